@@ -1,0 +1,85 @@
+// The operating system's files, with 64-bit positions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/windows_types.h"
+
+namespace vexo {
+
+// A system handle, or whatever a thread's file callbacks use in its place.
+using FileHandle = intptr_t;
+inline constexpr FileHandle INVALID_FILE = -1;
+
+// A terminated file name of at most MAX_PATH - 1 characters.
+using Path = std::array<char, MAX_PATH>;
+
+}  // namespace vexo
+
+namespace vexo::platform {
+
+enum class Access { read, write, readWrite };
+enum class Sharing { none, read, readWrite };
+enum class Disposition { openExisting, truncateExisting, createAlways, openAlways };
+enum class Origin { begin, current, end };
+
+// Sharing and the attributes mean something to Windows only.
+struct OpenOptions {
+  Access access = Access::read;
+  Sharing sharing = Sharing::read;
+  Disposition disposition = Disposition::openExisting;
+  bool deleteOnClose = false;
+  bool temporary = false;   // kept in the cache while memory lasts
+  bool sequential = false;  // will be read from front to back
+  bool readOnlyAttribute = false;
+  bool hiddenAttribute = false;
+  bool systemAttribute = false;
+};
+
+FileHandle openFile(const char* name, const OpenOptions& options);
+bool closeFile(FileHandle file);
+
+// These give a byte count or a position, and -1 for a failure.
+int64_t readFile(FileHandle file, void* buffer, uint32_t bytes);
+int64_t writeFile(FileHandle file, const void* buffer, uint32_t bytes);
+int64_t seekFile(FileHandle file, int64_t offset, Origin origin);
+int64_t fileSize(FileHandle file);
+
+// Ends the file at the current position.
+bool setEndOfFile(FileHandle file);
+
+bool deleteFile(const char* name);
+bool isDirectory(const char* name);
+
+Path systemTempDirectory();
+
+// Creates an empty file under a new name that begins with the first three characters of the prefix.
+std::optional<Path> createUniqueFile(const char* directory, const char* prefix);
+
+// Owns a system handle.
+class File {
+ public:
+  File() = default;
+  explicit File(FileHandle handle) : handle_(handle) {}
+  File(const char* name, const OpenOptions& options) : handle_(openFile(name, options)) {}
+  File(File&& other) noexcept : handle_(other.release()) {}
+  File& operator=(File&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~File() {
+    if (*this) closeFile(handle_);
+  }
+
+  explicit operator bool() const { return handle_ != INVALID_FILE; }
+  FileHandle get() const { return handle_; }
+  FileHandle release() { return std::exchange(handle_, INVALID_FILE); }
+
+ private:
+  FileHandle handle_ = INVALID_FILE;
+};
+
+}  // namespace vexo::platform

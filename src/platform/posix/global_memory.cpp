@@ -1,0 +1,80 @@
+#include "platform/global_memory.h"
+
+#include <sys/sysinfo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vexo::platform {
+namespace {
+
+// What a movable handle points to.
+struct Movable {
+  void* block;
+};
+
+// Stands in front of every block.
+struct alignas(std::max_align_t) Header {
+  size_t size;
+  Movable* owner;  // null for a fixed block
+};
+
+Header* headerOf(const void* block) { return static_cast<Header*>(const_cast<void*>(block)) - 1; }
+
+void* resized(Header* header, size_t size, Fill fill) {
+  const Header old = header ? *header : Header{};
+  if (size > PTRDIFF_MAX - sizeof(Header)) return nullptr;
+  header = static_cast<Header*>(std::realloc(header, sizeof(Header) + size));
+  if (!header) return nullptr;
+  *header = {size, old.owner};
+  auto* block = reinterpret_cast<uint8_t*>(header + 1);
+  if (fill == Fill::zero && size > old.size) std::memset(block + old.size, 0, size - old.size);
+  if (old.owner) old.owner->block = block;
+  return block;
+}
+
+}  // namespace
+
+void* allocateGlobal(size_t size, Fill fill) { return resized(nullptr, size, fill); }
+
+void* resizeGlobal(void* block, size_t size, Fill fill) { return resized(headerOf(block), size, fill); }
+
+size_t globalSize(const void* block) { return headerOf(block)->size; }
+
+void freeGlobal(void* block) {
+  if (!block) return;
+  delete headerOf(block)->owner;
+  std::free(headerOf(block));
+}
+
+HGLOBAL allocateMovable(size_t size, Fill fill) {
+  void* block = allocateGlobal(size, fill);
+  if (!block) return nullptr;
+  auto* handle = new (std::nothrow) Movable{block};
+  headerOf(block)->owner = handle;
+  if (!handle) freeGlobal(block);
+  return handle;
+}
+
+HGLOBAL resizeMovable(HGLOBAL handle, size_t size, Fill fill) {
+  return resizeGlobal(lockMovable(handle), size, fill) ? handle : nullptr;
+}
+
+size_t movableSize(HGLOBAL handle) { return handle ? globalSize(lockMovable(handle)) : 0; }
+
+void* lockMovable(HGLOBAL handle) { return handle ? static_cast<Movable*>(handle)->block : nullptr; }
+
+// Here a block moves only when it is resized, so locks need no counting.
+void unlockMovable(HGLOBAL) {}
+
+void freeMovable(HGLOBAL handle) { freeGlobal(lockMovable(handle)); }
+
+MemoryStatus memoryStatus() {
+  struct sysinfo info {};
+  sysinfo(&info);
+  const uint64_t unit = info.mem_unit;
+  return {info.totalram * unit, (info.freeram + info.bufferram) * unit, info.totalswap * unit, info.freeswap * unit};
+}
+
+}  // namespace vexo::platform

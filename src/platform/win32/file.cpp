@@ -1,0 +1,76 @@
+#include "platform/file.h"
+
+namespace vexo::platform {
+namespace {
+
+HANDLE native(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+DWORD flagsOf(const OpenOptions& options) {
+  DWORD flags = 0;
+  if (options.deleteOnClose) flags |= FILE_FLAG_DELETE_ON_CLOSE;
+  if (options.temporary) flags |= FILE_ATTRIBUTE_TEMPORARY;
+  if (options.sequential) flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+  if (options.readOnlyAttribute) flags |= FILE_ATTRIBUTE_READONLY;
+  if (options.hiddenAttribute) flags |= FILE_ATTRIBUTE_HIDDEN;
+  if (options.systemAttribute) flags |= FILE_ATTRIBUTE_SYSTEM;
+  return flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
+FileHandle openFile(const char* name, const OpenOptions& options) {
+  constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  constexpr DWORD kSharing[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+  constexpr DWORD kDisposition[] = {OPEN_EXISTING, TRUNCATE_EXISTING, CREATE_ALWAYS, OPEN_ALWAYS};
+  return reinterpret_cast<FileHandle>(
+      CreateFileA(name, kAccess[static_cast<int>(options.access)], kSharing[static_cast<int>(options.sharing)], nullptr,
+                  kDisposition[static_cast<int>(options.disposition)], flagsOf(options), nullptr));
+}
+
+// To CloseHandle, -1 is the current process, and closing that succeeds.
+bool closeFile(FileHandle file) { return file != INVALID_FILE && CloseHandle(native(file)); }
+
+int64_t readFile(FileHandle file, void* buffer, uint32_t bytes) {
+  DWORD done = 0;
+  return ReadFile(native(file), buffer, bytes, &done, nullptr) ? int64_t{done} : -1;
+}
+
+int64_t writeFile(FileHandle file, const void* buffer, uint32_t bytes) {
+  DWORD done = 0;
+  return WriteFile(native(file), buffer, bytes, &done, nullptr) ? int64_t{done} : -1;
+}
+
+int64_t seekFile(FileHandle file, int64_t offset, Origin origin) {
+  constexpr DWORD kMethod[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+  LARGE_INTEGER position{};
+  const LARGE_INTEGER distance{.QuadPart = offset};
+  return SetFilePointerEx(native(file), distance, &position, kMethod[static_cast<int>(origin)]) ? position.QuadPart
+                                                                                                : -1;
+}
+
+int64_t fileSize(FileHandle file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(native(file), &size) ? size.QuadPart : -1;
+}
+
+bool setEndOfFile(FileHandle file) { return SetEndOfFile(native(file)); }
+
+bool deleteFile(const char* name) { return DeleteFileA(name); }
+
+bool isDirectory(const char* name) {
+  const DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Path systemTempDirectory() {
+  Path directory{};
+  return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};
+}
+
+std::optional<Path> createUniqueFile(const char* directory, const char* prefix) {
+  Path name{};
+  if (GetTempFileNameA(directory, prefix, 0, name.data()) == 0) return std::nullopt;
+  return name;
+}
+
+}  // namespace vexo::platform
