@@ -1,0 +1,125 @@
+#include "kernel/base/thread_settings.h"
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "kernel/base/thread_slots.h"
+#include "platform/module.h"
+#include "platform/result.h"
+
+namespace vexo {
+namespace {
+
+constinit RecordSlot settingsSlot(imgDestroyThreadSettings);
+constinit std::atomic<HINSTANCE> moduleHandle = nullptr;
+
+template <class Value>
+void replace(Value& setting, Value value, Value* old) {
+  const Value previous = std::exchange(setting, value);
+  if (old) *old = previous;
+}
+
+}  // namespace
+
+ThreadSettings& threadSettings() {
+  if (ThreadSettings* record = imgGetThreadSettings()) return *record;
+  static ThreadSettings fallback;
+  return fallback;
+}
+
+ThreadSettings* WINAPI imgGetThreadSettings() {
+  void* record = settingsSlot.get();
+  if (!record && imgCreateThreadSettings()) record = settingsSlot.get();
+  return static_cast<ThreadSettings*>(record);
+}
+
+BOOL WINAPI imgCreateThreadSettings() {
+  if (settingsSlot.get()) return TRUE;
+  auto* record = new (std::nothrow) ThreadSettings;
+  if (record && settingsSlot.set(record)) return TRUE;
+  delete record;
+  return FALSE;
+}
+
+void WINAPI imgDestroyThreadSettings(void* record) { delete static_cast<ThreadSettings*>(record); }
+
+void WINAPI imgCopyThreadSettings(const ThreadSettings* source) {
+  ThreadSettings* own = source ? imgGetThreadSettings() : nullptr;
+  if (!own) return;
+  own->fileCallbacks = source->fileCallbacks;
+  own->defaultDitherMethod = source->defaultDitherMethod;
+  own->defaultXResolution = source->defaultXResolution;
+  own->defaultYResolution = source->defaultYResolution;
+  own->defaultMemoryKind = source->defaultMemoryKind;
+}
+
+BOOL WINAPI imgSetModuleHandle(HINSTANCE module) {
+  if (!module) return FALSE;
+  moduleHandle = module;
+  return TRUE;
+}
+
+HINSTANCE toolkitModule() {
+  HINSTANCE module = moduleHandle;
+  return module ? module : platform::mainModule();
+}
+
+int32_t WINAPI imgGetDefaultXResolution() { return threadSettings().defaultXResolution; }
+
+int32_t WINAPI imgSetDefaultXResolution(int32_t resolution) {
+  return std::exchange(threadSettings().defaultXResolution, resolution);
+}
+
+int32_t WINAPI imgGetDefaultYResolution() { return threadSettings().defaultYResolution; }
+
+int32_t WINAPI imgSetDefaultYResolution(int32_t resolution) {
+  return std::exchange(threadSettings().defaultYResolution, resolution);
+}
+
+const RGBQUAD* WINAPI imgGetUserPalette() { return threadSettings().userPalette; }
+
+const RGBQUAD* WINAPI imgSetUserPalette(const RGBQUAD* palette) {
+  return std::exchange(threadSettings().userPalette, palette);
+}
+
+uint32_t WINAPI imgGetDefaultDitherMethod() { return threadSettings().defaultDitherMethod; }
+
+int32_t WINAPI imgSetDefaultDitherMethod(uint32_t method) {
+  if (method > DITHER_LAST) return ERR_INVALID_PARAMETER;
+  threadSettings().defaultDitherMethod = method;
+  return SUCCESS;
+}
+
+int32_t WINAPI imgSetAuxiliaryWords(UserData first, UserData second) {
+  threadSettings().auxiliaryWords = {first, second};
+  return SUCCESS;
+}
+
+StatusCallback WINAPI imgGetStatusCallback(UserData* userData) {
+  const ThreadSettings& settings = threadSettings();
+  if (userData) *userData = settings.statusUserData;
+  return settings.statusCallback;
+}
+
+void WINAPI imgSetStatusCallback(StatusCallback callback, UserData userData, StatusCallback* old,
+                                 UserData* oldUserData) {
+  ThreadSettings& settings = threadSettings();
+  replace(settings.statusCallback, callback, old);
+  replace(settings.statusUserData, userData, oldUserData);
+}
+
+StatusCallback WINAPI imgGetCopyStatusCallback(UserData* userData) {
+  const ThreadSettings& settings = threadSettings();
+  if (userData) *userData = settings.copyStatusUserData;
+  return settings.copyStatusCallback;
+}
+
+void WINAPI imgSetCopyStatusCallback(StatusCallback callback, UserData userData, StatusCallback* old,
+                                     UserData* oldUserData) {
+  ThreadSettings& settings = threadSettings();
+  replace(settings.copyStatusCallback, callback, old);
+  replace(settings.copyStatusUserData, userData, oldUserData);
+}
+
+}  // namespace vexo
