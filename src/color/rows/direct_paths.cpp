@@ -107,9 +107,17 @@ struct Expand {
     if constexpr (kOut == 4) out[3] = 0;
   }
 
+  VEXO_AVX2 __m256i broadcast(uint8_t index) const { return _mm256_set1_epi32(loadLittle<int32_t>(palette + index)); }
+
+  // The entries of four indices, in both lanes. Broadcasts and blends beat the gather instruction on many processors.
+  VEXO_AVX2 __m256i lookUp(const uint8_t* indices) const {
+    const __m256i first = _mm256_blend_epi32(broadcast(indices[0]), broadcast(indices[1]), 0b10101010);
+    const __m256i second = _mm256_blend_epi32(broadcast(indices[2]), broadcast(indices[3]), 0b10101010);
+    return _mm256_blend_epi32(first, second, 0b11001100);
+  }
+
   VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
-    const __m256i indices = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
-    const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(palette), indices, sizeof(RGBQUAD));
+    const __m256i entries = _mm256_blend_epi32(lookUp(in), lookUp(in + 4), 0b11110000);
     storePixels<kOut>(out, shuffled<4, kOut, kRedFirst, false>(entries));
   }
 };

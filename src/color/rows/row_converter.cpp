@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <numeric>
 
 #include "kernel/palette/color_search.h"
 #include "kernel/palette/palette.h"
@@ -110,12 +112,23 @@ const RGBQUAD* sourceColorsOf(const RowConversion& c) {
   return staysGray ? nullptr : c.source.palette;
 }
 
+// With no target the map gives gray levels.
+void prepareMap(RowPlan& plan, const RGBQUAD* source, uint32_t sourceCount, const RGBQUAD* target, uint32_t count) {
+  // Gray to the gray palette is so common, and its rows so quick, that even a look at each entry would show.
+  if (source == kGrayRamp.data() && count == kGrayRamp.size() && std::memcmp(source, target, sizeof kGrayRamp) == 0) {
+    std::iota(plan.map.begin(), plan.map.end(), uint8_t{0});
+    plan.mapIsIdentity = true;
+  } else {
+    plan.mapIsIdentity = imgMapPalette(source, sourceCount, target, count, plan.map.data());
+  }
+}
+
 void prepareTables(const RowConversion& c, RowPlan& plan) {
   const bool fromTable = plan.from.bits <= 8;
   const uint32_t sourceCount = fromTable ? 1u << plan.from.bits : kGrayRamp.size();
   if (plan.destinationKind != PixelKind::indices) {
     if (fromTable && plan.destinationKind != PixelKind::colors) {
-      plan.mapIsIdentity = imgMapPalette(plan.sourceColors, sourceCount, nullptr, 0, plan.map.data());
+      prepareMap(plan, plan.sourceColors, sourceCount, nullptr, 0);
     }
     return;
   }
@@ -123,8 +136,7 @@ void prepareTables(const RowConversion& c, RowPlan& plan) {
   const uint32_t room = 1u << plan.to.bits;
   const uint32_t count = c.destinationColors != 0 ? std::min(c.destinationColors, room) : room;
   if (fromTable || (plan.sourceKind == PixelKind::deepGray && !plan.sourceColors)) {
-    const RGBQUAD* source = fromTable ? plan.sourceColors : kGrayRamp.data();
-    plan.mapIsIdentity = imgMapPalette(source, sourceCount, palette, count, plan.map.data());
+    prepareMap(plan, fromTable ? plan.sourceColors : kGrayRamp.data(), sourceCount, palette, count);
   } else {
     plan.matcher.setPalette({palette, count});
   }
