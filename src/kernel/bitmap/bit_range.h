@@ -18,6 +18,9 @@ struct BitRange {
   uint32_t shift;
 
   uint32_t valueOf(uint32_t sample) const { return sample >> shift & mask; }
+
+  // A value of at most 8 bits as a level from 0 to 255.
+  uint32_t levelOf(uint32_t value) const { return mask < UINT8_MAX ? value * UINT8_MAX / mask : value; }
 };
 
 // The same for a bitmap of up to 16 bits, checked: nothing when its range is empty or lies outside the sample.

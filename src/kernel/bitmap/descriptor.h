@@ -69,7 +69,7 @@ struct BitmapDesc {
   RGBQUAD* palette = nullptr;
   uint32_t viewPerspective = 0;
   uint32_t colorOrder = 0;
-  uint32_t dataSize = 0;
+  mutable uint32_t dataSize = 0;  // even a read may compress a band, and so change it
   DitherContext* ditherContext = nullptr;
   uint32_t ditherMethod = 0;
   BitmapRegion* region = nullptr;

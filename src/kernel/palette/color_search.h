@@ -9,6 +9,9 @@ namespace vexo {
 
 inline constexpr uint32_t COLOR_NOT_FOUND = UINT32_MAX;
 
+// How much of a LUT is searched for a single colour.
+inline constexpr uint32_t kMostLutEntriesSearched = 0xFFFF;
+
 uint32_t WINAPI imgFindExactColor(const RGBQUAD* colors, uint32_t count, uint8_t red, uint8_t green, uint8_t blue);
 
 // By squared distance. Among equals it prefers the entry whose channels rank as the colour's do.
