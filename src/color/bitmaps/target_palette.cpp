@@ -7,7 +7,7 @@
 #include "color/bitmaps/bit_depth.h"
 #include "color/palette/system_colors.h"
 #include "kernel/base/memory.h"
-#include "kernel/palette/color_value.h"
+#include "kernel/palette/quantizer.h"
 
 namespace vexo::color {
 namespace {
@@ -45,14 +45,6 @@ void rebaseTable(InverseColorTable& table, std::span<const RGBQUAD> entriesBefor
       entriesBefore, [](RGBQUAD entry) { return (entry.rgbReserved & kWithheldEntryFlags) == 0; }));
   for (uint32_t& cell : table.cells) {
     if (cell != 0) cell += skipped;
-  }
-}
-
-void fillColorCube(TargetPalette& target) {
-  constexpr uint32_t kLevels = 6;
-  constexpr uint32_t kStep = 51;
-  for (uint32_t i = 0; i < kLevels * kLevels * kLevels; ++i) {
-    target.entries[i] = rgbQuad(i / kLevels / kLevels * kStep, i / kLevels % kLevels * kStep, i % kLevels * kStep);
   }
 }
 
@@ -107,7 +99,7 @@ int32_t choosePalette(const DepthRequest& request, const PaletteBuilder& build, 
   if (const int32_t code = readGivenPalette(request, given); code != SUCCESS) return code;
   target.colors = request.colors;
   if ((choice & ~DEPTH_FIXED_PALETTE) == DEPTH_COLOR_CUBE && request.bits == 8) {
-    fillColorCube(target);
+    std::ranges::copy(colorCubePalette(), target.entries.begin());
   } else if ((choice & ~DEPTH_COLOR_CUBE) == DEPTH_FIXED_PALETTE) {
     std::copy_n(imgGetFixedPalette(request.bits), request.colors, target.entries.begin());
   } else if ((choice & ~DEPTH_USER_TABLE) == DEPTH_GIVEN_PALETTE && !given.empty()) {

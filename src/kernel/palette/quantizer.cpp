@@ -28,6 +28,8 @@ bool startsTable(std::span<const RGBQUAD> palette, const RGBQUAD* table) {
 
 }  // namespace
 
+std::span<const RGBQUAD> colorCubePalette() { return kCubePalette; }
+
 uint32_t paletteDepthFor(uint32_t colors) { return std::bit_width(std::max(colors, 2u) - 1); }
 
 // Arithmetic serves only a palette that has every entry which it may choose.

@@ -16,6 +16,9 @@ namespace vexo {
 // The depth of the smallest built-in palette that has so many colours.
 uint32_t paletteDepthFor(uint32_t colors);
 
+// The 6 x 6 x 6 colour cube, then black entries up to 256.
+std::span<const RGBQUAD> colorCubePalette();
+
 constexpr RGBQUAD clampedQuad(int32_t red, int32_t green, int32_t blue) {
   return rgbQuad(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
 }
