@@ -268,6 +268,18 @@ TEST(ChangeListBitDepth, ItemsShareOnePaletteUnlessToldNotTo) {
   }
 }
 
+TEST(ChangeListBitDepth, ItemsOfEveryDepthReachEveryDepth) {
+  for (const int to : kAllDepths) {
+    TestList list;
+    for (const int from : kAllDepths) list.add(bitmapOf(from, {0, UINT64_MAX >> (64 - from), 0}));
+    ASSERT_EQ(clrChangeListBitDepth(list.get(), to, to == 12 ? DEPTH_GRAY : 0, nullptr, nullptr, 0), SUCCESS);
+    for (uint32_t i = 0; i < std::size(kAllDepths); ++i) {
+      EXPECT_EQ(list[i].bitsPerPixel, to);
+      EXPECT_THAT(shownColors(list[i]), ElementsAre(0, 0xFFFFFF, 0)) << kAllDepths[i] << " to " << to;
+    }
+  }
+}
+
 TEST(ChangeListBitDepth, TheCallbackSeesEveryRowAndMayStopAnItem) {
   using Seen = std::vector<uint32_t>;
   const ListRowCallback note = [](BitmapDesc*, const uint8_t*, uint32_t item, uint32_t row, uint32_t, UserData seen)

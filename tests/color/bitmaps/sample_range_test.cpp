@@ -54,12 +54,15 @@ TEST(ConvertToUnsigned, NegativeSamplesAndChannelsBecomeZero) {
 }
 
 TEST(ConvertToUnsigned, APaletteBitmapChangesOnlyItsPalette) {
-  TestBitmap bitmap = bitmapOf(8, {200, 0});
-  setPalette(*bitmap, {0x8264C8});
-  bitmap->flags |= BMF_SIGNED;
-  ASSERT_EQ(clrConvertToUnsigned(bitmap.get()), SUCCESS);
-  EXPECT_THAT(colorsOf(bitmap->palette, bitmap->colors), ElementsAre(0x006400));
-  EXPECT_THAT(valuesOf(*bitmap), ElementsAre(200, 0));
+  for (int bits = 1; bits <= 8; ++bits) {
+    const std::vector<uint64_t> indices{(1u << bits) - 1, 0};
+    TestBitmap bitmap = bitmapOf(bits, indices);
+    setPalette(*bitmap, {0x8264C8});
+    bitmap->flags |= BMF_SIGNED;
+    ASSERT_EQ(clrConvertToUnsigned(bitmap.get()), SUCCESS);
+    EXPECT_THAT(colorsOf(bitmap->palette, bitmap->colors), ElementsAre(0x006400));
+    EXPECT_EQ(valuesOf(*bitmap), indices);
+  }
 }
 
 TEST(ConvertToUnsigned, UnsignedDataAndFiveBitColorsAreLeftAlone) {
