@@ -63,6 +63,21 @@ TEST_F(MemoryPolicy, SharesMemoryBetweenResidentTilesAndViews) {
   }
 }
 
+TEST_F(MemoryPolicy, TilesThatCannotAllBeMadeAreUsableOrGone) {
+  ASSERT_EQ(imgSetMemoryPolicy(0, 0, 500, 3, 1, POLICY_ALL), SUCCESS);
+  const auto allocateTiled = [] {
+    OwnedBitmap bitmap;
+    const int32_t code = allocate(bitmap, MEM_TILED);
+    return std::pair(code, std::move(bitmap));
+  };
+  const int failures = failEachInTurn(Fault::allocation, allocateTiled, [](const auto& result) {
+    EXPECT_EQ(result.first, isAllocated(result.second.get()) ? SUCCESS : ERR_NO_MEMORY);
+    if (result.first != SUCCESS) return;
+    EXPECT_EQ(pixelsOf(*result.second), Bytes(2000));
+  });
+  EXPECT_GT(failures, 2);
+}
+
 TEST_F(MemoryPolicy, StopsAtTheFirstValueOutOfRange) {
   EXPECT_EQ(imgSetMemoryPolicy(-100, -101, 5, 5, 5, POLICY_ALL), ERR_INVALID_PARAMETER);
   EXPECT_EQ(imgSetMemoryPolicy(0, 0, -1, 0, 0, POLICY_TILE_SIZE), ERR_INVALID_PARAMETER);
