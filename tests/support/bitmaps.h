@@ -13,7 +13,7 @@ namespace vexo::test {
 
 inline constexpr int32_t kAllDepths[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64};
 
-// Tiles hold three rows each. Runs need a depth of 1; bands need 1 or 24, and a program that exports their codec.
+// Tiles hold three rows each. Runs need a depth of 1; bands need 1 or 24, and a program that uses test_band_codec.
 enum class Store { mapped, global, user, disk, residentTiles, fileTiles, runs, bands };
 
 // Those that take any depth.

@@ -125,7 +125,7 @@ void mapDiffusing(DitherContext& context) {
     context.indices[x] = static_cast<uint8_t>(index);
   }
   std::ranges::fill(context.errorRows.front(), ErrorSum{});
-  std::ranges::rotate(context.errorRows, context.errorRows.begin() + 1);
+  std::rotate(context.errorRows.begin(), context.errorRows.begin() + 1, context.errorRows.end());
 }
 
 constexpr void (*kMapByMethod[DITHER_LAST + 1])(DitherContext&) = {

@@ -47,7 +47,7 @@ Quantizer::Quantizer(std::span<const RGBQUAD> palette, uint32_t indexBits, Inver
   auto damping = static_cast<int32_t>(kind_ == Kind::cube ? kCubeSide : static_cast<uint32_t>(kind_));
   if (kind_ == Kind::table) damping = static_cast<int32_t>(std::clamp(indexBits, 1u, 8u));
   for (int32_t threshold = 0; threshold < std::ssize(orderedOffsets_); ++threshold) {
-    orderedOffsets_[threshold] = static_cast<int8_t>(threshold / damping - kMiddleThreshold / damping);
+    orderedOffsets_[threshold] = static_cast<int16_t>(threshold / damping - kMiddleThreshold / damping);
   }
   if (kind_ != Kind::table) return;
 

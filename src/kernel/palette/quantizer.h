@@ -87,7 +87,7 @@ class Quantizer {
   std::array<RGBQUAD, kMaxPaletteColors> targetPalette_{};
   std::array<RGBQUAD, kMaxPaletteColors> candidates_{};  // each with its index in the fourth byte
   uint32_t candidateCount_ = 0;
-  std::array<int8_t, 256> orderedOffsets_{};
+  std::array<int16_t, 256> orderedOffsets_{};
   std::unique_ptr<InverseColorTable> ownTable_;
   InverseColorTable* table_;
 };
