@@ -54,6 +54,16 @@ bool setEndOfFile(FileHandle file);
 bool deleteFile(const char* name);
 bool isDirectory(const char* name);
 
+// Equal for all the names that lead to one file.
+struct FileIdentity {
+  uint64_t volume;
+  uint64_t index;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> fileIdentity(const char* name);
+
 Path systemTempDirectory();
 
 // Creates an empty file under a new name that begins with the first three characters of the prefix.

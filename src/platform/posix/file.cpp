@@ -52,6 +52,12 @@ bool isDirectory(const char* name) {
   return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+std::optional<FileIdentity> fileIdentity(const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 Path systemTempDirectory() {
   const char* chosen = std::getenv("TMPDIR");
   Path directory{};

@@ -22,6 +22,8 @@ ThreadId currentThreadId() {
   return id;
 }
 
+uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+
 void yieldThread() { sched_yield(); }
 
 std::optional<ThreadWatch> ThreadWatch::ofCurrentThread() {
