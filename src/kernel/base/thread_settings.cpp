@@ -77,9 +77,9 @@ int32_t WINAPI imgSetDefaultYResolution(int32_t resolution) {
   return std::exchange(threadSettings().defaultYResolution, resolution);
 }
 
-const RGBQUAD* WINAPI imgGetUserPalette() { return threadSettings().userPalette; }
+InverseColorTable* WINAPI imgGetUserPalette() { return threadSettings().userPalette; }
 
-const RGBQUAD* WINAPI imgSetUserPalette(const RGBQUAD* palette) {
+InverseColorTable* WINAPI imgSetUserPalette(InverseColorTable* palette) {
   return std::exchange(threadSettings().userPalette, palette);
 }
 
