@@ -17,6 +17,12 @@ struct DicomTreeNode {
   Node* lastChild = nullptr;
   Node* previous = nullptr;
   Node* next = nullptr;
+
+  // Takes everything but the links.
+  void takeFields(Node fields) {
+    static_cast<DicomTreeNode&>(fields) = *this;
+    static_cast<Node&>(*this) = std::move(fields);
+  }
 };
 
 // Where a new node goes in relation to a reference. Without one, it goes to that end of the top level.

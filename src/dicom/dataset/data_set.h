@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "dicom/base/codes.h"
 #include "dicom/base/tree.h"
@@ -178,6 +179,8 @@ class CDicomDataSet {
                               int16_t type);
   // Finds or inserts the element among the siblings of `level`. Null when that or the write fails.
   DicomElement* SetAttributeValues(DicomElement* level, uint32_t tag, const void* values, uint32_t count, int16_t type);
+  // The same for a text in its encoded form. It also drops the cache.
+  DicomElement* SetAttributeText(DicomElement* level, uint32_t tag, std::string_view text);
 
   // ---- values/: as text for people, such as "12/19/2026", "10:30:15.0", "0018:1063" and "01\AB"
 
@@ -218,6 +221,8 @@ class CDicomDataSet {
   // Where a null `pixelData` is allowed, the frames of all Pixel Data elements are numbered through.
 
   uint16_t GetImageInfo(DicomElement* pixelData, DicomImageInfo* info, uint32_t frame, BOOL loadPalettes);
+  // Fills the palettes that have been allocated from the segmented data that the top level holds for them.
+  uint16_t ExpandSegmentedPalettes(DicomImageInfo* info);
   uint16_t GetFrameInfo(DicomElement* pixelData, DicomFrameInfo* info, uint32_t frame);
   uint32_t GetFrameCount(DicomElement* pixelData);  // null allowed
   // The element that holds a frame of the whole data set; *frame becomes its number there. Null past the last.
@@ -254,17 +259,19 @@ class CDicomDataSet {
 
   // False, after telling the bad-element callback, for an element of another data set. Null passes.
   bool admits(DicomElement* element);
+  uint32_t ownClass();
   DicomElement* linkElement(DicomElement* parent, uint32_t tag, uint16_t vr, bool undefinedLength, uint32_t itemIndex);
   void unlinkElement(DicomElement* element);
+  uint16_t vrInContext(const DicomElement* reference, uint32_t tag, bool referenceIsParent) const;
+  DicomElement* placeForCopy(DicomElement* parent, const DicomElement& original);
   uint16_t copyLevel(DicomElement* parent, const DicomElement* first, bool withKeys);
   DicomModuleList* listModule(const DicomIodItem* module);
-  uint32_t problemsOf(DicomElement* element);
 
   bool CheckValueRequest(DicomElement* element, uint32_t first, uint32_t count, uint16_t type);
   template <class Value>
   Value* cachedValues(DicomElement* element, uint32_t first, uint32_t count, uint16_t type);
   template <class Value>
-  Value* unlessRange(DicomElement* element, Value* value, uint16_t Value::*marker);
+  Value* unlessRange(DicomElement* element, Value* value);
   BOOL setTypedValues(DicomElement* element, const void* values, uint32_t count, uint16_t type);
   bool EncodeValue(DicomElement* element, const void* values, uint32_t count);
   template <class Value>
@@ -272,10 +279,12 @@ class CDicomDataSet {
   template <class Value>
   BOOL setRanges(DicomElement* element, const DicomRange<Value>* values, uint32_t count, uint16_t type);
 
-  uint16_t parseAs(uint32_t attemptFlags, uint64_t start);
+  uint16_t parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly);
   uint16_t writeFile(DicomStream& stream, uint32_t flags);
+  uint16_t writeAsSyntax(DicomStream& stream, uint32_t flags, const char* syntaxUid);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);
+  uint16_t loadPaletteData(DicomImageInfo& info);
   uint16_t deleteFrameRun(DicomElement* pixelData, uint32_t first, uint32_t count);
   uint16_t fillOffsetTable(DicomElement* pixelData);
   void refreshOffsetTable(DicomElement* pixelData);

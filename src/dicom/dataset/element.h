@@ -46,4 +46,10 @@ struct DicomElement : DicomTreeNode<DicomElement> {
   uint32_t unpaddedLength() const { return length - (value.padded ? 1 : 0); }
 };
 
+// Whether `element` is `root` or lies below it. A null root is the whole data set.
+inline bool isWithin(const DicomElement* element, const DicomElement* root) {
+  while (element && element != root) element = element->parent;
+  return element == root;
+}
+
 }  // namespace vexo

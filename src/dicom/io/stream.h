@@ -28,7 +28,7 @@ class DicomStream {
   BOOL Open(const char* name, uint16_t mode);
 
   // Adopts an open file, or for a memory stream the address of a global block, which it may resize.
-  void Attach(intptr_t handleOrPointer, uint16_t mode);
+  void Attach(intptr_t handleOrPointer, uint16_t mode, std::optional<uint64_t> size = std::nullopt);
 
   // FALSE when the system reports a failure, which can mean that written bytes are lost.
   BOOL Close(BOOL force);
@@ -46,6 +46,7 @@ class DicomStream {
 
   bool isOpen() const { return open_; }
   uint64_t size() const { return size_; }
+  uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
   uint16_t mode() const { return mode_; }
   const char* name() const { return name_.data(); }
   FileHandle handle() const { return handle_; }
@@ -55,8 +56,11 @@ class DicomStream {
 
  private:
   bool has(uint16_t modeBit) const { return (mode_ & modeBit) != 0; }
+  void startOver(uint16_t mode);
   int64_t seekFile(int64_t offset, uint32_t origin);
   bool measureFile();
+  uint32_t readFile(uint8_t* buffer, uint32_t length);
+  uint32_t writeFile(const uint8_t* buffer, uint32_t length);
   bool resizeMemory(uint64_t size);
   bool truncate();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "dicom/tables/table.h"
 
@@ -80,7 +81,8 @@ class CDicomIodTable : private CDicomTree<DicomIodItem> {
   uint32_t GetModuleCount(uint32_t classCode) const;
 
  private:
-  void addRows(DicomIodItem* parent, uint16_t firstRow, uint16_t rowCount);
+  DicomIodItem* add(DicomIodItem* reference, TreePosition position, DicomIodItem fields);
+  void addRows(DicomIodItem* parent, uint16_t firstRow, uint16_t rowCount, std::span<const DicomIodItem*> firstItems);
 };
 
 inline CDicomIodTable& dicomIodTable() { return loadedTable<CDicomIodTable>(); }

@@ -18,6 +18,9 @@ class DicomText {
   static DicomText copyOf(const char* text);
   DicomText clone() const { return copy_ ? copyOf(text_) : constant(text_); }
 
+  // False, with the old text kept, for null and when memory is short.
+  bool assign(const char* text);
+
   operator const char*() const { return text_; }
 
  private:
@@ -60,8 +63,7 @@ class DicomTable {
   Entry* append(Entry fields) {
     Entry* entry = list_.InsertHeap(nullptr, TreePosition::lastChild);
     if (!entry) return nullptr;
-    static_cast<DicomTreeNode<Entry>&>(fields) = *entry;
-    *entry = std::move(fields);
+    entry->takeFields(std::move(fields));
     if (guarded(false, [&] { return index_.emplace(entry->key(), entry) != index_.end(); })) return entry;
     list_.RemoveHeap(entry);
     return nullptr;

@@ -229,6 +229,13 @@ inline constexpr uint32_t TAG_ITEM = 0xFFFEE000;
 inline constexpr uint32_t TAG_ITEM_DELIMITER = 0xFFFEE00D;
 inline constexpr uint32_t TAG_SEQUENCE_DELIMITER = 0xFFFEE0DD;
 
+constexpr bool isDelimiter(uint32_t tag) { return tag == TAG_ITEM_DELIMITER || tag == TAG_SEQUENCE_DELIMITER; }
+
+// These belong to a file's encoding and not to its data set: the reader drops them, and the writer makes its own.
+constexpr bool isFraming(uint32_t tag) {
+  return elementOf(tag) == 0 || isDelimiter(tag) || tag == TAG_DATA_SET_TRAILING_PADDING;
+}
+
 // Whether the element holds the position of a directory record in the file.
 constexpr bool isDirectoryOffset(uint32_t tag) {
   return tag == TAG_FIRST_ROOT_RECORD_OFFSET || tag == TAG_LAST_ROOT_RECORD_OFFSET || tag == TAG_NEXT_RECORD_OFFSET ||

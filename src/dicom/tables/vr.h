@@ -53,4 +53,11 @@ constexpr bool hasLongHeader(uint16_t vr) {
          vr == VR_OL || vr == VR_OV || vr == VR_SV || vr == VR_UC || vr == VR_UR || vr == VR_UV;
 }
 
+// The size of the units that change with the byte order.
+constexpr uint8_t vrSwapUnit(uint16_t vr) {
+  if (vr == VR_AT || vr == VR_OW || vr == VR_SS || vr == VR_US) return 2;
+  if (vr == VR_FL || vr == VR_OF || vr == VR_OL || vr == VR_SL || vr == VR_UL) return 4;
+  return vr == VR_FD || vr == VR_OD || vr == VR_OV || vr == VR_SV || vr == VR_UV ? 8 : 1;
+}
+
 }  // namespace vexo

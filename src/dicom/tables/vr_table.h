@@ -43,9 +43,6 @@ inline CDicomVrTable& dicomVrTable() { return loadedTable<CDicomVrTable>(); }
 uint16_t GetVrUnitSize(uint16_t vr);
 uint16_t vrFlags(uint16_t vr);
 
-// The size of the units that change with the byte order.
-uint16_t vrSwapUnit(uint16_t vr);
-
 // The byte that brings a value to an even length.
 uint8_t vrPadByte(uint16_t vr);
 

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
+#include "dicom/base/uid.h"
 #include "dicom/dataset/element.h"
 #include "dicom/io/stream.h"
 
@@ -28,6 +32,7 @@ class ValueReader {
   bool read(void* buffer, uint32_t length);
 
  private:
+  bool readSegments(uint8_t* buffer, uint32_t length);
   bool readSwapped(uint8_t* buffer, uint32_t length);
 
   const DicomElement& element_;
@@ -35,6 +40,18 @@ class ValueReader {
   uint32_t inSegment_;
   uint32_t segment_;
 };
+
+// The rest of a value from an offset, up to a length. It can run out of memory.
+std::optional<std::string> readText(const DicomElement& element, uint32_t offset = 0, uint32_t length = UINT32_MAX);
+
+// The UID that an element holds, without its padding. Nothing for null, for no value and for a failed read.
+std::optional<DicomUid> readUid(const DicomElement* element);
+
+// Gives an empty element a short text that needs no file.
+bool setValueInMemory(DicomElement& element, std::string_view text);
+
+// Exchanges the VRs and the values, but not the caches. It cannot fail, so it can be the last step of a change.
+void swapValues(DicomElement& a, DicomElement& b);
 
 // A change that fails leaves the element as it was, unless it says otherwise. Each leaves an even length, with at most
 // one pad byte. Offsets past the end, and the pad byte's own, mean the end.
@@ -50,15 +67,17 @@ class ValueStore {
   // bytes.
   bool replace(DicomElement& element, uint32_t offset, uint32_t removed, const void* data, uint32_t length);
 
-  // Reuses the bytes that are in the store already. A failure can leave some of those changed.
+  // Writes in place where one run of the store holds the whole range. A failure can then leave part of it changed.
   bool overwrite(DicomElement& element, uint32_t offset, std::span<const uint8_t> data);
 
   // The source may belong to another data set, or be the element itself, which then no longer needs the loaded file.
-  bool copy(DicomElement& element, const DicomElement& source);
+  // Gives a DCM_ code.
+  uint16_t copy(DicomElement& element, const DicomElement& source);
 
  private:
-  bool write(const void* data, uint32_t length);
+  std::optional<ValueSegment> keep(const void* data, uint32_t length);
   bool writeZeros(uint32_t length);
+  uint16_t writeCopy(const DicomElement& source);
   void cutBackTo(uint64_t size);
 
   DicomStream file_;

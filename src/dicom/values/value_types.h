@@ -2,19 +2,38 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "dicom/tables/vr.h"
 
 namespace vexo {
 
-inline constexpr uint16_t DCM_VALUE_BYTE = 0;      // OB, SQ, UN
-inline constexpr uint16_t DCM_VALUE_WORD = 1;      // OW, SS, US
-inline constexpr uint16_t DCM_VALUE_LONG = 2;      // AT, IS, SL, UL
-inline constexpr uint16_t DCM_VALUE_FLOAT = 3;     // FL, OF
-inline constexpr uint16_t DCM_VALUE_DOUBLE = 4;    // DS, FD
-inline constexpr uint16_t DCM_VALUE_STRING = 5;    // AE, CS, LO, LT, PN, SH, ST, UI, UT
-inline constexpr uint16_t DCM_VALUE_AGE = 6;       // AS
-inline constexpr uint16_t DCM_VALUE_DATE = 7;      // DA
-inline constexpr uint16_t DCM_VALUE_TIME = 8;      // TM
-inline constexpr uint16_t DCM_VALUE_DATETIME = 9;  // DT
+inline constexpr uint16_t DCM_VALUE_BYTE = 0;
+inline constexpr uint16_t DCM_VALUE_WORD = 1;
+inline constexpr uint16_t DCM_VALUE_LONG = 2;
+inline constexpr uint16_t DCM_VALUE_FLOAT = 3;
+inline constexpr uint16_t DCM_VALUE_DOUBLE = 4;
+inline constexpr uint16_t DCM_VALUE_STRING = 5;
+inline constexpr uint16_t DCM_VALUE_AGE = 6;
+inline constexpr uint16_t DCM_VALUE_DATE = 7;
+inline constexpr uint16_t DCM_VALUE_TIME = 8;
+inline constexpr uint16_t DCM_VALUE_DATETIME = 9;
+
+// The one type through which the typed getters and setters reach a VR.
+constexpr std::optional<uint16_t> valueTypeOf(uint16_t vr) {
+  if (vr == VR_OB || vr == VR_SQ || vr == VR_UN) return DCM_VALUE_BYTE;
+  if (vr == VR_OW || vr == VR_SS || vr == VR_US) return DCM_VALUE_WORD;
+  if (vr == VR_AT || vr == VR_IS || vr == VR_SL || vr == VR_UL) return DCM_VALUE_LONG;
+  if (vr == VR_FL || vr == VR_OF) return DCM_VALUE_FLOAT;
+  if (vr == VR_DS || vr == VR_FD) return DCM_VALUE_DOUBLE;
+  if (vr == VR_AS) return DCM_VALUE_AGE;
+  if (vr == VR_DA) return DCM_VALUE_DATE;
+  if (vr == VR_TM) return DCM_VALUE_TIME;
+  if (vr == VR_DT) return DCM_VALUE_DATETIME;
+  const bool isString = vr == VR_AE || vr == VR_CS || vr == VR_LO || vr == VR_LT || vr == VR_PN || vr == VR_SH ||
+                        vr == VR_ST || vr == VR_UI || vr == VR_UT;
+  return isString ? std::optional(DCM_VALUE_STRING) : std::nullopt;
+}
 
 // What dcmReadAttributeValue delivers
 inline constexpr uint32_t DCM_READ_LONG = 0;

@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 namespace vexo::platform {
 namespace {
