@@ -70,6 +70,11 @@ TEST(Stream64, CountsBytesAndClosesWhatItOpened) {
   EXPECT_EQ(dcmStream64Write(record, "a", 1), 0u);
   dcmStream64Close(record);
   EXPECT_EQ(dcmStream64Open(nullptr, kNewFile), nullptr);
+
+  record = dcmStream64Open(dir.path().c_str(), DCM_STREAM_TEMPORARY | DCM_STREAM_WRITE | DCM_STREAM_AUTO_CLOSE);
+  ASSERT_THAT(dir.list(), ElementsAre(StartsWith("DIC"), "a"));
+  EXPECT_THAT(dcmStream64GetName(record), EndsWith(dir.list()[0]));
+  dcmStream64Close(record);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class DicomArray {
     if (count <= capacity_) return true;
     if (count > PTRDIFF_MAX) return false;
     const size_t capacity = std::max(static_cast<size_t>(count), capacity_ + capacity_ / 2);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the values may be pointers.
     void* grown = dcmReallocate(values_, capacity, sizeof(Value));
     if (!grown) return false;
     values_ = static_cast<Value*>(grown);

@@ -5,26 +5,26 @@
 namespace vexo {
 
 // A sequence gains items, but one image's frames are never added to another's.
-DicomElement* CDicomDataSet::placeForCopy(DicomElement* parent, const DicomElement& original) {
-  DicomElement* existing = original.isItem() ? nullptr : FindChildElement(parent, original.tag);
-  if (existing && existing->hasUndefinedLength() == original.hasUndefinedLength() &&
+DicomElement* CDicomDataSet::placeForCopy(DicomElement* parent, const DicomElement& from) {
+  DicomElement* existing = from.isItem() ? nullptr : FindChildElement(parent, from.tag);
+  if (existing && existing->hasUndefinedLength() == from.hasUndefinedLength() &&
       !(existing->hasUndefinedLength() && existing->tag == TAG_PIXEL_DATA)) {
     return existing;
   }
-  if (existing && isWithin(&original, existing)) return nullptr;
+  if (existing && isWithin(&from, existing)) return nullptr;
   if (existing) unlinkElement(existing);
-  return linkElement(parent, original.tag, original.vr, original.hasUndefinedLength(), DCM_APPEND);
+  return linkElement(parent, from.tag, from.vr, from.hasUndefinedLength(), DCM_APPEND);
 }
 
 uint16_t CDicomDataSet::copyLevel(DicomElement* parent, const DicomElement* first, bool withKeys) {
-  for (const DicomElement* original = first; original; original = original->next) {
-    DicomElement* copy = placeForCopy(parent, *original);
+  for (const DicomElement* from = first; from; from = from->next) {
+    DicomElement* copy = placeForCopy(parent, *from);
     if (!copy) return DCM_NO_MEMORY;
-    const uint16_t code = original->hasUndefinedLength() ? copyLevel(copy, original->firstChild, withKeys)
-                                                         : valueStore_.copy(*copy, *original);
+    const uint16_t code =
+        from->hasUndefinedLength() ? copyLevel(copy, from->firstChild, withKeys) : valueStore_.copy(*copy, *from);
     if (code != DCM_SUCCESS) return code;
-    copy->vr = original->vr;
-    if (withKeys) copy->directoryKey = original->directoryKey;
+    copy->vr = from->vr;
+    if (withKeys) copy->directoryKey = from->directoryKey;
     FreeValue(copy);
   }
   return DCM_SUCCESS;

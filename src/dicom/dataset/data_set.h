@@ -263,7 +263,7 @@ class CDicomDataSet {
   DicomElement* linkElement(DicomElement* parent, uint32_t tag, uint16_t vr, bool undefinedLength, uint32_t itemIndex);
   void unlinkElement(DicomElement* element);
   uint16_t vrInContext(const DicomElement* reference, uint32_t tag, bool referenceIsParent) const;
-  DicomElement* placeForCopy(DicomElement* parent, const DicomElement& original);
+  DicomElement* placeForCopy(DicomElement* parent, const DicomElement& from);
   uint16_t copyLevel(DicomElement* parent, const DicomElement* first, bool withKeys);
   DicomModuleList* listModule(const DicomIodItem* module);
 

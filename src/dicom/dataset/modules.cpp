@@ -42,7 +42,7 @@ DicomModuleList* CDicomDataSet::FindModule(uint32_t moduleCode) {
   return listModule(dicomIodTable().FindBelow(classWithModules(ownClass()), moduleCode, DCM_IOD_MODULE));
 }
 
-// A list could name an element twice, so each is looked up as its turn comes.
+// An edited table could name an element twice, so the list is made anew after each deletion.
 void CDicomDataSet::DeleteModule(uint32_t moduleCode) {
   if (frozen_ || belongsToDirectory(moduleCode)) return;
   const DicomIodItem* module = dicomIodTable().FindBelow(classWithModules(ownClass()), moduleCode, DCM_IOD_MODULE);

@@ -43,10 +43,11 @@ FileHandle openNamed(const char* name, uint16_t mode) {
                                    .sequential = !temporary});
 }
 
-FileHandle openTemporary(const char* directory, uint16_t mode) {
+FileHandle openTemporary(const char* directory, uint16_t mode, Path& generated) {
   const Path fallback = platform::systemTempDirectory();
   const auto name = platform::createUniqueFile(directory && *directory ? directory : fallback.data(), kTempPrefix);
   if (!name) return INVALID_FILE;
+  generated = *name;
   const FileHandle handle = openNamed(name->data(), mode);
   if (handle == INVALID_FILE) platform::deleteFile(name->data());
   return handle;
@@ -120,7 +121,7 @@ bool DicomStream::truncate() {
 
 void DicomStream::startOver(uint16_t mode) {
   Close(FALSE);
-  name_ = {};
+  name_ = generatedName_ = {};
   handle_ = INVALID_FILE;
   mode_ = mode;
   positionIsSure_ = false;
@@ -136,7 +137,7 @@ BOOL DicomStream::Open(const char* name, uint16_t mode) {
   if (open_) return TRUE;
 
   const bool generatesName = has(DCM_STREAM_CREATE) && has(DCM_STREAM_TEMPORARY);
-  handle_ = generatesName ? openTemporary(name, mode) : openNamed(name, mode);
+  handle_ = generatesName ? openTemporary(name, mode, generatedName_) : openNamed(name, mode);
   open_ = isValid(handle_);
   if (open_ && !measureFile()) Close(TRUE);
   if (open_ && name && !generatesName) identity_ = platform::fileIdentity(name);

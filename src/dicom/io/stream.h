@@ -48,7 +48,8 @@ class DicomStream {
   uint64_t size() const { return size_; }
   uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
   uint16_t mode() const { return mode_; }
-  const char* name() const { return name_.data(); }
+  const char* name() const { return name_.data(); }  // as given to Open
+  const char* path() const { return generatedName_[0] != 0 ? generatedName_.data() : name(); }
   FileHandle handle() const { return handle_; }
 
   // False only when creating the named file is sure to leave this stream's bytes alone.
@@ -65,6 +66,7 @@ class DicomStream {
   bool truncate();
 
   Path name_{};
+  Path generatedName_{};
   FileHandle handle_ = INVALID_FILE;
   uint16_t mode_ = 0;
   bool open_ = false;

@@ -9,6 +9,7 @@ namespace vexo {
 struct DicomStream64 : DicomStream {};
 
 DicomStream64* WINAPI dcmStream64Open(const char* name, uint16_t mode) {
+  if (mode & DCM_STREAM_TEMPORARY) mode |= DCM_STREAM_CREATE;
   std::unique_ptr<DicomStream64> record(new (std::nothrow) DicomStream64);
   return record && record->Open(name, mode) ? record.release() : nullptr;
 }
@@ -51,7 +52,7 @@ uint64_t WINAPI dcmStream64Tell(const DicomStream64* record) { return record ? r
 
 uint64_t WINAPI dcmStream64GetSize(const DicomStream64* record) { return record ? record->size() : 0; }
 
-const char* WINAPI dcmStream64GetName(const DicomStream64* record) { return record ? record->name() : nullptr; }
+const char* WINAPI dcmStream64GetName(const DicomStream64* record) { return record ? record->path() : nullptr; }
 
 uint16_t WINAPI dcmStream64GetMode(const DicomStream64* record) { return record ? record->mode() : 0; }
 

@@ -9,7 +9,7 @@ namespace vexo {
 
 struct DicomStream64;
 
-// Null when the file cannot be opened.
+// Null when the file cannot be opened. A temporary one is always new, and dcmStream64GetName tells where it is.
 DicomStream64* WINAPI dcmStream64Open(const char* name, uint16_t mode);
 void WINAPI dcmStream64Attach(DicomStream64* record, intptr_t handle, uint64_t size, uint16_t mode);
 
