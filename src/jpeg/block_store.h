@@ -24,38 +24,42 @@ class BlockStore {
 
   Block* row(uint32_t component, uint32_t y) { return &blocks_[component][size_t{y} * strides_[component]]; }
 
-  // Walks one MCU row of a scan over `image` in the order of T.81 A.2: startMcu() before each MCU, and
-  // visit(block, component) for each block. Stops, and gives false, as soon as either does.
-  template <class StartMcu, class Visit>
-  bool visitScan(const JpegCodecState& state, const Scan& scan, const Area& image, uint32_t mcuY, StartMcu startMcu,
-                 Visit visit) {
-    if (scan.count == 1) {
-      // Every block is an MCU, and those that lie wholly outside the image are left out.
-      const uint32_t c = scan.indices[0];
-      const uint32_t columns = ceilDivide(image.width() * state.hSamp[c], state.mcuWidth);
-      const uint32_t rows = ceilDivide(image.height() * state.vSamp[c], state.mcuHeight);
-      for (uint32_t y = mcuY * state.vSamp[c]; y < std::min((mcuY + 1) * state.vSamp[c], rows); ++y) {
-        for (Block& block : std::span(row(c, y), columns)) {
-          if (!startMcu() || !visit(block, c)) return false;
-        }
-      }
-      return true;
-    }
-    for (uint32_t mcuX = 0; mcuX < ceilDivide(image.width(), state.mcuWidth); ++mcuX) {
-      if (!startMcu()) return false;
-      for (const uint32_t c : scan.components()) {
-        const uint32_t h = state.hSamp[c], v = state.vSamp[c];
-        for (uint32_t i = 0; i < h * v; ++i) {
-          if (!visit(row(c, mcuY * v + i / h)[mcuX * h + i % h], c)) return false;
-        }
-      }
-    }
-    return true;
-  }
-
  private:
   PerComponent<std::vector<Block>> blocks_;
   PerComponent<uint32_t> strides_{};
+};
+
+// The MCUs that a scan has within one MCU row of `image`, in the order of T.81 A.2. In a scan of one component every
+// block is an MCU, and those that lie wholly outside the image are left out.
+class ScanRow {
+ public:
+  ScanRow(BlockStore& store, const JpegCodecState& state, const Scan& scan, const Area& image, uint32_t mcuY)
+      : store_(store), state_(state), scan_(scan), mcuY_(mcuY), columns_(ceilDivide(image.width(), state.mcuWidth)) {
+    if (scan.count > 1) return;
+    const uint32_t h = state.hSamp[scan.indices[0]], v = state.vSamp[scan.indices[0]];
+    columns_ = ceilDivide(image.width() * h, state.mcuWidth);
+    rows_ = std::min(v, ceilDivide(image.height() * v, state.mcuHeight) - mcuY * v);
+  }
+
+  uint32_t mcuCount() const { return columns_ * rows_; }
+
+  // Calls visit(block, component) for each block of an MCU.
+  template <class Visit>
+  void visitMcu(uint32_t index, Visit visit) const {
+    for (const uint32_t c : scan_.components()) {
+      const uint32_t h = state_.hSamp[c], v = state_.vSamp[c];
+      if (scan_.count == 1) return visit(store_.row(c, mcuY_ * v + index / columns_)[index % columns_], c);
+      for (uint32_t y = 0; y < v; ++y) {
+        for (Block& block : std::span(store_.row(c, mcuY_ * v + y) + index * h, h)) visit(block, c);
+      }
+    }
+  }
+
+ private:
+  BlockStore& store_;
+  const JpegCodecState& state_;
+  const Scan& scan_;
+  uint32_t mcuY_, columns_, rows_ = 1;
 };
 
 }  // namespace vexo::jpeg

@@ -1,9 +1,6 @@
 // What the writer and the reader of marker segments share: the codes of T.81 Table B.1, and a scan's header.
 #pragma once
 
-#include <emmintrin.h>
-
-#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -53,18 +50,5 @@ struct Scan {
 
   std::span<const uint8_t> components() const { return {indices.data(), count}; }
 };
-
-// Copies entropy-coded bytes up to the first 0xFF and counts them. It may copy more, but never more than `count`.
-inline size_t copyUpToPrefix(const uint8_t* source, size_t count, uint8_t* dest) {
-  size_t i = 0;
-  for (; i + sizeof(__m128i) <= count; i += sizeof(__m128i)) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), bytes);
-    const auto prefixes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1))));
-    if (prefixes != 0) return i + std::countr_zero(prefixes);
-  }
-  for (; i < count && source[i] != kMarkerPrefix; ++i) dest[i] = source[i];
-  return i;
-}
 
 }  // namespace vexo::jpeg

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "jpeg/entropy.h"
 #include "jpeg/streams.h"
-#include "jpeg/tables.h"
 #include "platform/bytes.h"
-
-// Marks the body of a coder that is compiled twice: for every processor, and inside a VEXO_AVX2 function.
-#define VEXO_CODER_BODY inline __attribute__((always_inline))
 
 namespace vexo::jpeg {
 
@@ -45,10 +42,6 @@ struct BitCursor {
     spill();
   }
 };
-
-// No block, and no lossless sample, takes more staging bytes than these.
-inline constexpr uint32_t kLongestSample = 4;
-inline constexpr uint32_t kLongestBlock = kBlockSize * kLongestSample;
 
 class BitWriter {
  public:

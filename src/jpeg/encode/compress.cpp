@@ -203,12 +203,10 @@ int32_t startTile(JpegCodecState& state, Encoder& encoder) {
 void runScanPass(const JpegCodecState& state, Encoder& encoder, ProgressiveCoder& coder) {
   const Area& tile = encoder.plan.tile;
   for (uint32_t mcuY = 0; mcuY < ceilDivide(tile.height(), state.mcuHeight); ++mcuY) {
-    encoder.blocks.visitScan(
-        state, encoder.header.scan, tile, mcuY, [] { return true; },
-        [&](const Block& block, uint32_t component) {
-          coder.encodeBlock(block, component);
-          return true;
-        });
+    const ScanRow row(encoder.blocks, state, encoder.header.scan, tile, mcuY);
+    for (uint32_t i = 0; i < row.mcuCount(); ++i) {
+      row.visitMcu(i, [&](const Block& block, uint32_t component) { coder.encodeBlock(block, component); });
+    }
   }
   coder.finishPass();
 }

@@ -77,12 +77,8 @@ DecodeKernels jpgSelectDecodeKernel(const JpegCodecState& state);
 // Copies the pixels that a partial span has, and repeats the last up to `wanted`.
 void jpgExtendEdgeMcu(const JpegCodecState& state, const uint8_t* row, uint32_t present, uint32_t wanted, uint8_t* out);
 
-// Stores decoded pixels from column `x` of a caller's row on, in its layout. No other pixel changes. The dither
-// pattern follows the image's own columns and rows, of which `origin` gives the first pixel's.
-struct ImagePoint {
-  uint32_t x, y;
-};
-void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, ImagePoint origin, uint8_t* row,
-                       uint32_t x, PixelLayout layout);
+// Stores decoded pixels in the caller's row `y` from column `x` on, in its layout. No other pixel changes.
+void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, uint8_t* row, uint32_t x, uint32_t y,
+                       PixelLayout layout);
 
 }  // namespace vexo::jpeg

@@ -39,8 +39,7 @@ void storeColour(int blue, int green, int red, int threshold, uint8_t* row, uint
 
 }  // namespace
 
-void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, ImagePoint origin, uint8_t* row,
-                       uint32_t x, PixelLayout layout) {
+void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, uint8_t* row, uint32_t x, uint32_t y, PixelLayout layout) {
   const uint32_t bytes = bytesPerPixel(pixel);
   if (jpgBitsPerPixel(layout) == 8 * bytes) {
     std::copy_n(pixels, count * bytes, row + x * bytes);
@@ -49,7 +48,7 @@ void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count
   } else {
     const uint32_t channelStep = pixel == DecodedPixel::bgr ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i, pixels += bytes) {
-      const int threshold = kDitherThresholds[origin.y % kBlockSide][(origin.x + i) % kBlockSide];
+      const int threshold = kDitherThresholds[y % kBlockSide][(x + i) % kBlockSide];
       storeColour(pixels[0], pixels[channelStep], pixels[2 * channelStep], threshold, row, x + i, layout);
     }
   }
