@@ -73,7 +73,9 @@ class DicomWrapper {
     for (const auto byte : range) bytes_.push_back(static_cast<uint8_t>(byte));
   }
   void append(const char* text) { append(std::string_view(text)); }
-  void padToEven() { bytes_.resize(bytes_.size() + bytes_.size() % 2); }
+  void padToEven() {
+    if (bytes_.size() % 2 != 0) bytes_.push_back(0);
+  }
 
   void words(std::initializer_list<int> values) {
     for (const int value : values) append(std::array{value, value >> 8});

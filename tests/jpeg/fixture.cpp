@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "dicom_wrapper.h"
+#include "jpeg/decode/decompress.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/markers.h"
 #include "platform/row_layout.h"
@@ -62,6 +63,21 @@ int32_t trySave(const Dib& dib, int32_t format, int32_t quality, uint32_t flags,
   return fltSaveBufferCMP(dib.rows.data(), &dib.header, buffer.get(), &capacity, quality, flags, format, nullptr, 0);
 }
 
+Picture load(const Bytes& stream, const Picture& shape, int32_t format, uint32_t flags,
+             const CmpFrameDescriptor* descriptor) {
+  Dib dib = blankDib(shape, shape.channels * shape.bits);
+  EXPECT_EQ(fltLoadBufferCMP(stream.data(), static_cast<uint32_t>(stream.size()), dib.rows.data(), format, shape.width,
+                             shape.height, dib.header.biBitCount, descriptor, flags),
+            SUCCESS);
+  return fromDibRows(dib.rows, shape.width, shape.height, shape.channels, shape.bits, RowOrder::topDown);
+}
+
+int32_t tryLoad(const Bytes& stream, const Picture& shape, int32_t format, const CmpFrameDescriptor* descriptor) {
+  Dib dib = blankDib(shape, shape.channels * shape.bits);
+  return fltLoadBufferCMP(stream.data(), static_cast<uint32_t>(stream.size()), dib.rows.data(), format, shape.width,
+                          shape.height, dib.header.biBitCount, descriptor, 0);
+}
+
 jpeg::JpegCodecState stateFor(const Picture& picture, uint32_t colourMode) {
   jpeg::JpegCodecState state = jpeg::jpgInitState(colourMode);
   state.width = picture.width;
@@ -87,6 +103,31 @@ Bytes compress(jpeg::JpegCodecState& state, const Picture& picture) {
   Bytes stream;
   EXPECT_EQ(tryCompress(state, toDib(picture), stream), 0);
   return stream;
+}
+
+jpeg::JpegCodecState stateReading(const Bytes& stream) {
+  jpeg::JpegCodecState state;
+  state.input.source = jpeg::jpgMemorySource(stream);
+  state.jfif = stream[0] != 'V';
+  return state;
+}
+
+Bytes decompress(jpeg::JpegCodecState& state, size_t stride, uint8_t fill) {
+  EXPECT_EQ(jpgReadHeader(state), 0);
+  Bytes pixels(stride * state.height, fill);
+  std::vector<uint8_t*> rows(state.height);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[y * stride];
+  int32_t code = 0;
+  for (jpeg::Area written; code == ERR_RESYNC_NEEDED || (code == 0 && written != jpeg::kNoArea);) {
+    code = jpgReadRows(state, rows, written);
+  }
+  EXPECT_EQ(code, 0);
+  return pixels;
+}
+
+Picture decompress(jpeg::JpegCodecState& state, const Picture& shape) {
+  const Bytes rows = decompress(state, paddedRowBytes(shape.width, shape.channels * shape.bits));
+  return fromDibRows(rows, shape.width, shape.height, shape.channels, shape.bits, RowOrder::topDown);
 }
 
 std::vector<Segment> segmentsOf(const Bytes& stream) {

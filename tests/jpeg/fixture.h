@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 
-#include <functional>
 #include <string>
 
 #include "jpeg/buffer_codec.h"
@@ -41,8 +40,9 @@ Bytes compress(jpeg::JpegCodecState& state, const Picture& picture);
 
 jpeg::JpegCodecState stateReading(const Bytes& stream);
 
-// Top-down rows of `stride` bytes that start out as `fill`.
+// Top-down rows of `stride` bytes that start out as `fill`. These go on after damage that a restart marker ends.
 Bytes decompress(jpeg::JpegCodecState& state, size_t stride, uint8_t fill = 0);
+Picture decompress(jpeg::JpegCodecState& state, const Picture& shape);
 
 struct Segment {
   uint8_t code;

@@ -60,7 +60,9 @@ VEXO_AVX2 DecodeOutcome decodeMcusAvx2(ScanReader& reader, std::span<const McuSl
   return decodeMcus(reader, mcu, count);
 }
 
-uint32_t readEobRun(BitSource& source, DecodedSymbol symbol) { return (1u << symbol.run) + source.takeBits(symbol.run); }
+uint32_t readEobRun(BitSource& source, DecodedSymbol symbol) {
+  return (1u << symbol.run) + source.takeBits(symbol.run);
+}
 
 // Gives a correction bit to each non-zero coefficient from `k` on, until it has passed `zeros` zero ones and stands on
 // the next. Gives that position, which lies past the band when there is none.

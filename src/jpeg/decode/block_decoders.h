@@ -27,7 +27,8 @@ struct McuSlot {
   ComponentDecoder* component;
 };
 
-DecodeOutcome jpgDecodeMcus(ScanReader& reader, std::span<const McuSlot> mcu, uint32_t count, platform::SimdLevel level);
+DecodeOutcome jpgDecodeMcus(ScanReader& reader, std::span<const McuSlot> mcu, uint32_t count,
+                            platform::SimdLevel level);
 
 // Adds what a progressive scan has for one block. `eobRun` carries over from block to block.
 int32_t jpgDecodeProgressiveFirst(ScanReader& reader, const Scan& scan, ComponentDecoder& component, uint32_t& eobRun,

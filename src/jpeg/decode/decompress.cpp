@@ -147,7 +147,8 @@ void outputMcus(const JpegCodecState& state, Decoder& decoder, const Target& tar
   for (uint32_t c = 0; c < state.componentCount; ++c) {
     for (uint32_t v = 0; v < state.vSamp[c]; ++v) {
       const Block* blocks = decoder.blocks.row(c, storeY * state.vSamp[c] + v) + storeX * state.hSamp[c];
-      kernels.transform(blocks, count * state.hSamp[c], decoder.quantisers[c], decoder.planes.samples[c][v * kBlockSide]);
+      kernels.transform(blocks, count * state.hSamp[c], decoder.quantisers[c],
+                        decoder.planes.samples[c][v * kBlockSide]);
     }
   }
   const uint32_t pixels = roundUp(visible.right - left, kPixelStep), bytes = bytesPerPixel(kernels.pixel);

@@ -97,7 +97,8 @@ void readAvi1(JpegCodecState& state, std::span<const uint8_t> body) {
   if (body.size() < kAvi1Length) return;
   if (asText(body.subspan(kAvi1UnpaddedSize)).starts_with("96 A")) {
     // Some writers have text here, and a little-endian size in the first field only.
-    if (state.has(JPGF_FIELD_FIRST)) state.streamLength = state.streamLimit = loadLittle<uint32_t>(&body[kAvi1FieldSize]);
+    if (state.has(JPGF_FIELD_FIRST))
+      state.streamLength = state.streamLimit = loadLittle<uint32_t>(&body[kAvi1FieldSize]);
   } else {
     state.streamLength = loadBig<uint32_t>(&body[kAvi1FieldSize]);
     state.streamLimit = loadBig<uint32_t>(&body[kAvi1UnpaddedSize]);
@@ -199,7 +200,8 @@ int32_t jpgReadDht(JpegCodecState& state, Headers& headers) {
     const size_t count = jpgCountHuffmanSymbols(table);
     if (isAc > 1 || slot >= kTableSlots || count > table.symbols.size()) return ERR_INVALID_FORMAT;
 
-    const auto beforeMarker = static_cast<size_t>(std::ranges::find(reader.rest(), kMarkerPrefix) - reader.rest().begin());
+    const auto beforeMarker =
+        static_cast<size_t>(std::ranges::find(reader.rest(), kMarkerPrefix) - reader.rest().begin());
     const bool cutShort = beforeMarker + 1 < count && beforeMarker < reader.remaining();
     std::ranges::copy(reader.take(cutShort ? beforeMarker : count), table.symbols.begin());
     if (reader.failed() || !isWellFormed(table, isAc ? TableClass::ac : TableClass::dc)) return ERR_INVALID_FORMAT;

@@ -9,6 +9,7 @@
 #include "jpeg/entropy.h"
 #include "jpeg/streams.h"
 #include "platform/bytes.h"
+#include "platform/cpu.h"
 
 namespace vexo::jpeg {
 
@@ -47,7 +48,7 @@ class BitWriter {
  public:
   static constexpr uint32_t kCapacity = 16384;
 
-  explicit BitWriter(OutputStream& out) : out_(out) {}
+  BitWriter(OutputStream& out, platform::SimdLevel level) : out_(out), level_(level) {}
   BitWriter(const BitWriter&) = delete;
   BitWriter& operator=(const BitWriter&) = delete;
 
@@ -68,6 +69,7 @@ class BitWriter {
   void drain();
 
   OutputStream& out_;
+  platform::SimdLevel level_;
   uint8_t staged_[kCapacity + sizeof(uint64_t)];
   uint8_t stuffed_[2 * kCapacity];
   BitCursor cursor_{.next = staged_};

@@ -18,7 +18,7 @@ namespace vexo::jpeg {
 using Rows = std::span<const uint8_t* const>;
 
 struct Encoder {
-  explicit Encoder(OutputStream& out) : writer(out) {}
+  explicit Encoder(JpegCodecState& state) : writer(state.output, state.simdLevel) {}
 
   AreaPlan plan;
   StreamHeader header;
@@ -271,7 +271,7 @@ int32_t jpgStartCompress(JpegCodecState& state) {
   if (const int32_t code = jpgMcuSize(state)) return code;
   if (const int32_t code = settleStreamKind(state)) return code;
 
-  auto encoder = std::make_shared<Encoder>(state.output);
+  auto encoder = std::make_shared<Encoder>(state);
   if (const int32_t code = jpgPlanAreas(state, encoder->plan)) return code;
   if (const int32_t code = jpgInstallTables(state, *encoder)) return code;
   if (const int32_t code = jpgSetupScans(state, *encoder)) return code;

@@ -8,10 +8,12 @@ namespace vexo::jpeg {
 
 class LosslessCoder {
  public:
-  // The codes for the differences from -255 to 255, at the difference's low nine bits.
-  struct ByteCodes {
-    std::array<uint32_t, 512> values;
-    std::array<uint8_t, 512> counts;
+  // One table, in the forms that the row coders look up.
+  struct Codes {
+    SymbolCodes symbols;
+    std::array<int32_t, kMaxCategory + 1> categories{};  // code << 8 | length
+    std::array<uint32_t, 512> byteValues{};  // with their bits, at the low nine bits of a difference of bytes
+    std::array<uint8_t, 512> byteCounts{};
   };
 
   LosslessCoder(const JpegCodecState& state, const PerComponent<HuffmanTable>& tables);
@@ -29,7 +31,7 @@ class LosslessCoder {
   const JpegCodecState& state_;
   uint32_t bitsPerPixel_;
   std::array<SymbolCodes, 3> codes_;
-  ByteCodes byteCodes_;
+  Codes shared_;
   bool groupable_ = true;  // one table serves all components, and its codes are short enough to append several at once
   bool restarted_ = true;
   PerComponent<uint32_t> firstOfRowAbove_{};

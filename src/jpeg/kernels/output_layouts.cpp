@@ -39,7 +39,8 @@ void storeColour(int blue, int green, int red, int threshold, uint8_t* row, uint
 
 }  // namespace
 
-void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, uint8_t* row, uint32_t x, uint32_t y, PixelLayout layout) {
+void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, uint8_t* row, uint32_t x, uint32_t y,
+                       PixelLayout layout) {
   const uint32_t bytes = bytesPerPixel(pixel);
   if (jpgBitsPerPixel(layout) == 8 * bytes) {
     std::copy_n(pixels, count * bytes, row + x * bytes);

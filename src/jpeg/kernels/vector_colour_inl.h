@@ -8,7 +8,7 @@ struct SplitWeight {
 
 // Of the two fractions nearest to the weight, finds the one with which every value gives the term exactly. The build
 // fails if neither does.
-consteval SplitWeight split(ColourTerm term) {
+constexpr SplitWeight split(ColourTerm term) {
   const int64_t below = (term.millionths * 65536 - (term.millionths < 0 ? ColourTerm::kOne - 1 : 0)) / ColourTerm::kOne;
   for (const int64_t weight : {below, below + 1}) {
     bool exact = true;
