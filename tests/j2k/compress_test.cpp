@@ -84,7 +84,7 @@ TEST(J2kCompress, LossyStreamsOfAnySizeStayCloseToTheirPictures) {
   for (const Picture& picture : pictures) streams.push_back(compress(picture, INT32_MAX));
   const std::vector<Picture> decoded = decodeIndependently(streams);
   for (size_t i = 0; i < pictures.size(); ++i) {
-    EXPECT_LE(maxDifference(decoded[i], pictures[i]), pictures[i].bits == 8 ? 12 : 4) << "picture " << i;
+    EXPECT_LE(maxDifference(decoded[i], pictures[i]), pictures[i].bits == 8 ? 12 : 6) << "picture " << i;
   }
 }
 

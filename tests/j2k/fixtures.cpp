@@ -22,6 +22,7 @@ std::vector<Picture> decodeIndependently(const std::vector<Bytes>& streams, cons
   const ScratchDir dir;
   for (size_t i = 0; i < streams.size(); ++i) dir.write(std::to_string(i) + ".j2k", streams[i]);
   const std::string log = dir.run("mkdir all; mv *.j2k all; opj_decompress -ImgDir all -OutFor PNM " + options +
+                                  " >log 2>&1; grep -v -e INFO -e '^File' -e '^$' log" +
                                   "; for f in all/*.p?m; do n=${f#all/}; mv $f ${n%.*}.pnm; done");
   if (log.find("WARNING") != std::string::npos || log.find("ERROR") != std::string::npos) throw std::runtime_error(log);
   std::vector<Picture> pictures;

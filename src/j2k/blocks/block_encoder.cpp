@@ -14,17 +14,17 @@ constexpr int kLowestSlope = 2;
 constexpr std::array kSegmentationSymbol{symbolOf(kUniformContext, 1), symbolOf(kUniformContext, 0),
                                          symbolOf(kUniformContext, 1), symbolOf(kUniformContext, 0)};
 
-// The least distortion per byte that any run of passes ending in `last` removes: 0 when one removes none, and infinite
-// when none takes a byte.
+// The least distortion per byte that a run of passes ending in `last` removes, among the runs shorter than the first
+// that removes none. 0 when there is no such run that takes a byte.
 double worthOf(std::span<const CodedPass> passes, std::span<const float> distortions, int last) {
   double worth = INFINITY, distortion = 0;
   for (int pass = last, length = 0; pass >= 0; --pass) {
     distortion += distortions[pass];
     length += passes[pass].length;
-    if (distortion <= 0) return 0;
+    if (distortion <= 0) break;
     if (distortion < worth * length) worth = distortion / length;
   }
-  return worth;
+  return std::isinf(worth) ? 0 : worth;
 }
 
 PassModel& modelFor(BlockWorkspace& workspace, const J2kCodeBlock& block) {
@@ -66,7 +66,8 @@ class BlockEncoder {
 
   void codePass(int pass) {
     const int plane = block_.zeroPlanes + (pass + 2) / 3;
-    const PassRequest what{kMagnitudeBits - 1 - plane, coder_.raw, request_.reversible && plane + 1 == block_.planes};
+    const bool exact = request_.reversible && plane + 1 == block_.zeroPlanes + request_.planes;
+    const PassRequest what{kMagnitudeBits - 1 - plane, coder_.raw, exact};
     const PassKind kind = kindOfPass(pass);
     Symbol* symbols = workspace_.symbols.data();
     PassResult result = kind == PassKind::significance ? model_.j2kSignificancePass(what, symbols)
@@ -134,7 +135,7 @@ void j2kComputeSlopes(std::span<CodedPass> passes, std::span<const float> distor
   for (auto pass = static_cast<int>(passes.size()) - 1; pass >= 0; --pass) {
     const double worth = worthOf(passes, distortions, pass);
     int slope = 0;
-    if (worth > 0 && std::isfinite(worth)) {
+    if (worth > 0) {
       const auto scaled = static_cast<float>(kSlopesPerOctave * std::log2(worth) + kSlopeAtUnity);
       slope = static_cast<int>(std::clamp<float>(scaled, kLowestSlope, UINT16_MAX));
     }

@@ -24,27 +24,29 @@ constexpr MqState kStates[] = {
 };
 constexpr int kUniformState = 46;
 
-// The low bits repeat the more probable symbol, so that XOR with a decision gives the index of the transition that
-// follows it, and bit 0 of that index tells a less probable one.
-constexpr J2kMqContext contextOf(int state, int mps) {
-  return uint32_t{kStates[state].qe} << 16 | (4 * state + 3 * mps);
+// The top byte of a context is the more probable symbol, the state, and that symbol again. XOR with a decision in the
+// top bit makes it the index of the transition that follows, and makes the word negative for a less probable symbol.
+constexpr int kTransitionShift = 24;
+constexpr uint32_t kLessProbable = 0x80;
+
+constexpr J2kMqContext contextOf(uint32_t state, uint32_t mps) {
+  return (mps * kLessProbable + 2 * state + mps) << kTransitionShift | kStates[state].qe;
 }
 
 constexpr auto j2kMqBuildTables() {
-  std::array<J2kMqContext, 4 * std::size(kStates)> transitions{};
-  for (int state = 0; state < std::ssize(kStates); ++state) {
+  std::array<J2kMqContext, 2 * kLessProbable> transitions{};
+  for (uint32_t state = 0; state < std::size(kStates); ++state) {
     const bool switches = kStates[state].qe == kStates[0].qe && state != kUniformState;
-    for (int mps = 0; mps < 2; ++mps) {
-      transitions[4 * state + 2 * mps] = contextOf(kStates[state].afterMps, mps);
-      transitions[4 * state + 2 * mps + 1] = contextOf(kStates[state].afterLps, switches ? 1 - mps : mps);
+    for (uint32_t mps = 0; mps < 2; ++mps) {
+      transitions[2 * state + mps] = contextOf(kStates[state].afterMps, mps);
+      transitions[kLessProbable + 2 * state + mps] = contextOf(kStates[state].afterLps, switches ? 1 - mps : mps);
     }
   }
   return transitions;
 }
 constexpr auto kTransitions = j2kMqBuildTables();
 
-constexpr uint32_t kHalf = 0x80000000;
-constexpr uint32_t kQeMask = 0xFFFF0000;
+constexpr uint32_t kHalf = 0x8000;
 constexpr int kFirstCount = 12;
 constexpr int kCarryBit = 27;  // of C, when a byte is due
 constexpr uint32_t kStuffed = 0xFF;
@@ -72,19 +74,19 @@ constexpr uint32_t kStuffed = 0xFF;
   J2kMqCoder coder = registers;
   for (const uint32_t symbol : symbols) {
     J2kMqContext& context = contexts[symbol / 2];
-    const uint32_t state = context, qe = state & kQeMask;
-    const uint32_t transition = (state ^ (symbol & 1)) & 0xFF;
-    const uint32_t rest = coder.a - qe;
+    const uint32_t state = context, qe = static_cast<uint16_t>(state), outcome = state ^ symbol << 31;
+    const uint32_t following = kTransitions[outcome >> kTransitionShift];
 
     // The more probable symbol gets the larger sub-interval, and that of size Qe is the lower one.
-    const uint32_t upper = ((rest < qe ? 1u : 0u) ^ (transition & 1)) - 1;
-    const uint32_t interval = qe ^ ((qe ^ rest) & upper);
-    const int shift = __builtin_clz(interval);
-    const uint32_t following = kTransitions[transition];
-    context = following ^ ((following ^ state) & static_cast<uint32_t>(static_cast<int32_t>(interval) >> 31));
+    const uint32_t rest = coder.a - qe;
+    const auto takesLower = static_cast<int32_t>((rest - qe) ^ outcome);
+    const uint32_t interval = __builtin_expect_with_probability(takesLower < 0, true, 0.5) ? qe : rest;
+    const bool renormalises = static_cast<int32_t>(outcome | (rest - kHalf)) < 0;
+    context = __builtin_expect_with_probability(renormalises, true, 0.5) ? following : state;
 
+    const int shift = __builtin_clz(interval) - __builtin_clz(kHalf);
     coder.a = interval << shift;
-    coder.c = (coder.c + ((qe & upper) >> 16)) << shift;
+    coder.c = (coder.c + (qe & ~(takesLower >> 31))) << shift;
     coder.ct -= shift;
     if (coder.ct <= kThreeBytesDue) [[unlikely]] {
       j2kMqByteOut(coder, segment);
@@ -137,7 +139,7 @@ void flushArithmetic(J2kMqCoder& coder, uint8_t* segment) {
 int arithmeticTruncationLength(const J2kMqCoder& coder, const uint8_t* segment) {
   constexpr int64_t kAllOnes = int64_t{256} << kCarryBit;
   int64_t lower = (int64_t{coder.b} << kCarryBit) + static_cast<int64_t>(coder.c << coder.ct);
-  int64_t upper = lower + (int64_t{coder.a >> 16} << coder.ct);
+  int64_t upper = lower + (int64_t{coder.a} << coder.ct);
   int length = coder.next;
   for (int bits = 8; lower >= kAllOnes || upper < kAllOnes; ++length) {
     const int64_t byte = length < 0 ? 0 : segment[length];

@@ -19,7 +19,7 @@ inline constexpr int kUniformContext = 18;
 using Symbol = uint8_t;
 constexpr Symbol symbolOf(int context, uint32_t decision) { return static_cast<Symbol>(2 * context + decision); }
 
-// Qe in the upper half; below it the place of the state and its more probable symbol in the table of transitions.
+// Qe in the lower half, and above it the state and its more probable symbol.
 using J2kMqContext = uint32_t;
 using MqContexts = std::array<J2kMqContext, kUniformContext + 1>;
 
@@ -29,7 +29,7 @@ void j2kMqResetContexts(MqContexts& contexts);
 // The registers. A copy taken after a pass is all that is needed to find the pass's length later.
 struct J2kMqCoder {
   bool raw = false;
-  uint32_t a = 0;  // the interval, in the upper half
+  uint32_t a = 0;
   uint64_t c = 0;
   int ct = 0;      // the shifts or raw bits until the next byte is due
   uint32_t b = 0;  // the byte that a carry may still reach
