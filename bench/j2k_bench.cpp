@@ -19,7 +19,7 @@ struct Peer {
   const char* timeLabel;
 };
 
-constexpr Peer kPeers[] = {{"opj_compress", "encode time:"}, {"grk_compress -H 1", "compress time:"}};
+constexpr Peer kPeers[] = {{"opj_compress", "encode time:"}, {"grk_compress -H 1 -v", "compress time:"}};
 constexpr int kPeerRuns = 5;
 
 class Comparison {
@@ -71,8 +71,7 @@ class Comparison {
   double timePeer(const Peer& peer, const std::string& options) const {
     double best = INFINITY;
     for (int run = 0; run < kPeerRuns; ++run) {
-      const std::string log = dir_.run(format("%s -i in.pnm -o peer.j2k %s%s", peer.command, options.c_str(),
-                                              std::string(peer.command).starts_with("grk") ? " -v" : ""));
+      const std::string log = dir_.run(format("%s -i in.pnm -o peer.j2k %s", peer.command, options.c_str()));
       best = std::min(best, std::stod(log.substr(log.find(peer.timeLabel) + std::string(peer.timeLabel).size())) / 1e3);
     }
     return best;
@@ -88,6 +87,14 @@ class Comparison {
   test::ScratchDir dir_;
 };
 
+// The encoder's fixed quantisation leaves far less than a tenth of a clean picture. With this grain the target decides.
+test::Picture withGrain(test::Picture picture) {
+  const test::Picture grain = test::noisePicture(picture.width, picture.height, picture.channels, 5);
+  for (size_t i = 0; i < picture.samples.size(); ++i)
+    picture.samples[i] = picture.samples[i] * 7 / 8 + grain.samples[i];
+  return picture;
+}
+
 }  // namespace
 }  // namespace vexo::bench
 
@@ -99,6 +106,8 @@ int main() {
   colour.run("1920x1080 colour, 10:1", 10);
   colour.run("1920x1080 colour, lossless, without AVX2", 0, platform::SimdLevel::sse2);
   colour.run("1920x1080 colour, 10:1, without AVX2", 10, platform::SimdLevel::sse2);
+
+  bench::Comparison(bench::withGrain(test::photoPicture(1920, 1080, 3))).run("1920x1080 colour with grain, 10:1", 10);
 
   bench::Comparison gray(test::photoPicture(1024, 1024, 1, 12));
   gray.run("1024x1024 12-bit gray, lossless", 0);

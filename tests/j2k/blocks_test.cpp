@@ -170,9 +170,9 @@ TEST(J2kBlockEncoder, AThresholdStopsAllButTheLowestBandSoonAfterItsSlope) {
   BlockRequest request{block.planes - block.zeroPlanes, false, 1};
   j2kEncodeBlock(workspace, block, request);
   const std::vector<CodedPass> all = block.passes;
-  const auto wanted = std::find_if(all.begin() + 12, all.end(), [](CodedPass pass) { return pass.slope != 0; });
+  const auto wanted = std::find_if(all.begin() + 12, all.end(), [](CodedPass pass) { return pass.length > 100; });
 
-  request.threshold = wanted->slope - 1;
+  request.threshold = wanted->slope - 32;
   j2kEncodeBlock(workspace, block, request);
   EXPECT_THAT(std::ssize(block.passes) - (wanted - all.begin()), testing::AllOf(testing::Ge(4), testing::Le(6)));
   block.orientation = kLL;

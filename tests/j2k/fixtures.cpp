@@ -21,10 +21,12 @@ J2kOptions optionsFor(const Picture& picture, int32_t target) {
 std::vector<Picture> decodeIndependently(const std::vector<Bytes>& streams, const std::string& options) {
   const ScratchDir dir;
   for (size_t i = 0; i < streams.size(); ++i) dir.write(std::to_string(i) + ".j2k", streams[i]);
-  const std::string log = dir.run("mkdir all; mv *.j2k all; opj_decompress -ImgDir all -OutFor PNM " + options +
-                                  " >log 2>&1; grep -v -e INFO -e '^File' -e '^$' log" +
-                                  "; for f in all/*.p?m; do n=${f#all/}; mv $f ${n%.*}.pnm; done");
-  if (log.find("WARNING") != std::string::npos || log.find("ERROR") != std::string::npos) throw std::runtime_error(log);
+  // It warns of an empty packet without SOP, which T.800 allows.
+  const std::string complaints =
+      dir.run("mkdir all; mv *.j2k all; opj_decompress -ImgDir all -OutFor PNM " + options +
+              " >log 2>errors; grep -h -e WARNING -e ERROR log errors | grep -v 'xpected SOP marker'; "
+              "for f in all/*.p?m; do n=${f#all/}; mv $f ${n%.*}.pnm; done");
+  if (!complaints.empty()) throw std::runtime_error(complaints);
   std::vector<Picture> pictures;
   for (size_t i = 0; i < streams.size(); ++i) pictures.push_back(fromPnm(dir.read(std::to_string(i) + ".pnm")));
   return pictures;

@@ -183,8 +183,12 @@ TEST(J2kReading, ARestrictionDeliversOnlyWhatItNeeds) {
   }
   const Coded coded = layered({});
   Reading first(coded.stream);
+  EXPECT_EQ(j2kGetDecompLevels(*first.codestream), 2);
+  EXPECT_EQ(j2kGetComponentPrecision(*first.codestream, 2), 8);
+  EXPECT_FALSE(j2kGetComponentSigned(*first.codestream, 2));
   j2kRestrictInput(*first.codestream, 0, 0, 0, 1, std::nullopt);
   EXPECT_LT(countWhole(first.run().blocks, coded.blocks), coded.blocks.size() / 2);
+  EXPECT_EQ(j2kGetLayerCount(*first.codestream), 2);
 }
 
 TEST(J2kReading, ACutStreamGivesThePacketsBeforeTheCut) {

@@ -104,7 +104,7 @@ bool j2kWriteTilePart(J2kTile& tile) {
     j2kWritePacket(*packet.precinct, sequenceNumber++);
     codestream.layers[std::min<size_t>(packet.layer, codestream.layers.size() - 1)].written += packet.size;
   }
-  output.fail(j2kRecordTilePart(codestream.params, output, tile.index, length));
+  output.fail(j2kRecordTilePart(codestream.params, output, codestream.tileParts, tile.index, length));
 
   ++tile.tileParts;
   ++codestream.tileParts;

@@ -99,9 +99,10 @@ void store(J2kParamCluster& cluster, std::string_view name, int record, int fiel
 J2kParamTree::J2kParamTree() { link(*this, paramKinds().front(), kMainHeader, kAllComponents); }
 
 J2kParamCluster& j2kParamLinkCluster(J2kParamTree& tree, std::string_view kind, int tile, int component) {
-  int instance = 0;
-  while (j2kParamFindInstance(tree, kind, tile, component, instance)) ++instance;
-  return link(tree, *kindNamed(kind), tile, component, instance);
+  const ParamKind& known = *kindNamed(kind);
+  const J2kParamCluster& before = std::prev(tree.clusters.upper_bound({&known, tile, component, INT_MAX}))->second;
+  const bool hasInstance = before.kind == &known && before.tile == tile && before.component == component;
+  return link(tree, known, tile, component, hasInstance ? before.instance + 1 : 0);
 }
 
 void j2kParamLinkHeader(J2kParamTree& tree, int tile) {

@@ -235,14 +235,13 @@ int64_t j2kParamWriteSegments(J2kParamTree& tree, J2kOutput& output, int tile, i
   return output.size() - start;
 }
 
-int32_t j2kRecordTilePart(J2kParamTree& tree, J2kOutput& output, int tile, int64_t length) {
+int32_t j2kRecordTilePart(J2kParamTree& tree, J2kOutput& output, int entry, int tile, int64_t length) {
   J2kParamCluster& tlm = j2kParamClusterOf(tree, "TLM");
   const std::optional<TlmLayout> layout = tlmLayoutOf(tlm);
   const std::optional<int32_t> position = j2kParamGetInt(tlm, "TLM_FilePosition");
   if (!layout || !position) return SUCCESS;
 
   // Entries without an index stand for one tile each, in order.
-  const int entry = j2kParamCountRecords(tlm, "TLM_TilePartSize", kOwnRecord);
   const bool tileFits = layout->tileBytes == 0 ? tile == entry : tile >> 8 * layout->tileBytes == 0;
   if (entry >= layout->entries || !tileFits || length >> 8 * layout->lengthBytes != 0) return ERR_J2K_OPTIONS;
 

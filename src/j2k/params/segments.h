@@ -23,7 +23,7 @@ int64_t j2kParamWriteSegments(J2kParamTree& tree, J2kOutput& output, int tile, i
 
 // Enters a tile-part that has been written into the main header's TLM segment, if there is one. ERR_J2K_OPTIONS when
 // the segment has no entry left or its fields are too small.
-int32_t j2kRecordTilePart(J2kParamTree& tree, J2kOutput& output, int tile, int64_t length);
+int32_t j2kRecordTilePart(J2kParamTree& tree, J2kOutput& output, int entry, int tile, int64_t length);
 
 // Whether a TLM segment still has entries that no tile-part has filled.
 bool j2kTilePartsMissing(J2kParamTree& tree);
