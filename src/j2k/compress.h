@@ -45,6 +45,7 @@ int32_t j2kCompressFrame(std::span<const uint8_t> rows, J2kRowOrder order, std::
 
 // The same for bottom-up rows whose sizes the caller vouches for. `output` holds j2kOutputBound bytes, or for lossy
 // coding the byte target. With `topRows`, the picture's first `topRowCount` rows come from there, top-down.
+// ERR_INVALID_PARAMETER for a null pointer that would be needed.
 int32_t WINAPI j2kCompressBitmap(const uint8_t* sourceBits, uint8_t* output, J2kOptions* options,
                                  const uint8_t* topRows, int32_t topRowCount);
 
