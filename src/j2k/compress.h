@@ -10,6 +10,9 @@
 
 namespace vexo {
 
+// The file format number of a JPEG 2000 codestream.
+inline constexpr int32_t FMT_J2K = 164;
+
 // The encoder reads only the fields that have a comment.
 struct J2kOptions {
   uint32_t structSize;

@@ -10,6 +10,8 @@ extern const char* const DCM_UID_ROOT;
 extern const char* const DCM_IMPLEMENTATION_CLASS_UID;
 extern const char* const DCM_IMPLEMENTATION_VERSION_NAME;
 
+inline constexpr char DCM_APPLICATION_ENTITY_TITLE[] = "VEXOSUITE";
+
 // A terminated UID of at most 64 characters.
 using DicomUid = std::array<char, 65>;
 

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "dicom/base/uid.h"
 #include "dicom/tables/iod_table.h"
 
 namespace vexo {
-namespace {
-
-constexpr char kSourceTitle[] = "VEXOSUITE";
-
-}  // namespace
 
 CDicomDataSet::CDicomDataSet(const char* valueStoreDirectory) : valueStore_(valueStoreDirectory) {}
 
@@ -27,17 +23,19 @@ void CDicomDataSet::ResetDS(BOOL closeSource) {
   if (closeSource) std::exchange(source_, &fileStream_)->Close(FALSE);
 }
 
-void CDicomDataSet::InitDS(uint32_t classCode, uint32_t flags) {
-  if (frozen_) return;
+BOOL CDicomDataSet::InitDS(uint32_t classCode, uint32_t flags) {
+  if (frozen_) return FALSE;
   ResetDS(TRUE);
   constexpr uint32_t kKept = DCM_DS_META_BITS | DCM_DS_ORDER_BITS | DCM_DS_VR_BITS | DCM_DS_KEEP_PIXEL_MODULE;
   flags_ = static_cast<uint16_t>(completedEncoding(flags & kKept, DCM_DS_DEFAULT));
   const DicomIodItem* iod = dicomIodTable().FindClass(classCode);
-  if (!iod) return;
-  SetClassAttributes(classCode);
-  if (classCode != DCM_CLASS_BASIC_DIRECTORY) return InsertIodRows(nullptr, iod, TRUE);
-  for (const DicomIodItem* module = iod->firstChild; module; module = module->next)
-    InsertIodRows(nullptr, module, FALSE);
+  if (!iod) return TRUE;
+  bool whole = SetClassAttributes(classCode);
+  if (classCode != DCM_CLASS_BASIC_DIRECTORY) return InsertIodRows(nullptr, iod, TRUE) && whole;
+  for (const DicomIodItem* module = iod->firstChild; module; module = module->next) {
+    whole = InsertIodRows(nullptr, module, FALSE) && whole;
+  }
+  return whole;
 }
 
 BOOL CDicomDataSet::SetClassAttributes(uint32_t classCode) {
@@ -50,7 +48,7 @@ BOOL CDicomDataSet::SetClassAttributes(uint32_t classCode) {
   return SetAttributeText(nullptr, TAG_MEDIA_STORAGE_SOP_CLASS_UID, uid) &&
          SetAttributeText(nullptr, TAG_SOP_CLASS_UID, uid) &&
          (modality.empty() || SetAttributeText(nullptr, TAG_MODALITY, modality)) &&
-         SetAttributeText(nullptr, TAG_SOURCE_APPLICATION_ENTITY_TITLE, kSourceTitle);
+         SetAttributeText(nullptr, TAG_SOURCE_APPLICATION_ENTITY_TITLE, DCM_APPLICATION_ENTITY_TITLE);
 }
 
 BOOL CDicomDataSet::GetClass(uint32_t* classCode, const char* sopClassUid) {

@@ -49,8 +49,9 @@ class CDicomDataSet {
   // Deletes everything but the preamble.
   void ResetDS(BOOL closeSource);
   void ClearDS() { ResetDS(TRUE); }
-  // Starts over with every element of every module of the class, each sequence with one item.
-  void InitDS(uint32_t classCode, uint32_t flags);
+  // Starts over with every element of every module of the class, each sequence with one item. FALSE when some could
+  // not be inserted.
+  BOOL InitDS(uint32_t classCode, uint32_t flags);
   // Copies the children of `sourceElement` under `destParent`; null is the top level. Values with the same tag are
   // replaced, and items are added.
   uint16_t CopyDS(DicomElement* destParent, CDicomDataSet* source, DicomElement* sourceElement);
@@ -114,7 +115,7 @@ class CDicomDataSet {
   // Without `allUsages`, only mandatory modules and elements of types 1 and 2 are inserted.
   DicomModuleList* InsertModuleByCode(uint32_t moduleCode, BOOL allUsages);
   BOOL InsertModule(DicomElement* parent, uint32_t moduleCode, uint32_t itemIndex, BOOL allUsages);
-  void InsertIodRows(DicomElement* parent, const DicomIodItem* item, BOOL allUsages);
+  BOOL InsertIodRows(DicomElement* parent, const DicomIodItem* item, BOOL allUsages);
   static uint32_t CountIodRows(const DicomIodItem* item, BOOL allUsages);
   DicomIodItem* FindModuleItem(DicomElement* parent, uint32_t moduleCode);
 

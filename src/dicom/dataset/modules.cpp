@@ -87,19 +87,20 @@ uint32_t CDicomDataSet::CountIodRows(const DicomIodItem* item, BOOL allUsages) {
 }
 
 // A sequence that two modules share, or that is there already, keeps the items that it has.
-void CDicomDataSet::InsertIodRows(DicomElement* parent, const DicomIodItem* item, BOOL allUsages) {
-  for (const DicomIodItem* row = CDicomIodTable::GetFirstChild(item); row; row = row->next) {
-    if (!qualifies(*row, allUsages)) continue;
-    if (row->type != DCM_IOD_ELEMENT) {
-      InsertIodRows(parent, row, allUsages);
-      continue;
-    }
+BOOL CDicomDataSet::InsertIodRows(DicomElement* parent, const DicomIodItem* item, BOOL allUsages) {
+  const auto insertRow = [&](const DicomIodItem* row) -> bool {
+    if (row->type != DCM_IOD_ELEMENT) return InsertIodRows(parent, row, allUsages);
     DicomElement* element = FindOrInsertElement(parent, row->code);
-    if (!element || element->firstChild || CountIodRows(row, allUsages) == 0) continue;
-    if (DicomElement* newItem = InsertElement(element, TRUE, TAG_ITEM, VR_OB, TRUE, DCM_APPEND)) {
-      InsertIodRows(newItem, row, allUsages);
-    }
+    if (!element) return false;
+    if (element->firstChild || CountIodRows(row, allUsages) == 0) return true;
+    DicomElement* newItem = InsertElement(element, TRUE, TAG_ITEM, VR_OB, TRUE, DCM_APPEND);
+    return newItem && InsertIodRows(newItem, row, allUsages);
+  };
+  bool whole = true;
+  for (const DicomIodItem* row = CDicomIodTable::GetFirstChild(item); row; row = row->next) {
+    if (qualifies(*row, allUsages)) whole = insertRow(row) && whole;
   }
+  return whole;
 }
 
 BOOL CDicomDataSet::InsertModule(DicomElement* parent, uint32_t moduleCode, uint32_t itemIndex, BOOL allUsages) {
@@ -110,8 +111,7 @@ BOOL CDicomDataSet::InsertModule(DicomElement* parent, uint32_t moduleCode, uint
     parent = InsertElement(parent, TRUE, TAG_ITEM, VR_OB, TRUE, itemIndex);
     if (!parent) return FALSE;
   }
-  InsertIodRows(parent, module, allUsages);
-  return TRUE;
+  return InsertIodRows(parent, module, allUsages);
 }
 
 DicomModuleList* CDicomDataSet::InsertModuleByCode(uint32_t moduleCode, BOOL allUsages) {

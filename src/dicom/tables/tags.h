@@ -126,6 +126,7 @@ inline constexpr uint32_t TAG_LARGEST_IMAGE_PIXEL_VALUE = 0x00280107;
 inline constexpr uint32_t TAG_SMALLEST_PIXEL_VALUE_IN_SERIES = 0x00280108;
 inline constexpr uint32_t TAG_LARGEST_PIXEL_VALUE_IN_SERIES = 0x00280109;
 inline constexpr uint32_t TAG_PIXEL_PADDING_VALUE = 0x00280120;
+inline constexpr uint32_t TAG_PIXEL_PADDING_RANGE_LIMIT = 0x00280121;
 inline constexpr uint32_t TAG_WINDOW_CENTER = 0x00281050;
 inline constexpr uint32_t TAG_WINDOW_WIDTH = 0x00281051;
 inline constexpr uint32_t TAG_RESCALE_INTERCEPT = 0x00281052;
@@ -221,6 +222,8 @@ inline constexpr uint32_t TAG_ROI_STANDARD_DEVIATION = 0x60001303;
 inline constexpr uint32_t TAG_OVERLAY_LABEL = 0x60001500;
 inline constexpr uint32_t TAG_OVERLAY_DATA = 0x60003000;
 
+inline constexpr uint32_t TAG_EXTENDED_OFFSET_TABLE = 0x7FE00001;
+inline constexpr uint32_t TAG_EXTENDED_OFFSET_TABLE_LENGTHS = 0x7FE00002;
 inline constexpr uint32_t TAG_PIXEL_DATA = 0x7FE00010;
 
 inline constexpr uint32_t TAG_DATA_SET_TRAILING_PADDING = 0xFFFCFFFC;
