@@ -60,6 +60,16 @@ bool replaceFile(const char* from, const char* to);
 // The directory that a file name leads into.
 std::optional<Path> directoryOf(const char* name);
 
+// Equal for all the names that lead to one file.
+struct FileIdentity {
+  uint64_t volume;
+  uint64_t index;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> fileIdentity(const char* name);
+
 Path systemTempDirectory();
 
 // Creates an empty file under a new name that begins with the first three characters of the prefix.

@@ -75,7 +75,7 @@ inline constexpr int32_t ERR_TOO_MANY_AC_TABLES = -55;
 inline constexpr int32_t ERR_COLOUR_FORMAT = -58;
 inline constexpr int32_t ERR_BAD_WINDOW_REQUEST = -59;
 inline constexpr int32_t ERR_HUFFMAN_TABLE = -62;
-inline constexpr int32_t ERR_RESYNC_NEEDED = -806;  // never leaves the decoder
+inline constexpr int32_t ERR_RESYNC_NEEDED = -806;  // damaged data in a stream with restart markers
 
 // JPEG 2000
 inline constexpr int32_t ERR_J2K_INTERNAL = -533;

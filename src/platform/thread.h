@@ -14,6 +14,7 @@ namespace vexo::platform {
 using ThreadId = uint32_t;
 
 ThreadId currentThreadId();
+uint32_t currentProcessId();
 void yieldThread();
 
 // Lets any thread ask whether one thread has ended. No other thread gets the same identifier while this lives.

@@ -62,6 +62,12 @@ std::optional<Path> directoryOf(const char* name) {
   return directory;
 }
 
+std::optional<FileIdentity> fileIdentity(const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 Path systemTempDirectory() {
   const char* chosen = std::getenv("TMPDIR");
   Path directory{};

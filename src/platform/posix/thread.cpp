@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 namespace vexo::platform {
 namespace {
@@ -21,6 +22,8 @@ ThreadId currentThreadId() {
   thread_local const ThreadId id = ++last;
   return id;
 }
+
+uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 void yieldThread() { sched_yield(); }
 

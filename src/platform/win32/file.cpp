@@ -75,6 +75,15 @@ std::optional<Path> directoryOf(const char* name) {
   return full;
 }
 
+// A handle without access rights conflicts with no other.
+std::optional<FileIdentity> fileIdentity(const char* name) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const File file(reinterpret_cast<FileHandle>(CreateFileA(name, 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(native(file.get()), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
 Path systemTempDirectory() {
   Path directory{};
   return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};

@@ -4,6 +4,8 @@ namespace vexo::platform {
 
 ThreadId currentThreadId() { return GetCurrentThreadId(); }
 
+uint32_t currentProcessId() { return GetCurrentProcessId(); }
+
 void yieldThread() { SwitchToThread(); }
 
 std::optional<ThreadWatch> ThreadWatch::ofCurrentThread() {

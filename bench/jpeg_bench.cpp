@@ -1,0 +1,117 @@
+// The JPEG codec on one full-HD frame, on one thread, beside tjbench and dcmcjpeg.
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "jpeg/buffer_codec.h"
+#include "jpeg/dicom_wrapper.h"
+#include "report.h"
+
+namespace vexo::bench {
+namespace {
+
+using test::Bytes;
+using test::Picture;
+
+constexpr int kWidth = 1920, kHeight = 1080, kRuns = 40, kPeerRuns = 5;
+
+// Codes one picture into buffers that stay, as a recording does.
+class Codec {
+ public:
+  explicit Codec(const Picture& picture)
+      : header_{sizeof header_, kWidth, -kHeight, 1, static_cast<WORD>(picture.channels * picture.bits)},
+        rows_(toDibRows(picture, test::RowOrder::topDown)),
+        decoded_(rows_.size()),
+        stream_(2 * rows_.size()) {}
+
+  uint32_t size() const { return size_; }
+
+  double timeSaving(int32_t format, int32_t quality) {
+    return time([&] {
+      size_ = static_cast<uint32_t>(stream_.size());
+      return fltSaveBufferCMP(rows_.data(), &header_, stream_.data(), &size_, quality, 0, format, nullptr, 0);
+    });
+  }
+
+  double timeLoading() {
+    return time([&] {
+      return fltLoadBufferCMP(stream_.data(), size_, decoded_.data(), FLT_FORMAT_DETECT, kWidth, kHeight,
+                              header_.biBitCount, nullptr, 0);
+    });
+  }
+
+ private:
+  static double time(const std::function<int32_t()>& call) {
+    return bestSeconds(
+        [&] {
+          if (call() != SUCCESS) throw std::runtime_error("the codec failed");
+        },
+        kRuns);
+  }
+
+  BITMAPINFOHEADER header_;
+  Bytes rows_, decoded_, stream_;
+  uint32_t size_ = 0;
+};
+
+double numberAfter(const std::string& text, const std::string& label, size_t from = 0) {
+  return std::strtod(text.c_str() + text.find(label, from) + label.size(), nullptr);
+}
+
+struct PeerFigures {
+  double saving = INFINITY, loading = INFINITY, size = 0;
+};
+
+// The peer gives a mean, so it gets several short runs. It replicates chroma as we do.
+PeerFigures runTjbench(const test::ScratchDir& dir, const char* sampling, int quality) {
+  PeerFigures best;
+  for (int run = 0; run < kPeerRuns; ++run) {
+    const std::string output = dir.run(
+        format("tjbench in.ppm %d -subsamp %s -fastupsample -nowrite -benchtime 0.1 -warmup 0.02", quality, sampling));
+    best.saving = std::min(best.saving, 1 / numberAfter(output, "Frame rate:"));
+    best.loading = std::min(best.loading, 1 / numberAfter(output, "Frame rate:", output.find("Decompress")));
+    best.size = numberAfter(output, "Output image size:");
+  }
+  return best;
+}
+
+void benchBaseline(const Picture& picture) {
+  const test::ScratchDir dir;
+  dir.write("in.ppm", toPnm(picture));
+  Codec codec(picture);
+  for (const auto& [sampling, ours] : {std::pair{"444", FMT_JPEG_444}, {"422", FMT_JPEG_422}}) {
+    // The peer's quality 100 - factor scales the same tables by the same amount.
+    for (const int factor : {25, 5}) {
+      const double saving = codec.timeSaving(ours, factor), loading = codec.timeLoading();
+      const PeerFigures peer = runTjbench(dir, sampling, 100 - factor);
+      print({format("encode baseline %s, factor %d", sampling, factor), saving, "tjbench", peer.saving,
+             format("%u KB against %.0f", codec.size() / 1000, peer.size / 1000)});
+      print({format("decode baseline %s, factor %d", sampling, factor), loading, "tjbench", peer.loading});
+    }
+  }
+}
+
+// The peer is a whole program, so the time in which dcmconv starts and copies the same file is taken off.
+void benchLossless(const Picture& picture, const char* name) {
+  const test::ScratchDir dir;
+  dir.write("in.dcm", test::DicomWrapper::wrapPixels(picture));
+  const double peer = bestSeconds([&] { dir.run("dcmcjpeg +e1 in.dcm out.dcm"); }) -
+                      bestSeconds([&] { dir.run("dcmconv in.dcm copy.dcm"); });
+  Codec codec(picture);
+  const double saving = codec.timeSaving(FMT_JPEG_444, FLT_QUALITY_LOSSLESS);
+  print({format("encode lossless %s", name), saving, "dcmcjpeg +e1", peer,
+         format("%u KB against %zu", codec.size() / 1000, dir.read("out.dcm").size() / 1000)});
+  print({format("decode lossless %s", name), codec.timeLoading()});
+}
+
+}  // namespace
+}  // namespace vexo::bench
+
+int main() {
+  using namespace vexo::bench;
+  printHeading("JPEG, 1920 x 1080");
+  const Picture colour = vexo::test::photoPicture(kWidth, kHeight, 3);
+  benchBaseline(colour);
+  benchLossless(colour, "24-bit");
+  benchLossless(vexo::test::photoPicture(kWidth, kHeight, 1, 16), "16-bit gray");
+}

@@ -1,0 +1,50 @@
+// The header in front of every element of a file, in each encoding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dicom/base/codes.h"
+#include "dicom/io/stream.h"
+#include "dicom/tables/tags.h"
+
+namespace vexo {
+
+// What follows the preamble.
+inline constexpr std::array<uint8_t, 4> kFileMagic = {'D', 'I', 'C', 'M'};
+
+inline constexpr uint32_t kShortHeaderBytes = 8;
+inline constexpr uint32_t kLongHeaderBytes = 12;
+
+struct ElementHeader {
+  uint32_t tag;
+  uint16_t vr;
+  uint32_t length;
+};
+
+struct Encoding {
+  bool littleEndian;
+  bool explicitVr;
+
+  static constexpr Encoding ofFlags(uint32_t flags) {
+    return {(flags & DCM_DS_LITTLE_ENDIAN) != 0, (flags & DCM_DS_EXPLICIT_VR) != 0};
+  }
+
+  // The meta group is encoded alike in all files.
+  constexpr Encoding forTag(uint32_t tag) const {
+    return groupOf(tag) == DCM_META_GROUP ? Encoding{true, true} : *this;
+  }
+};
+
+uint32_t GetHeaderSize(const ElementHeader& header, Encoding encoding);
+
+// Only the first GetHeaderSize bytes count.
+std::array<uint8_t, kLongHeaderBytes> encodeHeader(const ElementHeader& header, Encoding encoding);
+
+// DCM_END_OF_DATA at the end of the stream. Without explicit VR, the VR is VR_UNDETERMINED.
+uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding);
+
+// The buffer is in the host's byte order.
+BOOL ReadSwapped(DicomStream& stream, void* buffer, uint32_t length, uint16_t vr, BOOL littleEndian);
+
+}  // namespace vexo

@@ -1,0 +1,237 @@
+// Loading tries each encoding that the flags allow and keeps the first that parses. Only headers are read.
+#include <algorithm>
+
+#include "dicom/dataset/data_set.h"
+#include "dicom/io/element_header.h"
+
+namespace vexo {
+namespace {
+
+constexpr uint16_t kLoadMode = DCM_STREAM_READ | DCM_STREAM_REDIRECTED | DCM_STREAM_AUTO_CLOSE;
+
+// A sequence and its item are a level each.
+constexpr uint32_t kMaxDepth = 128;
+constexpr uint32_t kMaxOddLengths = 50;
+
+// A file that parses only in part still counts as an image when it has Pixel Data and this many elements.
+constexpr uint32_t kMinImageElements = 11;
+
+bool isCandidate(uint16_t encoding, uint32_t flags) {
+  if (flags & DCM_DS_BIG_ENDIAN && !(flags & DCM_DS_LITTLE_ENDIAN)) return encoding == DCM_DS_EXPLICIT_BIG;
+  if (flags & DCM_DS_LITTLE_ENDIAN && encoding == DCM_DS_EXPLICIT_BIG) return false;
+  if (flags & DCM_DS_IMPLICIT_VR) return encoding == DCM_DS_IMPLICIT_LITTLE;
+  return !(flags & DCM_DS_EXPLICIT_VR) || encoding != DCM_DS_IMPLICIT_LITTLE;
+}
+
+struct FileStart {
+  uint16_t code = DCM_SUCCESS;
+  bool hasMetaHeader = false;
+  uint64_t firstElement = 0;
+  std::array<uint8_t, DCM_PREAMBLE_BYTES + kFileMagic.size()> bytes{};
+};
+
+FileStart readFileStart(DicomStream& stream, uint32_t flags) {
+  FileStart start;
+  const bool demanded = flags & DCM_DS_META_HEADER;
+  if (!demanded && flags & DCM_DS_NO_META_HEADER) return start;
+  const bool whole = stream.readAt(0, start.bytes.data(), static_cast<uint32_t>(start.bytes.size()));
+  const auto hasMagicAt = [&](size_t at) { return std::equal(kFileMagic.begin(), kFileMagic.end(), &start.bytes[at]); };
+  if (whole && hasMagicAt(DCM_PREAMBLE_BYTES)) {
+    start.hasMetaHeader = true;
+    start.firstElement = start.bytes.size();
+  } else if (demanded) {
+    start.code = whole ? DCM_NOT_DICOM : DCM_READ_FAILED;
+  } else if (hasMagicAt(0)) {
+    start.firstElement = kFileMagic.size();
+  }
+  return start;
+}
+
+}  // namespace
+
+class CDicomDataSet::Parser {
+ public:
+  struct Level {
+    DicomElement* parent;
+    uint32_t parentTag;  // 0 at the top level
+    bool kept;           // false inside an element that the tree refused
+    Encoding encoding;
+    uint32_t depth;
+  };
+
+  Parser(CDicomDataSet& dataSet, DicomStream& stream, uint32_t flags)
+      : dataSet_(dataSet), stream_(stream), flags_(flags) {}
+
+  uint16_t readLevel(const Level& level, uint32_t length) {
+    if (level.depth > kMaxDepth) return DCM_NOT_DICOM;
+    const uint64_t end = length == DCM_UNDEFINED_LENGTH ? UINT64_MAX : stream_.Tell() + length;
+    while (stream_.Tell() < end) {
+      const uint64_t start = stream_.Tell();
+      ElementHeader header{};
+      uint16_t code = ReadElementHeader(stream_, header, level.encoding);
+      if (code != DCM_SUCCESS) return code == DCM_END_OF_DATA ? DCM_SUCCESS : code;
+      if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
+        return DCM_END_OF_DATA;
+      }
+      if (isDelimiter(header.tag)) break;
+      code = readElement(level, header, start);
+      if (code != DCM_SUCCESS) return code;
+    }
+    return DCM_SUCCESS;
+  }
+
+ private:
+  uint16_t readElement(const Level& level, ElementHeader header, uint64_t start) {
+    const bool undefinedLength = header.length == DCM_UNDEFINED_LENGTH;
+    if (!undefinedLength && header.length % 2 != 0) {
+      if (!(flags_ & DCM_DS_META_HEADER) || ++dataSet_.oddLengths_ > kMaxOddLengths) return DCM_NOT_DICOM;
+    }
+    // Of a recording that was cut short, the native frames that are there can still be had.
+    const bool cutShort = !undefinedLength && header.length > stream_.remaining();
+    if (cutShort && header.tag != TAG_PIXEL_DATA) return DCM_READ_FAILED;
+    if (cutShort) header.length = static_cast<uint32_t>(stream_.remaining());
+
+    const uint64_t valueStart = stream_.Tell();
+    const uint16_t vr = resolveVr(level, header);
+    const bool isContainer = vr == VR_SQ || undefinedLength ||
+                             (header.tag == TAG_ITEM && level.parentTag != 0 && level.parentTag != TAG_PIXEL_DATA);
+    DicomElement* element = nullptr;
+    if (keeps(level, header.tag)) {
+      element = dataSet_.linkElement(level.parent, header.tag, vr, isContainer, DCM_APPEND);
+      if (!element) return DCM_NO_MEMORY;
+      if (element->isItem() && start <= UINT32_MAX) element->directoryKey = static_cast<uint32_t>(start);
+    }
+    if (isContainer) {
+      // DICOM Part 5 has the items of a UN sequence in implicit VR little endian, whatever the file's encoding.
+      const bool opaque = header.vr == VR_UN && vr == VR_SQ;
+      const Encoding inner = opaque ? Encoding::ofFlags(DCM_DS_IMPLICIT_LITTLE) : level.encoding;
+      if (stream_.Tell() != valueStart && !stream_.seekTo(valueStart)) return DCM_SEEK_FAILED;
+      return readLevel({element, header.tag, element != nullptr, inner, level.depth + 1}, header.length);
+    }
+    if (const uint16_t code = element ? attachValue(*element, header, valueStart, level) : DCM_SUCCESS) return code;
+    if (!stream_.seekTo(valueStart + header.length)) return DCM_SEEK_FAILED;
+    return cutShort ? DCM_READ_FAILED : DCM_SUCCESS;
+  }
+
+  bool keeps(const Level& level, uint32_t tag) const {
+    return level.kept && !isFraming(tag) && (tag == TAG_ITEM || !dataSet_.FindChildElement(level.parent, tag));
+  }
+
+  // It may read other values, and so move the stream.
+  uint16_t resolveVr(const Level& level, const ElementHeader& header) {
+    uint16_t vr = header.vr;
+    if (vr == VR_UNDETERMINED || header.tag == TAG_ITEM || header.tag == TAG_PIXEL_DATA) {
+      DicomElement* sibling = dataSet_.tree_.lastUnder(level.parent);
+      vr = dataSet_.vrInContext(sibling ? sibling : level.parent, header.tag, !sibling);
+    }
+    return vr == VR_UN && header.length == DCM_UNDEFINED_LENGTH ? VR_SQ : vr;
+  }
+
+  uint16_t attachValue(DicomElement& element, const ElementHeader& header, uint64_t start, const Level& level) {
+    if (header.length == 0) return DCM_SUCCESS;
+    if (!element.value.segments.reserve(1)) return DCM_NO_MEMORY;
+    element.value.segments.insert(0, {&stream_, start, header.length});
+    element.length = header.length;
+    // Pixel Data of 8 bits becomes OB even where the file holds it as words.
+    if (!level.encoding.forTag(header.tag).littleEndian) {
+      element.value.swapUnit = std::max(vrSwapUnit(element.vr), vrSwapUnit(header.vr));
+    }
+
+    if (isDirectoryOffset(element.tag) && element.length >= sizeof element.directoryKey) {
+      if (!ValueReader(element).read(&element.directoryKey, sizeof element.directoryKey)) return DCM_READ_FAILED;
+    }
+    if (element.tag == TAG_TRANSFER_SYNTAX_UID && !element.parent) {
+      const auto uid = readUid(&element);
+      if (!uid) return DCM_READ_FAILED;
+      if (transferSyntaxOf(uid->data()).flags != (flags_ & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS))) return DCM_NOT_DICOM;
+    }
+    return DCM_SUCCESS;
+  }
+
+  CDicomDataSet& dataSet_;
+  DicomStream& stream_;
+  uint32_t flags_;
+};
+
+uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, uint32_t attemptFlags,
+                                     uint32_t* length) {
+  if (!stream || !length || !admits(parent) || (parent && !parent->hasUndefinedLength())) return DCM_BAD_PARAMETER;
+  if (frozen_) return DCM_OPERATION_FAILED;
+  const uint64_t start = stream->Tell();
+  const Parser::Level level{parent, parent ? parent->tag : 0, true, Encoding::ofFlags(attemptFlags),
+                            parent ? tree_.GetDepth(parent) + 1 : 0};
+  const uint16_t code = Parser(*this, *stream, attemptFlags).readLevel(level, *length);
+  *length = static_cast<uint32_t>(std::min<uint64_t>(stream->Tell() - start, DCM_UNDEFINED_LENGTH));
+  return code;
+}
+
+uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly) {
+  for (const uint16_t encoding : {DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
+    if (!isCandidate(encoding, flags)) continue;
+    ResetDS(FALSE);
+    flags_ = encoding | metaBit | (flags & DCM_LOAD_INTO_MEMORY);
+    if (!source_->seekTo(start)) return DCM_SEEK_FAILED;
+    uint32_t length = DCM_UNDEFINED_LENGTH;
+    const uint16_t code = ReadElements(source_, nullptr, flags_, &length);
+    if (code == DCM_NO_MEMORY || (code == DCM_SUCCESS && !imagesOnly)) return code;
+    if (FindChildElement(nullptr, TAG_PIXEL_DATA) && tree_.Count(nullptr, false) >= kMinImageElements) {
+      return DCM_SUCCESS;
+    }
+  }
+  return DCM_NOT_DICOM;
+}
+
+uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL imagesOnly) {
+  if (!stream) return DCM_BAD_PARAMETER;
+  if (frozen_) return DCM_OPERATION_FAILED;
+  ResetDS(stream != source_);
+  source_ = stream;
+
+  const FileStart start = readFileStart(*stream, flags);
+  const uint16_t metaBit = start.hasMetaHeader ? DCM_DS_META_HEADER : DCM_DS_NO_META_HEADER;
+  uint16_t code = start.code;
+  if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly);
+  if (code == DCM_SUCCESS) {
+    ResolveMrdrReferences();
+    if (flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
+  }
+  if (code != DCM_SUCCESS) {
+    ResetDS(TRUE);
+  } else if (start.hasMetaHeader) {
+    SetPreamble(start.bytes.data(), DCM_PREAMBLE_BYTES);
+  }
+  SetKeepPixelModule((flags & DCM_DS_KEEP_PIXEL_MODULE) != 0);
+  return code;
+}
+
+uint16_t CDicomDataSet::LoadDS(const char* fileName, uint32_t flags) {
+  if (frozen_) return DCM_OPERATION_FAILED;
+  ResetDS(TRUE);
+  if (!fileStream_.Open(fileName, kLoadMode)) return DCM_OPEN_FAILED;
+  const uint16_t code = LoadStream(&fileStream_, flags, FALSE);
+  return code == DCM_SUCCESS ? FixOddLengthValues() : code;
+}
+
+uint16_t CDicomDataSet::FixOddLengthValues() {
+  for (DicomElement* element = tree_.firstUnder(nullptr); element; element = tree_.GetNext(element, false)) {
+    if (!element->hasValue() || element->length % 2 == 0) continue;
+    ++element->length;
+    element->value.padded = true;
+  }
+  oddLengths_ = 0;
+  return DCM_SUCCESS;
+}
+
+uint16_t CDicomDataSet::DetachSource() {
+  for (DicomElement* element = tree_.firstUnder(nullptr); element; element = tree_.GetNext(element, false)) {
+    const auto& segments = element->value.segments;
+    const auto inSource = [&](const ValueSegment& segment) { return segment.stream == source_; };
+    if (std::none_of(segments.begin(), segments.end(), inSource)) continue;
+    if (const uint16_t code = valueStore_.copy(*element, *element); code != DCM_SUCCESS) return code;
+  }
+  source_->Close(FALSE);
+  source_ = &fileStream_;
+  return DCM_SUCCESS;
+}
+
+}  // namespace vexo

@@ -1,0 +1,43 @@
+// Transfer syntaxes, and the encoding and compression that each stands for.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vexo {
+
+// Compression kinds
+inline constexpr uint32_t DCM_COMPRESSION_NONE = 0;
+inline constexpr uint32_t DCM_COMPRESSION_RLE = 1;
+inline constexpr uint32_t DCM_COMPRESSION_JPEG_LOSSLESS = 2;
+inline constexpr uint32_t DCM_COMPRESSION_JPEG = 3;
+inline constexpr uint32_t DCM_COMPRESSION_JPEG_LS_LOSSLESS = 4;
+inline constexpr uint32_t DCM_COMPRESSION_JPEG_LS = 5;
+inline constexpr uint32_t DCM_COMPRESSION_J2K_LOSSLESS = 6;
+inline constexpr uint32_t DCM_COMPRESSION_J2K = 7;
+
+inline constexpr char UID_IMPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.2";
+inline constexpr char UID_EXPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.2.1";
+inline constexpr char UID_EXPLICIT_BIG_ENDIAN[] = "1.2.840.10008.1.2.2";
+inline constexpr char UID_RLE_LOSSLESS[] = "1.2.840.10008.1.2.5";
+inline constexpr char UID_JPEG_BASELINE[] = "1.2.840.10008.1.2.4.50";
+inline constexpr char UID_JPEG_EXTENDED[] = "1.2.840.10008.1.2.4.51";
+inline constexpr char UID_JPEG_LOSSLESS[] = "1.2.840.10008.1.2.4.57";
+inline constexpr char UID_JPEG_LOSSLESS_FIRST_ORDER[] = "1.2.840.10008.1.2.4.70";
+inline constexpr char UID_JPEG_LS_LOSSLESS[] = "1.2.840.10008.1.2.4.80";
+inline constexpr char UID_JPEG_LS[] = "1.2.840.10008.1.2.4.81";
+inline constexpr char UID_J2K_LOSSLESS[] = "1.2.840.10008.1.2.4.90";
+inline constexpr char UID_J2K[] = "1.2.840.10008.1.2.4.91";
+
+struct TransferSyntax {
+  uint16_t flags;  // the byte order and VR bits
+  uint32_t kind;
+};
+
+// An unknown UID is taken for uncompressed implicit VR little endian.
+TransferSyntax transferSyntaxOf(std::string_view uid);
+
+// The flags matter only without compression. Null for an unknown kind.
+const char* transferSyntaxUid(uint32_t flags, uint32_t kind);
+
+}  // namespace vexo

@@ -1,0 +1,37 @@
+// Tier-1 coding: a block's samples become an embedded code, with the length and the worth of every pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "j2k/blocks/code_block.h"
+#include "j2k/blocks/pass_model.h"
+#include "platform/cpu.h"
+
+namespace vexo::j2k {
+
+// All the memory that coding a block works in. Blocks that have one each can be coded at the same time.
+struct BlockWorkspace {
+  platform::SimdLevel simd = platform::bestSimdLevel();
+  std::unique_ptr<PassModel> plainModel;
+  std::unique_ptr<PassModel> avx2Model;
+  std::vector<Symbol> symbols;
+  std::vector<uint8_t> segment;
+};
+
+struct BlockRequest {
+  int planes = 0;  // to code, below the block's zero planes
+  bool reversible = false;
+  double weight = 0;  // of a squared error; 0 spares the estimates, and leaves only a reversible block's end a slope
+  uint16_t threshold = 0;  // above 1, coding stops once the passes fall short of this slope
+};
+
+// Fills in the block's passes and bytes.
+void j2kEncodeBlock(BlockWorkspace& workspace, J2kCodeBlock& block, const BlockRequest& request);
+
+// Gives a slope to the passes on the convex hull of length against distortion, and 0 to the others.
+void j2kComputeSlopes(std::span<CodedPass> passes, std::span<const float> distortions);
+
+}  // namespace vexo::j2k

@@ -1,0 +1,269 @@
+#include "j2k/blocks/tag_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <initializer_list>
+
+namespace vexo::j2k {
+namespace {
+
+using TagField = Tag J2kTagNode::State::*;
+constexpr TagField kInclusion = &J2kTagNode::State::inclusion;
+constexpr TagField kZeroPlanes = &J2kTagNode::State::zeroPlanes;
+
+constexpr size_t kPassRecordBytes = 4;
+
+// T.800 Table B.4 writes the number of passes less one in fields of these widths; one that is all ones goes on.
+constexpr std::array kPassCountFields{1, 1, 2, 5, 7};
+
+// What a reader accepts: a band's planes with the largest useful shift above them, and a segment of 32 KB.
+constexpr int kMaxZeroPlanes = 74;
+constexpr int kMaxSegmentBytes = 32767;
+
+int floorLog2(int value) { return static_cast<int>(std::bit_width(static_cast<unsigned>(value))) - 1; }
+
+template <class Action>
+void forEachNode(TagTree& tree, Action action) {
+  for (J2kTagLeaf& leaf : tree.leaves) action(leaf);
+  for (J2kTagNode& node : tree.nodes) action(node);
+}
+
+// Calls visit(first pass, passes) for each codeword segment that the leaf's new passes touch.
+template <class Visit>
+void forEachSegment(const J2kTagLeaf& leaf, int newPasses, Visit visit) {
+  for (int pass = leaf.state.included, end = pass + newPasses; pass < end;) {
+    const int passes = std::min(passesLeftInSegment(leaf.style, pass), end - pass);
+    visit(pass, passes);
+    pass += passes;
+  }
+}
+
+void putWords(J2kByteChain& chain, J2kCodeBufferPool& pool, std::initializer_list<int> words) {
+  for (const int word : words) {
+    std::array<uint8_t, 2> bytes{};
+    storeBig<uint16_t>(bytes.data(), static_cast<uint16_t>(word));
+    j2kByteChainPut(chain, pool, bytes);
+  }
+}
+
+struct PassRecords {
+  std::array<uint16_t, kMaxPasses> slopes;
+  std::array<uint32_t, kMaxPasses + 1> offsets;  // of each pass's bytes in the chain
+
+  explicit PassRecords(const J2kTagLeaf& leaf) {
+    ChainReader reader(leaf.chain);
+    offsets[0] = leaf.recorded * kPassRecordBytes;
+    for (int pass = 0; pass < leaf.kept; ++pass) {
+      slopes[pass] = reader.word();
+      offsets[pass + 1] = offsets[pass] + reader.word();
+    }
+  }
+
+  // The slopes that are not 0 fall from pass to pass.
+  int endAbove(uint16_t threshold, int first, int count) const {
+    while (count > first && slopes[count - 1] <= threshold) --count;
+    return count;
+  }
+};
+
+void carryUp(J2kTagNode* node, TagField field, int value) {
+  for (; node && (node->state.*field).value > value; node = node->parent) {
+    (node->state.*field).value = static_cast<uint16_t>(value);
+  }
+}
+
+// Goes from the root down to the node until each value is told or known to be at least `threshold`. `step` writes or
+// reads the bit that says whether the count has reached the value.
+template <class Step>
+void walkTags(J2kTagNode& node, TagField field, int threshold, const Step& step) {
+  Tag& tag = node.state.*field;
+  if (node.parent) {
+    walkTags(*node.parent, field, threshold, step);
+    const Tag& above = node.parent->state.*field;
+    tag.told = std::max(tag.told, std::min(above.value, above.told));
+  }
+  for (; tag.told <= tag.value && tag.told < threshold; ++tag.told) step(tag);
+}
+
+void putPassCount(J2kHeaderBitWriter& bits, int passes) {
+  int rest = passes - 1;
+  for (const int width : kPassCountFields) {
+    const int allOnes = (1 << width) - 1;
+    bits.j2kHeaderPutBits(std::min(rest, allOnes), width);
+    if (rest < allOnes) break;
+    rest -= allOnes;
+  }
+}
+
+int readPassCount(HeaderBitReader& bits) {
+  int passes = 1;
+  for (const int width : kPassCountFields) {
+    const int field = bits.bits(width);
+    passes += field;
+    if (field < (1 << width) - 1) break;
+  }
+  return passes;
+}
+
+void putLengths(J2kTagLeaf& leaf, J2kHeaderBitWriter& bits) {
+  const PassRecords records(leaf);
+  const auto lengthOf = [&](int first, int passes) { return records.offsets[first + passes] - records.offsets[first]; };
+  forEachSegment(leaf, leaf.newPasses, [&](int first, int passes) {
+    for (; lengthOf(first, passes) >> (leaf.state.lengthBits + floorLog2(passes)) != 0; ++leaf.state.lengthBits) {
+      bits.j2kHeaderPutBit(true);
+    }
+  });
+  bits.j2kHeaderPutBit(false);
+  forEachSegment(leaf, leaf.newPasses, [&](int first, int passes) {
+    bits.j2kHeaderPutBits(lengthOf(first, passes), leaf.state.lengthBits + floorLog2(passes));
+  });
+}
+
+}  // namespace
+
+void j2kTagTreeBuild(TagTree& tree, Pair size, uint8_t style) {
+  const auto halved = [](Pair sides) { return Pair{ceilDivide(sides.v, 2), ceilDivide(sides.h, 2)}; };
+  size_t nodes = 0;
+  for (Pair level = size; level.v * level.h > 1; nodes += level.v * level.h) level = halved(level);
+  J2kTagLeaf blank;
+  blank.style = style;
+  tree.leaves.assign(size.v * size.h, blank);
+  tree.nodes.assign(nodes, {});
+
+  J2kTagNode *children = nullptr, *parents = tree.nodes.data();
+  for (Pair level = size; level.v * level.h > 1;) {
+    const Pair upper = halved(level);
+    for (Coord i = 0; i < level.v * level.h; ++i) {
+      J2kTagNode& child = children ? children[i] : tree.leaves[i];
+      child.parent = parents + i / level.h / 2 * upper.h + i % level.h / 2;
+    }
+    children = parents;
+    parents += upper.v * upper.h;
+    level = upper;
+  }
+}
+
+void j2kTagTreeReset(TagTree& tree) {
+  forEachNode(tree, [](J2kTagNode& node) { node.state = node.committed = {}; });
+  for (J2kTagLeaf& leaf : tree.leaves) {
+    if (leaf.recorded > 0) carryUp(&leaf, kZeroPlanes, leaf.blockZeroPlanes);
+  }
+}
+
+void j2kTagTreeCommit(TagTree& tree) {
+  forEachNode(tree, [](J2kTagNode& node) { node.committed = node.state; });
+}
+
+void j2kTagTreeRestore(TagTree& tree) {
+  forEachNode(tree, [](J2kTagNode& node) { node.state = node.committed; });
+}
+
+void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool) {
+  leaf.blockZeroPlanes = static_cast<uint8_t>(block.zeroPlanes);
+  leaf.recorded = leaf.kept = static_cast<uint8_t>(block.passes.size());
+  for (const CodedPass& pass : block.passes) putWords(leaf.chain, pool, {pass.slope, pass.length});
+  j2kByteChainPut(leaf.chain, pool, block.bytes);
+}
+
+int64_t j2kTagNodeSimulateLayer(J2kTagLeaf& leaf, int layer, uint16_t threshold) {
+  const PassRecords records(leaf);
+  const int first = leaf.state.included, end = records.endAbove(threshold, first, leaf.kept);
+  leaf.newPasses = static_cast<uint8_t>(end - first);
+  leaf.layerOffset = records.offsets[first];
+  leaf.layerBytes = records.offsets[end] - records.offsets[first];
+  if (first == 0 && end > 0) carryUp(&leaf, kInclusion, layer);
+  return leaf.layerBytes;
+}
+
+void j2kTagTreeEncode(J2kTagLeaf& leaf, J2kHeaderBitWriter& bits, int layer) {
+  const auto tell = [&](const Tag& tag) { bits.j2kHeaderPutBit(tag.told == tag.value); };
+  if (leaf.state.included > 0) {
+    bits.j2kHeaderPutBit(leaf.newPasses > 0);
+  } else {
+    walkTags(leaf, kInclusion, layer + 1, tell);
+  }
+  if (leaf.newPasses == 0) return;
+  if (leaf.state.included == 0) walkTags(leaf, kZeroPlanes, leaf.blockZeroPlanes + 1, tell);
+  putPassCount(bits, leaf.newPasses);
+  putLengths(leaf, bits);
+  leaf.state.included += leaf.newPasses;
+}
+
+void j2kTagNodeCopyBody(const J2kTagLeaf& leaf, J2kOutput& output) {
+  if (leaf.layerBytes == 0) return;
+  ChainReader reader(leaf.chain);
+  reader.skip(leaf.layerOffset);
+  reader.take(leaf.layerBytes, [&](std::span<const uint8_t> bytes) { output.put(bytes); });
+}
+
+bool j2kTagNodeTrim(J2kTagLeaf& leaf, uint16_t threshold, J2kCodeBufferPool& pool) {
+  const PassRecords records(leaf);
+  const int useful = records.endAbove(0, 0, leaf.kept),
+            end = records.endAbove(threshold, leaf.committed.included, useful);
+  if (end >= useful) return false;
+  leaf.kept = static_cast<uint8_t>(end);
+  j2kByteChainCut(leaf.chain, pool, records.offsets[end]);
+  return true;
+}
+
+void j2kTagNodeDiscard(J2kTagLeaf& leaf, J2kCodeBufferPool& pool) {
+  j2kByteChainCut(leaf.chain, pool, 0);
+  leaf.kept = 0;
+  leaf.discarded = true;
+}
+
+bool j2kTagTreeDecode(J2kTagLeaf& leaf, HeaderBitReader& bits, int layer, std::vector<Contribution>& contributions) {
+  const auto learn = [&](Tag& tag) {
+    if (bits.bit()) tag.value = tag.told;
+  };
+  J2kTagNode::State& state = leaf.state;
+  if (state.included == 0) {
+    walkTags(leaf, kInclusion, layer + 1, learn);
+    if (state.inclusion.value != layer) return state.inclusion.value > layer;
+    walkTags(leaf, kZeroPlanes, kMaxZeroPlanes + 1, learn);
+    if (state.zeroPlanes.value > kMaxZeroPlanes) return false;
+    leaf.blockZeroPlanes = static_cast<uint8_t>(state.zeroPlanes.value);
+  } else if (!bits.bit()) {
+    return true;
+  }
+
+  const int newPasses = readPassCount(bits);
+  for (; bits.bit(); ++state.lengthBits) {
+    if (state.lengthBits == UINT8_MAX) return false;
+  }
+  bool plausible = state.included + newPasses <= passesOfPlanes(kMaxZeroPlanes);
+  forEachSegment(leaf, newPasses, [&](int /*first*/, int passes) {
+    const int length = bits.bits(state.lengthBits + floorLog2(passes));
+    plausible = plausible && length <= kMaxSegmentBytes;
+    contributions.push_back({&leaf, static_cast<uint16_t>(passes), static_cast<uint16_t>(length)});
+  });
+  state.included = static_cast<uint8_t>(state.included + newPasses);
+  return plausible;
+}
+
+void j2kTagNodeAppendBody(const Contribution& contribution, int layer, std::span<const uint8_t> body,
+                          J2kCodeBufferPool& pool) {
+  J2kTagLeaf& leaf = *contribution.leaf;
+  if (leaf.discarded) return;
+  putWords(leaf.chain, pool, {layer, contribution.passes, contribution.length});
+  j2kByteChainPut(leaf.chain, pool, body);
+}
+
+void j2kTagNodeToCodeBlock(const J2kTagLeaf& leaf, J2kCodeBlock& block, int layerLimit) {
+  block.zeroPlanes = leaf.blockZeroPlanes;
+  block.passes.clear();
+  block.bytes.clear();
+  for (ChainReader reader(leaf.chain); !reader.atEnd();) {
+    const uint16_t layer = reader.word(), passes = reader.word(), length = reader.word();
+    if (layer >= layerLimit) break;
+    const auto slope = static_cast<uint16_t>(UINT16_MAX - layer);
+    if (!block.passes.empty() && block.passes.back().slope == slope) block.passes.back().slope = 0;
+    block.passes.push_back({0, length});
+    block.passes.resize(block.passes.size() + passes - 1);
+    block.passes.back().slope = slope;
+    reader.take(length, [&](auto bytes) { block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end()); });
+  }
+}
+
+}  // namespace vexo::j2k

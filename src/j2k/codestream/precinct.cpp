@@ -1,0 +1,159 @@
+#include "j2k/codestream/precinct.h"
+
+#include <algorithm>
+
+#include "j2k/codestream/codestream.h"
+
+namespace vexo::j2k {
+namespace {
+
+J2kTile& tileOf(const J2kPrecinct& precinct) { return *precinct.resolution->component->tile; }
+
+J2kSlotStats& statisticsOf(const J2kPrecinct& precinct) {
+  const J2kTileComponent& component = *precinct.resolution->component;
+  return component.tile->codestream->statisticsOf(component.style.levels - precinct.resolution->level, component.index);
+}
+
+template <class Action>
+void forEachLeaf(J2kPrecinct& precinct, Action action) {
+  for (PrecinctBand& band : precinct.bands) std::for_each(band.tree.leaves.begin(), band.tree.leaves.end(), action);
+}
+
+void j2kInitPrecinct(J2kPrecinct& precinct, J2kResolution& resolution, Coord index) {
+  const Rect rect = intersection(resolution.precincts.cell(resolution.precinctGrid.pointAt(index)), resolution.rect);
+  precinct = {&resolution, index, rect.area(), std::move(precinct.bands)};
+  precinct.bands.resize(resolution.bands.size());
+  for (size_t b = 0; b < resolution.bands.size(); ++b) {
+    const J2kBand& band = resolution.bands[b];
+    PrecinctBand& share = precinct.bands[b];
+    share.blockGrid = j2kCellGrid(band.blocks, resolution.level == 0 ? rect : j2kSubbandRect(rect, band.orientation));
+    j2kTagTreeBuild(share.tree, share.blockGrid.size(), resolution.component->style.blockStyle);
+
+    const Rect wanted = intersection(j2kCellGrid(band.blocks, band.region), share.blockGrid);
+    precinct.blocksToCome += wanted.area();
+    for (Coord leaf = 0; leaf < share.blockGrid.area(); ++leaf) {
+      share.tree.leaves[leaf].discarded = !wanted.holds(share.blockGrid.pointAt(leaf));
+    }
+  }
+}
+
+std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kPrecinctPools& pools) {
+  if (pools.empty()) return std::make_unique<J2kPrecinct>();
+  std::unique_ptr<J2kPrecinct> precinct = std::move(pools.back());
+  pools.pop_back();
+  return precinct;
+}
+
+void j2kReleaseBlocks(J2kPrecinct& precinct) {
+  J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
+  forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeDiscard(leaf, buffers); });
+}
+
+void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
+  J2kSlotStats& stats = statisticsOf(precinct);
+  stats.complete.erase(precinct.listed);
+  stats.outstandingArea -= precinct.area;
+  stats.completeArea -= precinct.area;
+  j2kReleaseSlot(*precinct.resolution, precinct.index);
+}
+
+// Chooses every block's passes for the layer, and gives their bytes.
+int64_t chooseLayer(J2kPrecinct& precinct, int layer, uint16_t threshold) {
+  for (PrecinctBand& band : precinct.bands) (layer == 0 ? j2kTagTreeReset : j2kTagTreeRestore)(band.tree);
+  int64_t bytes = 0;
+  forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { bytes += j2kTagNodeSimulateLayer(leaf, layer, threshold); });
+  return bytes;
+}
+
+void commitLayer(J2kPrecinct& precinct) {
+  for (PrecinctBand& band : precinct.bands) j2kTagTreeCommit(band.tree);
+}
+
+void putHeader(J2kPrecinct& precinct, int layer, int64_t sequenceNumber, J2kOutput& output) {
+  const TileStyle& style = tileOf(precinct).style;
+  if (style.sopMarkers) output.putSegment(kSop, [&] { output.put(sequenceNumber, 2); });
+  J2kHeaderBitWriter bits(output);
+  bits.j2kHeaderPutBit(true);
+  forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagTreeEncode(leaf, bits, layer); });
+  bits.j2kHeaderBitsFlush();
+  if (style.ephMarkers) output.putMarker(kEph);
+}
+
+int64_t measure(J2kPrecinct& precinct, const PacketTrial& trial) {
+  const int64_t body = chooseLayer(precinct, trial.layer, trial.threshold);
+  if (body > trial.limit && !trial.fit) return body;
+  J2kOutput header;
+  putHeader(precinct, trial.layer, 0, header);
+  return header.size() + body;
+}
+
+}  // namespace
+
+J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index) {
+  PrecinctSlot& slot = resolution.slots[index];
+  if (!slot.precinct && !slot.released) {
+    std::unique_ptr<J2kPrecinct> precinct =
+        j2kPrecinctPoolsTake(resolution.component->tile->codestream->sparePrecincts);
+    j2kInitPrecinct(*precinct, resolution, index);
+    slot.precinct = std::move(precinct);
+  }
+  return slot.precinct.get();
+}
+
+void j2kListCompletePrecinct(J2kPrecinct& precinct) {
+  J2kSlotStats& stats = statisticsOf(precinct);
+  precinct.listed = stats.complete.insert(stats.complete.end(), &precinct);
+  stats.completeArea += precinct.area;
+}
+
+void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
+  PrecinctSlot& slot = resolution.slots[index];
+  slot.released = true;
+  if (!slot.precinct) return;
+  j2kReleaseBlocks(*slot.precinct);
+  resolution.component->tile->codestream->sparePrecincts.push_back(std::move(slot.precinct));
+}
+
+int emptyPacketSize(const J2kTile& tile) { return tile.style.ephMarkers ? 1 + kMarkerBytes : 1; }
+
+int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial) {
+  if (precinct.layersDone > 0) return trial.layer < precinct.layersDone ? 0 : plannedPacketSize(precinct, trial.layer);
+
+  J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
+  int64_t size = measure(precinct, trial);
+  if (trial.trim) forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeTrim(leaf, trial.threshold, buffers); });
+  if (!trial.fit) return size;
+
+  const auto justAbove = static_cast<uint16_t>(std::min(trial.threshold + 1, UINT16_MAX));
+  for (auto band = precinct.bands.rbegin(); band != precinct.bands.rend(); ++band) {
+    for (auto leaf = band->tree.leaves.rbegin(); leaf != band->tree.leaves.rend() && size > trial.limit; ++leaf) {
+      if (j2kTagNodeTrim(*leaf, justAbove, buffers)) size = measure(precinct, trial);
+    }
+  }
+  commitLayer(precinct);
+  precinct.plan.resize(trial.layer);
+  precinct.plan.push_back({trial.threshold, size});
+  return size;
+}
+
+int64_t plannedPacketSize(const J2kPrecinct& precinct, int layer) {
+  return layer < std::ssize(precinct.plan) ? precinct.plan[layer].size : emptyPacketSize(tileOf(precinct));
+}
+
+void j2kWritePacket(J2kPrecinct& precinct, int64_t sequenceNumber) {
+  const J2kTile& tile = tileOf(precinct);
+  J2kOutput& output = tile.codestream->output;
+  const int layer = precinct.layersDone++;
+  if (layer < std::ssize(precinct.plan)) {
+    chooseLayer(precinct, layer, precinct.plan[layer].threshold);
+    putHeader(precinct, layer, sequenceNumber, output);
+    forEachLeaf(precinct, [&](const J2kTagLeaf& leaf) { j2kTagNodeCopyBody(leaf, output); });
+    commitLayer(precinct);
+  } else {
+    output.put(0, 1);
+    if (tile.style.ephMarkers) output.putMarker(kEph);
+  }
+  if (precinct.layersDone == tile.style.layers) j2kReleaseWrittenPrecinct(precinct);
+}
+
+}  // namespace vexo::j2k

@@ -1,0 +1,89 @@
+// A precinct gathers the code-blocks of one cell of a resolution, and makes one packet of them for each layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "j2k/blocks/tag_tree.h"
+#include "j2k/geometry.h"
+#include "j2k/markers.h"
+
+namespace vexo::j2k {
+
+struct J2kResolution;
+struct J2kTile;
+
+inline constexpr int64_t kNoLimit = INT64_MAX / 4;
+
+struct PrecinctBand {
+  Rect blockGrid;
+  TagTree tree;
+};
+
+// What the rate control has settled for one layer.
+struct PlannedPacket {
+  uint16_t threshold = 0;
+  int64_t size = 0;
+};
+
+struct J2kPrecinct {
+  J2kResolution* resolution = nullptr;
+  Coord index = 0;  // of its slot
+  Coord area = 0;
+  std::vector<PrecinctBand> bands;  // as the resolution has them
+  Coord blocksToCome = 0;           // from the analysis, or on input to be opened
+  int layersDone = 0;               // written or read
+  bool damaged = false;             // on input: a packet was lost, so the headers of the later ones mean nothing
+  std::vector<PlannedPacket> plan;  // the layers beyond it are empty
+  std::list<J2kPrecinct*>::iterator listed;
+};
+
+// A precinct is made when it is first needed and released after its last packet.
+struct PrecinctSlot {
+  std::unique_ptr<J2kPrecinct> precinct;
+  bool released = false;
+};
+
+// Released records, whose arrays the next precincts use again.
+using J2kPrecinctPools = std::vector<std::unique_ptr<J2kPrecinct>>;
+
+// How far the coding of one component has come at one resolution, over the whole image. The areas count samples.
+struct J2kSlotStats {
+  Coord outstandingArea = 0;  // not written yet
+  Coord completeArea = 0;
+  std::list<J2kPrecinct*> complete;  // all their blocks have come, and packets are still to be written
+};
+
+// Null once it has been released.
+J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index);
+
+void j2kListCompletePrecinct(J2kPrecinct& precinct);
+void j2kReleaseSlot(J2kResolution& resolution, Coord index);
+
+int emptyPacketSize(const J2kTile& tile);
+
+struct PacketTrial {
+  int layer = 0;
+  uint16_t threshold = 0;
+  int64_t limit = kNoLimit;
+
+  // Settles the layer, after dropping as many passes just above the threshold as the limit asks. Otherwise any size
+  // beyond the limit is only a lower bound.
+  bool fit = false;
+  bool trim = false;  // drops for good the passes at or below the threshold
+};
+
+// The layers are settled in order. A precinct that has begun to be written keeps its plan.
+int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial);
+
+// The size of a layer's packet, which must be settled or lie beyond the plan.
+int64_t plannedPacketSize(const J2kPrecinct& precinct, int layer);
+
+// Writes the precinct's next layer, and releases the precinct after its last.
+void j2kWritePacket(J2kPrecinct& precinct, int64_t sequenceNumber);
+
+}  // namespace vexo::j2k

@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <cmath>
+
+#include "j2k/codestream/flush.h"
+
+namespace vexo::j2k {
+namespace {
+
+constexpr float kMaxTolerance = 0.5f;
+
+int64_t scaled(int64_t bytes, double factor) {
+  return bytes >= kNoLimit || factor == 1 ? bytes : static_cast<int64_t>(static_cast<double>(bytes) * factor);
+}
+
+// Of all that is still to be written of a resolution, the share that is complete. Tiles that are not yet active are
+// taken to have the resolution too.
+double completeShare(const J2kSlotStats& stats) {
+  return std::min(static_cast<double>(stats.completeArea) / static_cast<double>(stats.outstandingArea), 1.0);
+}
+
+bool everythingCoded(const J2kCodestream& codestream) {
+  return std::all_of(codestream.statistics.begin(), codestream.statistics.end(),
+                     [](const J2kSlotStats& stats) { return stats.completeArea >= stats.outstandingArea; });
+}
+
+class LayerAllocator {
+ public:
+  explicit LayerAllocator(J2kCodestream& codestream) : codestream_(codestream), layers_(codestream.layers) {
+    j2kEstimateOverheads();
+  }
+
+  void commitGivenThresholds() {
+    for (int layer = 0; layer <= last(); ++layer) j2kSimulateLayer({layer, layers_[layer].threshold, kNoLimit, true});
+  }
+
+  void searchThresholds(bool exact, float tolerance) {
+    fillMissingTargets();
+    int64_t written = 0, committed = 0;
+    int highest = UINT16_MAX;
+    for (int layer = 0; layer <= last(); ++layer) {
+      written += layers_[layer].written;
+      const int64_t target = layers_[layer].target;
+      const int64_t limit = target == 0 ? kNoLimit : target - kMarkerBytes - written - committed;
+      uint16_t threshold =
+          target == 0 ? 0 : bisect(layer, highest, limit, acceptable(layer, limit, written, tolerance));
+
+      int64_t slack = exact && layer == last() && threshold > 0 ? limit - j2kSimulateLayer({layer, threshold}) : 0;
+      const bool fills = slack > 0;
+      if (fills) --threshold;
+      committed += j2kSimulateLayer({layer, threshold, kNoLimit, true}, fills ? &slack : nullptr);
+      layers_[layer].threshold = threshold;
+      highest = std::min(threshold + 1, UINT16_MAX);
+    }
+  }
+
+ private:
+  int last() const { return static_cast<int>(layers_.size()) - 1; }
+
+  void j2kEstimateOverheads() {
+    J2kOutput mainHeader;
+    if (!codestream_.headerWritten) j2kWriteMainHeader(codestream_, mainHeader);
+    headerBytes_ = mainHeader.size();
+    Coord area = 0;
+    for (const TileSlot& slot : codestream_.tiles) {
+      if (!slot.tile || !slot.tile->built) continue;
+      const J2kTile& tile = *slot.tile;
+      area += tile.rect.area();
+      headerBytes_ += j2kTilePartHeaderSize(tile);
+      layerOverhead_ += tile.precincts * (emptyPacketSize(tile) + (tile.style.sopMarkers ? kSopBytes : 0));
+      unfilledLayerBytes_ += tile.precincts * emptyPacketSize(tile) * std::max(tile.style.layers - 1 - last(), 0);
+    }
+    if (area == 0) return;
+    layerOverhead_ =
+        scaled(layerOverhead_, static_cast<double>(codestream_.format.image.area()) / static_cast<double>(area));
+  }
+
+  // With a slack, each packet takes what it can of it beyond its size at the next higher threshold.
+  static int64_t sizePrecincts(const J2kSlotStats& stats, PacketTrial trial, int64_t* slack) {
+    const int64_t budget = trial.limit;
+    int64_t bytes = 0;
+    for (J2kPrecinct* precinct : stats.complete) {
+      if (trial.layer >= precinct->resolution->component->tile->style.layers) continue;
+      trial.limit = budget - bytes;
+      trial.trim = slack != nullptr;
+      if (slack)
+        trial.limit = j2kSizePacket(*precinct, {trial.layer, static_cast<uint16_t>(trial.threshold + 1)}) + *slack;
+      const int64_t size = j2kSizePacket(*precinct, trial);
+      if (slack) *slack = trial.limit - size;
+      bytes += size;
+      if (bytes > budget) break;
+    }
+    return bytes;
+  }
+
+  // The layer's bytes, with the precincts that are not complete taken to be like those that are. The lowest resolutions
+  // go first, and the sum stops once it is over the limit.
+  int64_t j2kSimulateLayer(const PacketTrial& trial, int64_t* slack = nullptr) {
+    int64_t total = (trial.layer == 0 ? headerBytes_ : 0) + (trial.layer == last() ? unfilledLayerBytes_ : 0);
+    for (int slot = kMaxLevels; slot >= 0; --slot) {
+      for (int c = 0; c < std::ssize(codestream_.format.components) && total <= trial.limit; ++c) {
+        const J2kSlotStats& stats = codestream_.statisticsOf(slot, c);
+        if (stats.complete.empty()) continue;
+        const double share = completeShare(stats);
+        PacketTrial part = trial;
+        if (trial.limit != kNoLimit) part.limit = scaled(trial.limit - total, share);
+        const int64_t bytes = sizePrecincts(stats, part, slack);
+        total += share < 1 ? scaled(bytes, 1 / share) + 1 : bytes;
+      }
+    }
+    return total;
+  }
+
+  int64_t overheadUpTo(int layer) const { return headerBytes_ + (layer + 1) * layerOverhead_; }
+
+  // Spaces the missing targets evenly on a logarithmic scale. Before the first that is given, each doubles the last.
+  void fillMissingTargets() {
+    const auto payloadOf = [&](int layer) {
+      const int64_t size = layers_[layer].target != 0 ? layers_[layer].target : j2kSimulateLayer({0, 0});
+      return std::max(static_cast<double>(size - overheadUpTo(layer)), 1.0);
+    };
+    for (int first = 0; first < last(); ++first) {
+      if (layers_[first].target != 0) continue;
+      int end = first;
+      while (end < last() && layers_[end].target == 0) ++end;
+      const int steps = end - first + 1;
+      const double after = payloadOf(end), before = first > 0 ? payloadOf(first - 1) : std::ldexp(after, -steps);
+      for (int layer = first; layer < end; ++layer) {
+        const double payload = after * std::pow(before / after, static_cast<double>(end - layer) / steps);
+        layers_[layer].target = static_cast<int64_t>(payload) + overheadUpTo(layer);
+      }
+    }
+  }
+
+  // The size from which a layer is near enough to its limit.
+  int64_t acceptable(int layer, int64_t limit, int64_t written, float tolerance) const {
+    int64_t overhead = layerOverhead_ + (layer == 0 ? headerBytes_ : 0);
+    const int64_t room = layers_[layer].target - kMarkerBytes;
+    if (written < room) overhead -= scaled(overhead, static_cast<double>(written) / static_cast<double>(room));
+    return limit > overhead ? limit - scaled(limit - overhead, std::clamp(tolerance, 0.0f, kMaxTolerance)) : limit;
+  }
+
+  // The lowest threshold at which the layer fits, or `highest` when it fits at none.
+  uint16_t bisect(int layer, int highest, int64_t limit, int64_t enough) {
+    for (int lowest = 0; lowest < highest;) {
+      const int middle = (lowest + highest) / 2;
+      const int64_t size = j2kSimulateLayer({layer, static_cast<uint16_t>(middle), limit});
+      if (size > limit) {
+        lowest = middle + 1;
+      } else {
+        highest = middle;
+        if (size >= enough) break;
+      }
+    }
+    return static_cast<uint16_t>(highest);
+  }
+
+  J2kCodestream& codestream_;
+  std::vector<Layer>& layers_;
+  int64_t headerBytes_ = 0;         // that this flush will write
+  int64_t layerOverhead_ = 0;       // a layer of the whole image with nothing in it
+  int64_t unfilledLayerBytes_ = 0;  // the tiles' layers beyond those of the flush
+};
+
+}  // namespace
+
+void j2kAllocateLayers(J2kCodestream& codestream, bool exact, float tolerance) {
+  LayerAllocator allocator(codestream);
+  if (codestream.layers.front().threshold != 0) return allocator.commitGivenThresholds();
+  allocator.searchThresholds(exact && everythingCoded(codestream), tolerance);
+}
+
+int32_t j2kFlush(J2kCodestream& codestream, std::span<FlushLayer> layers, bool exact, float tolerance) {
+  std::vector<Layer>& held = codestream.layers;
+  if (codestream.input || layers.empty() || (!held.empty() && held.size() != layers.size())) return ERR_J2K_OPTIONS;
+  if (held.empty()) {
+    for (const FlushLayer& layer : layers) held.push_back({layer.bytes});
+  }
+  if (layers.front().threshold != 0) {
+    for (size_t i = 0; i < layers.size(); ++i) held[i].threshold = layers[i].threshold;
+  }
+  const bool searches = held.front().threshold == 0;
+
+  j2kAllocateLayers(codestream, exact, tolerance);
+  const int32_t code = j2kWriteCodestream(codestream);
+
+  int64_t written = 0;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    layers[i] = {written += held[i].written, held[i].threshold};
+    if (searches) held[i].threshold = 0;
+  }
+  return code;
+}
+
+}  // namespace vexo::j2k

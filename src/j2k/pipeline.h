@@ -1,0 +1,54 @@
+// A pipeline moves down one column of tiles and feeds each tile's lines to the wavelet analysis.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "j2k/analysis/analysis.h"
+#include "j2k/codestream/codestream.h"
+#include "j2k/image_reader.h"
+
+namespace vexo::j2k {
+
+struct J2kComponentFeed {
+  J2kLineStore store;
+  J2kLine line;
+  std::unique_ptr<LineSink> stage;
+  Pair next;  // where the next line begins in the picture
+  Coord rowsLeft = 0;
+  Coord step = 0;     // rows of the reference grid from one line to the next
+  Coord counter = 0;  // negative while a line is due
+};
+
+struct J2kTilePipeline {
+  J2kCodestream* codestream = nullptr;
+  const J2kImageReader* reader = nullptr;
+  std::optional<Rect> region;  // of interest, on the reference grid in the view
+  Pair tileIndex;
+  J2kTile* tile = nullptr;  // null below the last row of tiles
+  std::vector<J2kComponentFeed> feeds;
+  Coord lineStep = 0;  // the smallest of the feeds' steps
+};
+
+// Opens the top tile of a column, counted from the left of the view. ERR_J2K_INTERNAL when a tile cannot be opened.
+int32_t j2kCreateTilePipeline(J2kTilePipeline& pipeline, const J2kImageReader& reader, J2kCodestream& codestream,
+                              int column, std::optional<Rect> region = std::nullopt);
+
+// Closes the tile and opens the one below it, if there is one.
+int32_t j2kReopenTilePipeline(J2kTilePipeline& pipeline);
+
+// The most that any component of the tile has left.
+Coord j2kPipelineRowsLeft(const J2kTilePipeline& pipeline);
+
+// Reads the lines that are due next, while the tile has rows left. A caller may change them before they are pushed.
+int32_t j2kReadPipelineLines(J2kTilePipeline& pipeline);
+const J2kLine* j2kGetPipelineLine(const J2kTilePipeline& pipeline, int component);
+int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline);
+
+// Runs the whole picture through a pipeline for each column of tiles, which leaves the codestream ready to be flushed.
+int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader,
+                     std::optional<Rect> region = std::nullopt);
+
+}  // namespace vexo::j2k

@@ -1,0 +1,52 @@
+// What lies between the MCUs of a scan and between scans: restart markers, other markers, and damage.
+#pragma once
+
+#include "jpeg/decode/scan_reader.h"
+#include "jpeg/decode/segment_parsers.h"
+
+namespace vexo::jpeg {
+
+enum class ScanEnd {
+  notYet,
+  nextScan,    // its SOS body waits in Headers::segment
+  endOfImage,  // EOI, or no more input
+};
+
+class ScanControl {
+ public:
+  ScanControl(JpegCodecState& state, Headers& headers, ScanReader& reader)
+      : state_(state), headers_(headers), reader_(reader) {}
+
+  int32_t startScan();
+  ScanEnd end() const { return end_; }
+
+  // Before a stretch of MCUs: reads the restart marker that is due, or the marker at which the data has run out.
+  // `needsBits` is false while the next MCU may take none. `restarted` tells that the predictors must be reset.
+  int32_t checkRestart(bool needsBits, bool& restarted);
+
+  uint32_t mcusUntilRestart() const { return interval_ == 0 ? kUnlimited : interval_ - sinceRestart_; }
+  void countMcus(uint32_t count) { sinceRestart_ += interval_ == 0 ? 0 : count; }
+
+  // The result for a decoder's failure, which is none when the data merely broke off.
+  int32_t judgeFailure(int32_t code);
+
+  // After ERR_RESYNC_NEEDED: goes on behind the next restart marker, and gives the number of MCUs that were lost.
+  // When none follows, all the rest is lost.
+  uint32_t resyncToRestart();
+
+  // After the last MCU: passes on to the next scan or the end of the image.
+  int32_t finishScan();
+
+ private:
+  int32_t readMarkers();
+  int32_t readBetweenScans(uint8_t marker);
+  void restart(uint32_t number);
+
+  JpegCodecState& state_;
+  Headers& headers_;
+  ScanReader& reader_;
+  ScanEnd end_ = ScanEnd::notYet;
+  uint32_t interval_ = 0, sinceRestart_ = 0, expectedNumber_ = 0;
+};
+
+}  // namespace vexo::jpeg

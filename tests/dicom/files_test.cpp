@@ -1,0 +1,277 @@
+#include <gmock/gmock.h>
+
+#include "dicom/tables/iod_table.h"
+#include "fixtures.h"
+#include "support/faults.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+using namespace std::string_literals;
+
+constexpr uint32_t kPrivate = 0x00331001;
+constexpr uint32_t kSequence = TAG_REFERENCED_IMAGE_SEQUENCE;
+constexpr uint32_t kBare = DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
+
+class Files : public Test {
+ protected:
+  uint16_t load(const std::string& bytes, uint32_t flags = 0) {
+    dataSet.ClearDS();
+    dir.writeText("in", bytes);
+    return dataSet.LoadDS(dir.path("in").c_str(), flags);
+  }
+
+  const ScratchDir dir;
+  CDicomDataSet dataSet;
+  const std::string explicitStart = fileStart(UID_EXPLICIT_LITTLE_ENDIAN);
+  const std::string name = shortElement(TAG_PATIENT_NAME, "PN", "Name");
+};
+
+constexpr char kWriteEveryVr[] = R"(
+from pydicom.dataset import Dataset, FileMetaDataset
+d = Dataset()
+for tag, vr, value in [
+    (0x00080054, 'AE', 'TITLE'), (0x00101010, 'AS', '045Y'), (0x00280009, 'AT', 0x00181063), (0x00080008, 'CS', ['A', 'B']),
+    (0x00080020, 'DA', '20261219'), (0x00280030, 'DS', ['0.5', '2']), (0x0008002A, 'DT', '20261219103015'),
+    (0x00189073, 'FD', 1.25), (0x00089459, 'FL', 2.5), (0x00200013, 'IS', '7'), (0x00100020, 'LO', 'odd'),
+    (0x00204000, 'LT', 'a\\b'), (0x00420011, 'OB', b'1234'), (0x00281201, 'OW', b'1234'), (0x00100010, 'PN', 'A^B'),
+    (0x00080050, 'SH', 'x'), (0x00186020, 'SL', -70000), (0x00189219, 'SS', -300), (0x00080081, 'ST', 'street'),
+    (0x00080030, 'TM', '1030'), (0x00080018, 'UI', '1.2.3'), (0x00186018, 'UL', 70000), (0x00331001, 'UN', b'1234'),
+    (0x00280010, 'US', 300), (0x0040A160, 'UT', 'text'), (0x56000020, 'OF', b'12345678'), (0x7FE00009, 'OD', b'12345678'),
+    (0x00660040, 'OL', b'1234'), (0x00080119, 'UC', 'long'), (0x00081190, 'UR', 'urn:x'), (0x00081110, 'SQ', []),
+    (0x00080016, 'UI', '1.2.4')]:
+  d.add_new(tag, vr, value)
+inner, outer = Dataset(), Dataset()
+inner.Columns = 513
+outer.PatientID = 'nested'
+outer.ReferencedImageSequence = [inner, Dataset()]
+outer['ReferencedImageSequence'].is_undefined_length = True
+d.ReferencedSeriesSequence = [outer]
+d.file_meta = FileMetaDataset()
+d.is_little_endian, d.is_implicit_VR = True, False
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.save_as('in', write_like_original=False)
+)";
+
+// Each file is saved from the one before, so every encoding is also read. The independent converter brings each to one
+// form, and works out the group lengths and defined lengths afresh.
+TEST_F(Files, EveryVrSurvivesEveryEncoding) {
+  dir.runPython(kWriteEveryVr);
+  std::string last = "in";
+  for (const uint32_t encoding : {DCM_DS_EXPLICIT_BIG, DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_LITTLE}) {
+    for (const int options :
+         {0, +DCM_SAVE_GROUP_LENGTHS, +DCM_SAVE_DEFINED_LENGTHS, DCM_SAVE_GROUP_LENGTHS | DCM_SAVE_DEFINED_LENGTHS}) {
+      ASSERT_EQ(dataSet.LoadDS(dir.path(last).c_str(), 0), DCM_SUCCESS) << last;
+      last = "out" + std::to_string(encoding | options);
+      ASSERT_EQ(dataSet.SaveDS(dir.path(last).c_str(), encoding | options), DCM_SUCCESS);
+    }
+  }
+  EXPECT_EQ(dir.run(R"sh(
+    dump() { dcmconv -F +te -g "$1" plain && dcmdump -f +L plain; }
+    dump in > expected 2>&1
+    for file in out*; do dump $file 2>&1 | diff expected -; done
+    dcmconv -F +te +g -e out100 theirs && tail -c $(stat -c %s theirs) out100 | cmp - theirs
+    dcmconv -F +tb +g +e out232 theirs && tail -c $(stat -c %s theirs) out232 | cmp - theirs
+    grep -c '^ *(' expected)sh"),
+            "45\n");
+}
+
+TEST_F(Files, TheEncodingIsFoundByTrying) {
+  const std::string implicitName = implicitElement(TAG_PATIENT_NAME, "Name");
+  const struct {
+    std::string bytes;
+    uint32_t asked;
+    uint16_t code;
+    uint16_t found = DCM_DS_DEFAULT;
+  } cases[] = {
+      {explicitStart + name, 0, DCM_SUCCESS, 37},
+      {implicitName, 0, DCM_SUCCESS, 22},
+      {name, 0, DCM_SUCCESS, 38},
+      {"\0\x10\0\x10PN\0\4Name"s, 0, DCM_SUCCESS, 42},
+      {"DICM" + implicitName, 0, DCM_SUCCESS, 22},
+      {std::string(128, 0) + "DICM" + implicitElement(TAG_TRANSFER_SYNTAX_UID, "1.2.840.10008.1.2\0"s) + implicitName,
+       0, DCM_SUCCESS, 21},
+      {name, DCM_DS_IMPLICIT_VR, DCM_NOT_DICOM},
+      {explicitStart + name, DCM_DS_BIG_ENDIAN, DCM_NOT_DICOM},
+      {name, DCM_DS_META_HEADER, DCM_READ_FAILED},
+      {std::string(200, 'x'), DCM_DS_META_HEADER, DCM_NOT_DICOM},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    EXPECT_EQ(load(row.bytes, row.asked), row.code);
+    uint16_t flags = 0;
+    dataSet.GetInfo(nullptr, &flags);
+    EXPECT_EQ(flags, row.found);
+    EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), row.code == DCM_SUCCESS ? "Name" : "(no value)");
+  }
+  EXPECT_EQ(dataSet.LoadDS(dir.path("missing").c_str(), 0), DCM_OPEN_FAILED);
+}
+
+TEST_F(Files, BadOnesGiveAClearCode) {
+  std::string nested, oddLengths;
+  for (int level = 0; level < 10000; ++level) nested += longHeader(kSequence, "SQ", -1) + implicitHeader(TAG_ITEM, -1);
+  for (uint32_t index = 0; index < 51; ++index) oddLengths += shortElement(kPrivate + index, "LO", "x");
+  const std::string fragments = longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0);
+  for (const std::string& bytes :
+       {explicitStart + longHeader(kPrivate, "OB", 0xFFFFFFF0) + "data", explicitStart + nested,
+        explicitStart + oddLengths, explicitStart + fragments + implicitHeader(TAG_ITEM, 100) + "short",
+        explicitStart + fragments + name, explicitStart + name.substr(0, 5), implicitElement(TAG_PATIENT_NAME, "odd"),
+        "This is no DICOM file at all"s}) {
+    EXPECT_EQ(load(bytes), DCM_NOT_DICOM) << PrintToString(bytes.substr(bytes.size() - 11));
+    EXPECT_THAT(tagsOf(dataSet), IsEmpty());
+  }
+}
+
+TEST_F(Files, FlawsThatDoNoHarmAreMended) {
+  const std::string item = implicitElement(TAG_ITEM, name);
+  const std::string sequence = longHeader(kSequence, "SQ", static_cast<uint32_t>(item.size())) + item;
+  ASSERT_EQ(load(explicitStart + shortElement(TAG_PIXEL_SPACING, "DS", "1.5\\2") + sequence + sequence + name +
+                 shortElement(0x00100000, "UL", "1234") + shortElement(TAG_PATIENT_NAME, "PN", "Second")),
+            DCM_SUCCESS);
+  EXPECT_THAT(tagsOf(dataSet), ElementsAre(TAG_TRANSFER_SYNTAX_UID, kSequence, TAG_ITEM, TAG_PATIENT_NAME,
+                                           TAG_PATIENT_NAME, TAG_PIXEL_SPACING));
+  EXPECT_THAT(savedText(dataSet), EndsWith(name + shortElement(TAG_PIXEL_SPACING, "DS", "1.5\\2 ")));
+}
+
+TEST_F(Files, ARecordingThatWasCutShortKeepsItsWholeFrames) {
+  for (const bool native : {true, false}) {
+    dataSet.InitDS(DCM_CLASS_SC_IMAGE, 0);
+    DicomElement* pixelData = addImage(dataSet, 2, 10);
+    while (pixelData->next) dataSet.DeleteElement(pixelData->next);
+    if (!native) dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_RLE);
+    const Bytes frame(20, 7);
+    for (int count = 0; count < 3; ++count)
+      native ? dataSet.AddNativeFrame(pixelData, frame) : dataSet.AddEncapsulatedFrame(pixelData, frame);
+    const std::string whole = savedText(dataSet);
+    ASSERT_EQ(load(whole.substr(0, whole.size() - 11)), DCM_SUCCESS);
+    EXPECT_EQ(dataSet.GetFrameCount(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA)), 2u);
+    EXPECT_THAT(savedText(dataSet), Not(IsEmpty()));
+  }
+}
+
+TEST_F(Files, AnUnknownSequenceIsReadAsImplicitVr) {
+  const std::string end = implicitHeader(TAG_ITEM_DELIMITER, 0) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  const std::string item = implicitHeader(TAG_ITEM, -1);
+  ASSERT_EQ(
+      load(explicitStart + longHeader(kPrivate, "UN", -1) + item + implicitElement(TAG_PATIENT_NAME, "Name") + end),
+      DCM_SUCCESS);
+  EXPECT_EQ(savedText(dataSet, kBare), longHeader(kPrivate, "SQ", -1) + item + name + end);
+}
+
+TEST_F(Files, ImplicitVrsFollowTheirContext) {
+  for (const auto& [bits, vr] : {std::pair{8, VR_OB}, {16, VR_OW}}) {
+    load(implicitElement(TAG_BITS_ALLOCATED, word(bits)) + implicitElement(0x50020103, word(3)) +
+         implicitElement(0x50023000, "12345678") + implicitElement(TAG_PIXEL_DATA, "ab"));
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA)->vr, vr);
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, 0x50023000)->vr, VR_FD);
+    EXPECT_EQ(storedText(dataSet, TAG_PIXEL_DATA), "ab");
+  }
+}
+
+TEST_F(Files, WhatAShortHeaderCannotHoldGetsALongOne) {
+  const std::string big(65536, 'x');
+  put(dataSet, TAG_LUT_DATA, VR_US, big);
+  put(dataSet, kPrivate, VR_NONE, "ab");
+  put(dataSet, kPrivate + 1, VR_FL, big);
+  EXPECT_TRUE(savedText(dataSet, kBare) == longHeader(TAG_LUT_DATA, "OW", 65536) + big + longHeader(kPrivate, "UN", 2) +
+                                               "ab" + longHeader(kPrivate + 1, "UN", 65536) + big);
+}
+
+TEST_F(Files, SavingLeavesTheDataSetAsItWas) {
+  put(dataSet, TAG_PATIENT_NAME, VR_PN, "Name");
+  const std::string syntax = explicitStart.substr(132);
+  EXPECT_EQ(savedText(dataSet),
+            explicitStart.substr(0, 132) + shortElement(0x00020000, "UL", longWord(28)) + syntax + name);
+  EXPECT_THAT(tagsOf(dataSet), ElementsAre(TAG_PATIENT_NAME));
+  dataSet.SetTransferSyntaxByKind(DCM_DS_IMPLICIT_LITTLE, DCM_COMPRESSION_NONE);
+  EXPECT_THAT(savedText(dataSet), EndsWith(syntax + name));
+  EXPECT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), "1.2.840.10008.1.2\0"s);
+
+  constexpr uint32_t kImpossible = DCM_DS_BIG_ENDIAN | DCM_DS_IMPLICIT_VR;
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), kImpossible), DCM_BAD_PARAMETER);
+  EXPECT_THAT(dir.list(), IsEmpty());
+  dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_J2K);
+  EXPECT_THAT(savedText(dataSet, kImpossible), EndsWith(UID_J2K + name));
+}
+
+TEST_F(Files, SavingOntoTheLoadedFileKeepsItsValues) {
+  ASSERT_EQ(load("Front" + explicitStart.substr(5) + name), DCM_SUCCESS);
+  const std::string otherName = dir.path("./in");
+  const std::string before = dir.readText("in");
+  const std::string expected = savedText(dataSet, DCM_DS_IMPLICIT_VR);
+  {
+    const InjectedFault full(Fault::fullDisk, 0);
+    EXPECT_EQ(dataSet.SaveDS(otherName.c_str(), 0), DCM_WRITE_FAILED);
+  }
+  EXPECT_EQ(dir.readText("in"), before);
+  EXPECT_EQ(dataSet.SaveDS(otherName.c_str(), DCM_DS_IMPLICIT_VR), DCM_SUCCESS);
+  EXPECT_EQ(dir.readText("in"), expected);
+  EXPECT_THAT(expected, StartsWith("Front"));
+
+  ASSERT_EQ(load(explicitStart + name, DCM_LOAD_INTO_MEMORY), DCM_SUCCESS);
+  dir.writeText("in", "");
+  EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+}
+
+int32_t WINAPI closeAndFail(FileHandle file, UserData) { return imgDefaultClose(file, 0) - 1; }
+
+TEST_F(Files, EveryFailureOfASaveIsReported) {
+  put(dataSet, kPrivate, VR_OB, std::string(2 * kValueChunkBytes, 'x'));
+  const std::string path = dir.path("out");
+  const auto save = [&] { return dataSet.SaveDS(path.c_str(), 0); };
+  EXPECT_GE(failEachInTurn(Fault::write, save, [](uint16_t code) { EXPECT_EQ(code, DCM_WRITE_FAILED); }), 4);
+  const Bytes whole = dir.read("out");
+  failEachInTurn(Fault::allocation, save,
+                 [&](uint16_t code) { EXPECT_TRUE(code != DCM_SUCCESS || dir.read("out") == whole); });
+
+  imgSetFileCallbacks(nullptr, nullptr, nullptr, nullptr, closeAndFail, 0);
+  EXPECT_EQ(save(), DCM_WRITE_FAILED);
+  imgSetFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("no/out").c_str(), 0), DCM_OPEN_FAILED);
+
+  const auto loadAgain = [&] { return dataSet.LoadDS(path.c_str(), DCM_LOAD_INTO_MEMORY); };
+  EXPECT_GT(failEachInTurn(Fault::allocation, loadAgain, [](uint16_t code) { EXPECT_EQ(code, DCM_NO_MEMORY); }), 4);
+}
+
+TEST_F(Files, DirectoryOffsetsPointAtTheirRecords) {
+  dataSet.InitDS(DCM_CLASS_BASIC_DIRECTORY, 0);
+  DicomElement* records = dataSet.FindChildElement(nullptr, TAG_DIRECTORY_RECORD_SEQUENCE);
+  DicomElement* first = addItem(dataSet, records);
+  DicomElement* second = addItem(dataSet, records);
+  put(dataSet, kSequence, VR_SQ, "", first);
+  put(dataSet, TAG_REFERENCED_FILE_ID, VR_CS, "FILE", second);
+  first->directoryKey = 1;
+  put(dataSet, TAG_MRDR_DIRECTORY_RECORD_OFFSET, VR_UL, "", first)->directoryKey = 2;
+  dataSet.FindChildElement(nullptr, TAG_LAST_ROOT_RECORD_OFFSET)->directoryKey = 2;
+  EXPECT_EQ(savedText(dataSet), "");
+  second->directoryKey = 2;
+
+  for (const int options :
+       {DCM_DS_EXPLICIT_BIG | DCM_SAVE_GROUP_LENGTHS, DCM_DS_IMPLICIT_LITTLE | DCM_SAVE_DEFINED_LENGTHS}) {
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), options), DCM_SUCCESS);
+    CDicomDataSet loaded;
+    ASSERT_EQ(loaded.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    const DicomElement* read = loaded.FindChildElement(nullptr, TAG_DIRECTORY_RECORD_SEQUENCE);
+    const uint32_t position = read->lastChild->directoryKey;
+    EXPECT_EQ(storedText(loaded, TAG_LAST_ROOT_RECORD_OFFSET), longWord(position));
+    EXPECT_EQ(loaded.GetItemOffset(read->lastChild, options | DCM_DS_META_HEADER), position);
+    EXPECT_EQ(storedText(loaded, read->firstChild->firstChild), "FILE");
+    EXPECT_THAT(tagsOf(loaded), Not(Contains(TAG_MRDR_DIRECTORY_RECORD_OFFSET)));
+  }
+}
+
+TEST_F(Files, APartOfAValueIsCopiedInEitherByteOrder) {
+  DicomStream target;
+  target.Open(dir.path("out").c_str(), DCM_STREAM_CREATE | DCM_STREAM_WRITE);
+  DicomElement* element = put(dataSet, kPrivate, VR_OW, "0123456789");
+  EXPECT_TRUE(dataSet.CopyValueToStream(element, 2, 4, VR_OW, &target, 0, TRUE));
+  EXPECT_TRUE(dataSet.CopyValueToStream(element, 6, 4, VR_OW, &target, 2, FALSE));
+  EXPECT_FALSE(dataSet.CopyValueToStream(element, 8, 4, VR_OW, &target, 0, TRUE));
+  target.Close(TRUE);
+  EXPECT_EQ(dir.readText("out"), "237698");
+  EXPECT_EQ(dataSet.GetGroupLength(element, DCM_DS_DEFAULT), 22u);
+}
+
+}  // namespace
+}  // namespace vexo::test

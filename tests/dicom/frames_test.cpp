@@ -1,0 +1,262 @@
+#include <gmock/gmock.h>
+
+#include "dicom/pixels/segmented_lut.h"
+#include "dicom/tables/table.h"
+#include "fixtures.h"
+#include "kernel/bitmap/descriptor.h"
+#include "support/faults.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+using namespace std::string_literals;
+
+class Frames : public Test {
+ protected:
+  std::vector<std::string> frames() {
+    std::vector<std::string> all;
+    for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
+      char frame[64];
+      uint32_t size = sizeof frame;
+      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame, &size), DCM_SUCCESS);
+      all.emplace_back(frame, size);
+    }
+    return all;
+  }
+
+  void saveAndLoad(uint32_t flags) {
+    ASSERT_EQ(dataSet.SaveDS(dir.path("file").c_str(), flags), DCM_SUCCESS);
+    ASSERT_EQ(dataSet.LoadDS(dir.path("file").c_str(), 0), DCM_SUCCESS);
+    pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  }
+
+  uint16_t describe() {
+    FreeImageInfo(&info);
+    return dataSet.GetImageInfo(pixelData, &info, 0, TRUE);
+  }
+  void TearDown() override { FreeImageInfo(&info); }
+
+  const ScratchDir dir;
+  CDicomDataSet dataSet;
+  DicomElement* pixelData = addImage(dataSet, 3, 3);
+  DicomImageInfo info{};
+};
+
+TEST_F(Frames, OfAnOddSizeLieBackToBack) {
+  pixelData->vr = VR_OW;
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("abcdefghi")), DCM_SUCCESS);
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("123.456.789.")), DCM_SUCCESS);
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("ten bytes.")), DCM_BAD_PARAMETER);
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("ABCDEFGHI"), 0), DCM_SUCCESS);
+  EXPECT_EQ(storedText(dataSet, pixelData), "ABCDEFGHIabcdefghi123456789\0"s);
+
+  saveAndLoad(DCM_DS_EXPLICIT_BIG);
+  EXPECT_THAT(frames(), ElementsAre("ABCDEFGHI", "abcdefghi", "123456789"));
+  EXPECT_TRUE(dcmInsertRawFrame(&dataSet, pixelData, "jklmnopqr", 9, 3));
+  EXPECT_EQ(storedText(dataSet, pixelData), "ABCDEFGHIabcdefghi123456789jklmnopqr");
+  EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "3 ");
+
+  dataSet.DeleteFrame(pixelData, 1);
+  saveAndLoad(0);
+  EXPECT_EQ(dataSet.DeleteFrames(pixelData, 0, 1), DCM_SUCCESS);
+  EXPECT_EQ(storedText(dataSet, pixelData), "123456789jklmnopqr");
+  EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "2 ");
+  EXPECT_EQ(dataSet.DeleteFrames(pixelData, 0, DCM_ALL), DCM_SUCCESS);
+  EXPECT_THAT(tagsOf(dataSet), Not(Contains(TAG_PIXEL_DATA)));
+}
+
+TEST_F(Frames, EncapsulatedOnesKeepTheirOffsetTableRight) {
+  dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_J2K);
+  dataSet.AddEncapsulatedFrame(pixelData, bytesOf("odd"));
+  dataSet.AddEncapsulatedFrame(pixelData, bytesOf("longer than a frame!"));
+  EXPECT_THAT(savedText(dataSet, DCM_SAVE_DEFINED_LENGTHS),
+              EndsWith(longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitElement(TAG_ITEM, "") +
+                       implicitElement(TAG_ITEM, "odd\0"s) + implicitElement(TAG_ITEM, "longer than a frame!") +
+                       implicitHeader(TAG_SEQUENCE_DELIMITER, 0)));
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("123456789")), DCM_BAD_PARAMETER);
+
+  EXPECT_EQ(dataSet.RebuildOffsetTable(pixelData), DCM_SUCCESS);
+  saveAndLoad(0);
+  dataSet.AddEncapsulatedFrame(pixelData, bytesOf("ab"), 1);
+  EXPECT_THAT(frames(), ElementsAre("odd\0"s, "ab", "longer than a frame!"));
+  EXPECT_EQ(storedText(dataSet, pixelData->firstChild), longWord(0) + longWord(12) + longWord(22));
+  dataSet.DeleteFrames(pixelData, 0, 1);
+  EXPECT_EQ(storedText(dataSet, pixelData->firstChild), longWord(0) + longWord(10));
+  EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "2 ");
+
+  uint32_t bad = 0, good = 0;
+  EXPECT_FALSE(dataSet.CheckFrames(&bad, &good));
+  dataSet.DeleteValueRange(pixelData->lastChild, 0, DCM_ALL);
+  EXPECT_TRUE(dataSet.CheckFrames(&bad, &good));
+  EXPECT_EQ(std::pair(bad, good), std::pair(1u, 1u));
+  dataSet.DeleteFrames(pixelData, 0, 5);
+  EXPECT_THAT(frames(), IsEmpty());
+  dataSet.RebuildOffsetTable(pixelData);
+  EXPECT_TRUE(dataSet.CheckFrames(&bad, &good));
+}
+
+TEST_F(Frames, ALoneItemIsAFrameAndAllPixelDataIsNumberedThrough) {
+  put(dataSet, TAG_ITEM, VR_OB, "lone", pixelData);
+  EXPECT_THAT(frames(), ElementsAre("lone"));
+  dataSet.AddEncapsulatedFrame(pixelData, bytesOf("next"));
+  EXPECT_THAT(frames(), ElementsAre("lone", "next"));
+
+  DicomElement* icon = addItem(dataSet, put(dataSet, TAG_ICON_IMAGE_SEQUENCE, VR_SQ, ""));
+  put(dataSet, TAG_ROWS, VR_US, word(2), icon);
+  DicomElement* iconPixels = put(dataSet, TAG_PIXEL_DATA, VR_OB, "first.secondhalf", icon);
+  EXPECT_EQ(dataSet.GetFrameCount(nullptr), 4u);
+  dataSet.DeleteFrames(nullptr, 1, 2);
+  EXPECT_EQ(storedText(dataSet, iconPixels), "first.half");
+  EXPECT_THAT(frames(), ElementsAre("next"));
+}
+
+TEST_F(Frames, AddingOneIsOneWriteAndAFailureChangesNothing) {
+  dcmLoadTables();
+  const Bytes frame = bytesOf("123.456.789.");
+  for (const auto add : {&CDicomDataSet::AddNativeFrame, &CDicomDataSet::AddEncapsulatedFrame}) {
+    for (const Fault fault : {Fault::fullDisk, Fault::allocation}) {
+      dataSet.ClearDS();
+      pixelData = addImage(dataSet, 3, 3);
+      for (uint32_t count = 1; count <= 3; ++count) {
+        const std::string before = savedText(dataSet);
+        const int failures = failEachInTurn(
+            fault, [&] { return (dataSet.*add)(pixelData, frame, DCM_APPEND); },
+            [&](uint16_t code) {
+              EXPECT_TRUE(code == DCM_WRITE_FAILED || (fault == Fault::allocation && code == DCM_NO_MEMORY));
+              EXPECT_EQ(savedText(dataSet), before);
+            });
+        EXPECT_TRUE(fault == Fault::fullDisk ? failures == 1 : failures > 0);
+        EXPECT_EQ(dataSet.GetFrameCount(pixelData), count);
+        EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), std::to_string(count) + ' ');
+      }
+    }
+  }
+}
+
+TEST_F(Frames, TheBitmapFormatFollowsThePhotometricInterpretation) {
+  const struct {
+    const char* name;
+    uint16_t samples, bits, entries;
+    uint32_t bitmapBits, gray, order;
+  } cases[] = {
+      {"", 1, 8, 256, 8, 1, PIXORDER_RGB},
+      {"MONOCHROME2", 1, 12, 256, 16, 1, PIXORDER_GRAY},
+      {"YBR_FULL", 3, 8, 256, 24, 0, PIXORDER_BGR},
+      {"YBR_FULL", 1, 8, 256, 8, 1, PIXORDER_RGB},
+      {"PALETTE COLOR", 1, 8, 256, 8, 0, PIXORDER_RGB},
+      {"PALETTE COLOR", 1, 16, 0, 24, 0, PIXORDER_BGR},
+  };
+  dataSet.AddNativeFrame(pixelData, Bytes(9));
+  for (const auto& row : cases) {
+    dataSet.SetAttributeText(nullptr, TAG_PHOTOMETRIC_INTERPRETATION, row.name);
+    setWord(dataSet, TAG_SAMPLES_PER_PIXEL, row.samples);
+    setWord(dataSet, TAG_BITS_ALLOCATED, row.bits);
+    setWord(dataSet, TAG_GREEN_PALETTE_DESCRIPTOR, row.entries);
+    EXPECT_EQ(describe(), DCM_SUCCESS);
+    EXPECT_EQ(std::tuple(info.bitmapBits, info.gray, info.colourOrder), std::tuple(row.bitmapBits, row.gray, row.order))
+        << row.name;
+  }
+  put(dataSet, TAG_PIXEL_SPACING, VR_DS, "0.5\\0.25");
+  setWord(dataSet, TAG_PIXEL_REPRESENTATION, 1);
+  setWord(dataSet, TAG_SMALLEST_VALID_PIXEL_VALUE, 0xFC18);
+  DicomFrameInfo frame;
+  EXPECT_EQ(dataSet.GetFrameInfo(pixelData, &frame, 1), DCM_NO_PIXEL_DATA);
+  EXPECT_EQ(
+      std::tuple(frame.yResolution, frame.xResolution, frame.smallestValue, frame.green.entries, frame.frameCount),
+      std::tuple(51u, 102u, -1000, 65536u, 1u));
+  EXPECT_STREQ(frame.photometricText, "PALETTE COLOR");
+}
+
+TEST_F(Frames, BadAttributesGiveAClearCode) {
+  const struct {
+    std::vector<std::pair<uint32_t, std::string>> changes;
+    uint16_t code;
+  } cases[] = {
+      {{{TAG_ROWS, ""}}, DCM_BAD_IMAGE_ATTRIBUTES},
+      {{{TAG_HIGH_BIT, word(8)}}, DCM_BAD_IMAGE_ATTRIBUTES},
+      {{{TAG_ROWS, word(32768)}, {TAG_COLUMNS, word(32768)}, {TAG_SAMPLES_PER_PIXEL, word(4)}},
+       DCM_BAD_IMAGE_ATTRIBUTES},
+      {{{TAG_BITS_ALLOCATED, word(0)}}, DCM_NO_PIXEL_DATA},
+      {{{TAG_PHOTOMETRIC_INTERPRETATION, "rgb"}}, DCM_BAD_PHOTOMETRIC},
+      {{{TAG_ROWS, word(4)}}, DCM_WRITE_FAILED},
+      {{{TAG_TRANSFER_SYNTAX_UID, UID_JPEG_LS}}, DCM_UNSUPPORTED_COMPRESSION},
+  };
+  for (const auto& row : cases) {
+    dataSet.ClearDS();
+    pixelData = addImage(dataSet, 3, 3);
+    dataSet.AddNativeFrame(pixelData, Bytes(9));
+    for (const auto& [tag, value] : row.changes) put(dataSet, tag, VR_NONE, value);
+    uint8_t frame[12];
+    uint32_t size = sizeof frame;
+    EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, 0, frame, &size), row.code) << &row - cases;
+  }
+}
+
+TEST_F(Frames, PalettesLoadFromPlainAndSegmentedData) {
+  dataSet.AddNativeFrame(pixelData, Bytes(9));
+  for (uint32_t colour = 0; colour < 3; ++colour)
+    put(dataSet, TAG_RED_PALETTE_DESCRIPTOR + colour, VR_US, word(3) + word(0) + word(16));
+  put(dataSet, TAG_GREEN_PALETTE_DATA, VR_OW, word(7) + word(8));
+  put(dataSet, TAG_SEGMENTED_RED_PALETTE_DATA, VR_OW, word(0) + word(1) + word(10) + word(1) + word(2) + word(30));
+  ASSERT_EQ(describe(), DCM_SUCCESS);
+  EXPECT_THAT(std::vector(info.red.data, info.red.data + 3), ElementsAre(10, 20, 30));
+  EXPECT_THAT(std::vector(info.green.data, info.green.data + 3), ElementsAre(7, 8, 0));
+  put(dataSet, TAG_BLUE_PALETTE_DESCRIPTOR, VR_US, word(3) + word(0) + word(8));
+  EXPECT_EQ(describe(), DCM_BAD_IMAGE_ATTRIBUTES);
+}
+
+TEST(SegmentedLut, ExpandsWithinItsBounds) {
+  using Words = std::vector<uint16_t>;
+  const std::pair<Words, Words> good[] = {
+      {{0, 2, 10, 20, 1, 4, 100}, {10, 20, 40, 60, 80, 100, 0}},
+      {{0, 1, 10, 1, 3, 0}, {10, 7, 3, 0}},
+      {{0, 1, 2, 1, 2, 6, 0, 1, 10, 2, 1, 6, 0}, {2, 4, 6, 10, 8, 6}},
+      {{0, 1, 0, 1, 65535, 65535}, {0, 1, 2}},
+  };
+  for (const auto& [segments, expected] : good) {
+    Words table(expected.size(), 99);
+    EXPECT_EQ(ExpandSegmentedLut(segments, table), DCM_SUCCESS);
+    EXPECT_EQ(table, expected);
+  }
+  for (const Words& segments :
+       {Words{0, 3, 1}, {1, 2, 5}, {0, 1, 1, 1, 0, 5}, {3, 1, 1}, {2, 1, 0, 0}, {2, 1, 100, 0}}) {
+    Words table(8);
+    EXPECT_EQ(ExpandSegmentedLut(segments, table), DCM_BAD_LUT) << PrintToString(segments);
+  }
+}
+
+// 33 frames of 128 MiB pass 4 GiB.
+TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {
+  constexpr uint32_t kFrames = 33;
+  const ScratchDir dir;
+  CDicomDataSet dataSet(dir.path().c_str());
+  Bytes frame(128 << 20);
+  DicomElement* pixelData = addImage(dataSet, 8192, 16384);
+  for (uint32_t index = 0; index < 31; ++index) ASSERT_EQ(dataSet.AddNativeFrame(pixelData, frame), DCM_SUCCESS);
+  EXPECT_EQ(dataSet.AddNativeFrame(pixelData, frame), DCM_WRITE_FAILED);
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 31u);
+
+  dataSet.ClearDS();
+  pixelData = addImage(dataSet, 8192, 16384);
+  dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_RLE);
+  for (uint8_t index = 0; index < kFrames; ++index) {
+    frame[0] = index;
+    ASSERT_EQ(dataSet.AddEncapsulatedFrame(pixelData, frame), DCM_SUCCESS);
+  }
+  EXPECT_EQ(dataSet.RebuildOffsetTable(pixelData), DCM_SUCCESS);
+  EXPECT_EQ(pixelData->firstChild->length, 0u);
+  ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), DCM_SAVE_GROUP_LENGTHS), DCM_SUCCESS);
+  EXPECT_THAT(dir.run("dcmdump -q -M out"),
+              AllOf(HasSubstr("(0028,0000)"), Not(HasSubstr("(7fe0,0000)")), HasSubstr("PixelSequence #=34")));
+
+  ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+  for (uint32_t index = 0; index < kFrames; ++index) {
+    uint32_t size = 1;
+    dataSet.ReadFrameBytes(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA), index, frame.data(), &size);
+    EXPECT_EQ(frame[0], index);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test

@@ -1,0 +1,81 @@
+#include <gmock/gmock.h>
+
+#include "dicom/io/stream64.h"
+#include "fixtures.h"
+#include "kernel/base/memory.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+
+constexpr uint16_t kNewFile = DCM_STREAM_CREATE | DCM_STREAM_READ | DCM_STREAM_WRITE | DCM_STREAM_AUTO_CLOSE;
+
+TEST(Stream, BehavesAlikeOnFilesAndInMemory) {
+  const ScratchDir dir;
+  for (const int kind : {0, +DCM_STREAM_REDIRECTED, +DCM_STREAM_MEMORY}) {
+    DicomStream stream;
+    ASSERT_TRUE(stream.Open(dir.path("a").c_str(), kNewFile | kind));
+    EXPECT_TRUE(stream.Write("abc", 3) && stream.Seek(2, ORIGIN_CURRENT) && stream.Write("defgh", 5));
+    char text[11] = {};
+    EXPECT_TRUE(stream.Seek(-6, ORIGIN_END));
+    EXPECT_FALSE(stream.Read(text, 10));
+    EXPECT_EQ(std::string(text, 6), std::string("\0defgh", 6));
+    EXPECT_EQ(stream.Tell(), 10u);
+    EXPECT_FALSE(stream.Seek(-11, ORIGIN_END));
+    EXPECT_TRUE(stream.Seek(2, ORIGIN_BEGIN) && stream.Write(nullptr, 0));
+    EXPECT_EQ(stream.size(), 2u);
+    EXPECT_TRUE(stream.Close(FALSE));
+    EXPECT_FALSE(stream.Write("a", 1));
+    EXPECT_EQ(dir.readText("a"), "ab");
+  }
+  EXPECT_FALSE(DicomStream().Open(dir.path("missing").c_str(), DCM_STREAM_READ | DCM_STREAM_REDIRECTED));
+}
+
+TEST(Stream, LeavesAnAttachedFileOpenAndNoTemporaryOneBehind) {
+  const ScratchDir dir;
+  {
+    CDicomDataSet dataSet(dir.path().c_str());
+    EXPECT_EQ(storedText(dataSet, put(dataSet, TAG_PATIENT_ID, VR_LO, "In the store")), "In the store");
+  }
+  EXPECT_THAT(dir.list(), IsEmpty());
+
+  dir.writeText("a", "abcd");
+  const platform::File file(dir.path("a").c_str(), {});
+  platform::seekFile(file.get(), 1, platform::Origin::begin);
+  char letter = 0;
+  {
+    DicomStream stream;
+    stream.Attach(file.get(), DCM_STREAM_READ);
+    EXPECT_EQ(stream.remaining(), 3u);
+  }
+  platform::readFile(file.get(), &letter, 1);
+  EXPECT_EQ(letter, 'b');
+}
+
+TEST(Stream64, CountsBytesAndClosesWhatItOpened) {
+  const ScratchDir dir;
+  DicomStream64* record = dcmStream64Open(dir.path("a").c_str(), kNewFile);
+  char text[10];
+  EXPECT_EQ(dcmStream64Write(record, "abcdef", 6), 6u);
+  EXPECT_EQ(dcmStream64Seek(record, INT64_MAX, ORIGIN_CURRENT), 6u);
+  EXPECT_EQ(dcmStream64Seek(record, -2, ORIGIN_END), 4u);
+  EXPECT_EQ(dcmStream64Read(record, text, 10), 2u);
+  EXPECT_EQ(dcmStream64GetName(record), dir.path("a"));
+  const FileHandle handle = dcmStream64GetHandle(record);
+  dcmStream64Attach(record, reinterpret_cast<intptr_t>(imgGlobalAlloc(8)), 5,
+                    DCM_STREAM_MEMORY | DCM_STREAM_DELETE_ON_CLOSE);
+  EXPECT_EQ(platform::fileSize(handle), -1);
+  EXPECT_EQ(dcmStream64GetSize(record), 5u);
+  EXPECT_EQ(dcmStream64Write(record, "a", 1), 0u);
+  dcmStream64Close(record);
+  EXPECT_EQ(dcmStream64Open(nullptr, kNewFile), nullptr);
+
+  record = dcmStream64Open(dir.path().c_str(), DCM_STREAM_TEMPORARY | DCM_STREAM_WRITE | DCM_STREAM_AUTO_CLOSE);
+  ASSERT_THAT(dir.list(), ElementsAre(StartsWith("DIC"), "a"));
+  EXPECT_THAT(dcmStream64GetName(record), EndsWith(dir.list()[0]));
+  dcmStream64Close(record);
+}
+
+}  // namespace
+}  // namespace vexo::test

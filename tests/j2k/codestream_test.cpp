@@ -1,0 +1,337 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "j2k/fixtures.h"
+#include "j2k/params/copy.h"
+#include "j2k/recipes.h"
+#include "j2k/settings.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace j2k;
+using testing::ElementsAre;
+using testing::SizeIs;
+
+Bytes streamOf(std::string_view recipeName) {
+  const auto named = [&](const Recipe& recipe) { return recipe.name == recipeName; };
+  return Encoding(recipePicture(), *std::find_if(losslessRecipes().begin(), losslessRecipes().end(), named)).run();
+}
+
+// `place` gives each pixel's source.
+template <class Place>
+Picture rearranged(const Picture& picture, Pair size, Place place) {
+  Picture result = blankPicture(static_cast<int>(size.h), static_cast<int>(size.v), picture.channels);
+  for (int i = 0; i < std::ssize(result.samples); ++i) {
+    const Pair from = place(Pair{i / picture.channels / size.h, i / picture.channels % size.h});
+    result.samples[i] = picture.at(static_cast<int>(from.h), static_cast<int>(from.v), i % picture.channels);
+  }
+  return result;
+}
+
+Picture cropped(const Picture& picture, const Rect& rect) {
+  return rearranged(picture, rect.size(), [&](Pair at) {
+    return Pair{at.v + rect.rows.first, at.h + rect.columns.first};
+  });
+}
+
+TEST(J2kCodestream, EveryOptionDecodesExactly) {
+  const Picture picture = recipePicture();
+  std::vector<Bytes> streams;
+  for (const Recipe& recipe : losslessRecipes()) streams.push_back(Encoding(picture, recipe).run());
+  const std::vector<Picture> decoded = decodeIndependently(streams);
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_TRUE(decoded[i] == picture) << i << " " << losslessRecipes()[i].name;
+}
+
+TEST(J2kCodestream, IrreversibleOptionsDecodeClosely) {
+  const Picture picture = recipePicture();
+  std::vector<Bytes> streams;
+  for (Recipe recipe : losslessRecipes()) {
+    recipe.settings.insert(recipe.settings.begin(), {{"Srev", {0}}, {"Sqcd_D", {streams.size() % 2 * 1.0}}});
+    if (recipe.name == "many levels" || recipe.region || recipe.name == "shift without a region") {
+      recipe.settings.insert(recipe.settings.begin(), {"Sqcd_SS", {1.0 / 256}});
+      recipe.settings.push_back({"SPcod_DecompLevels", {3}});
+    }
+    streams.push_back(Encoding(picture, recipe).run());
+  }
+  const std::vector<Picture> decoded = decodeIndependently(streams);
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_GT(psnr(decoded[i], picture), 46) << i << " " << losslessRecipes()[i].name;
+}
+
+TEST(J2kCodestream, SubsampledComponentsKeepTheirSamples) {
+  const Picture picture = recipePicture();
+  const Recipe recipe{"4:2:0",
+                      {{"Canvas", {31, 42}, 1},
+                       {"Canvas", {31, 21}, 2},
+                       {"XYTsiz", {60, 41}},
+                       {"SGcod_Porder", {kPCRL}},
+                       {"SPcod_Precincts", {16, 16}}}};
+  const ScratchDir dir;
+  dir.write("in.j2k", Encoding(picture, recipe).run());
+  dir.run("opj_decompress -i in.j2k -o out.pgx");
+  for (const auto& [c, size] : {std::pair(0, Pair{61, 83}), {1, {31, 42}}, {2, {31, 21}}}) {
+    const Bytes file = dir.read("out_" + std::to_string(c) + ".pgx");
+    const Picture part = cropped(picture, {{0, size.v}, {0, size.h}});
+    for (Coord i = 0; i < size.v * size.h; ++i) ASSERT_EQ(file.end()[i - size.v * size.h], part.samples[3 * i + c]);
+  }
+}
+
+TEST(J2kCodestream, APictureFedThroughAViewDecodesUpright) {
+  const Picture picture = recipePicture();
+  const Recipe recipe{"view",
+                      {{"XYOsiz", {7, 12}},
+                       {"XYTOsiz", {2, 5}},
+                       {"XYTsiz", {40, 45}},
+                       {"SPcod_XYBlock", {4, 16}},
+                       {"Srgn_Shift", {13}}}};
+  std::vector<Bytes> streams;
+  for (int flags = 0; flags < 8; ++flags) {
+    const View view{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
+    const Rect seen = view.toView(Rect{{0, picture.height}, {0, picture.width}});
+    const Picture fed = rearranged(picture, seen.size(), [&](Pair at) {
+      return view.fromView(Pair{at.v + seen.rows.first, at.h + seen.columns.first});
+    });
+    Encoding encoding(picture, recipe), source(fed, {});
+    encoding.codestream->view = view;
+    ASSERT_EQ(j2kCodeImage(*encoding.codestream, source.reader, view.toView(Rect{{20, 9}, {30, 14}})), SUCCESS);
+    ASSERT_EQ(encoding.flush(), SUCCESS);
+    streams.push_back(encoding.bytes());
+    EXPECT_TRUE(streams.back() == streams.front()) << flags;
+  }
+  EXPECT_TRUE(decodeIndependently({streams.back()})[0] == picture);
+}
+
+// No independent decoder takes the anchor bits, but without levels they only move the partitions.
+TEST(J2kCodestream, AnAnchorMovesThePartitionsByOneSample) {
+  const auto packetsOf = [](double anchor, double levels) {
+    const Recipe recipe{"anchor",
+                        {{"XYOsiz", {anchor + 6, anchor}},
+                         {"Scod_ALB", {anchor, anchor}},
+                         {"SPcod_DecompLevels", {levels}},
+                         {"SPcod_XYBlock", {8, 8}},
+                         {"SPcod_Precincts", {16, 32}},
+                         {"SGcod_Porder", {kPCRL}}}};
+    return segmentsOf(Encoding(recipePicture(), recipe).run(), kSod).at(0);
+  };
+  EXPECT_TRUE(packetsOf(1, 0) == packetsOf(0, 0));
+  EXPECT_NEAR(packetsOf(1, 3).size(), packetsOf(0, 3).size(), 300);
+}
+
+TEST(J2kCodestream, LayersMeetTheirTargetsAndEachImprovesThePicture) {
+  const Picture picture = recipePicture();
+  Encoding encoding(picture,
+                    {"layers", {{"SGcod_Layers", {5}}, {"SPcod_XYBlock", {16, 16}}}, {{}, {2000}, {}, {8000}, {}}});
+  const Bytes stream = encoding.run();
+  const std::vector<int> targets{1060, 2000, 3990, 8000};
+  for (size_t i = 0; i < targets.size(); ++i) EXPECT_NEAR(encoding.layers[i].bytes, targets[i] - 60, 60) << i;
+  EXPECT_EQ(encoding.layers.back().bytes, std::ssize(stream));
+
+  double before = 0;
+  for (const char* option : {"-l 1", "-l 2", "-l 3", "-l 4"}) {
+    const double quality = psnr(decodeIndependently({stream}, option)[0], picture);
+    EXPECT_GT(quality, before + 1) << option;
+    before = quality;
+  }
+
+  Encoding replay(picture, {"thresholds", {{"SGcod_Layers", {5}}, {"SPcod_XYBlock", {16, 16}}}, encoding.layers});
+  for (FlushLayer& layer : replay.layers) layer.bytes = 1;
+  EXPECT_TRUE(replay.run() == stream);
+  EXPECT_EQ(j2kFlush(*replay.codestream, std::span(replay.layers).first(2), true), ERR_J2K_OPTIONS);
+}
+
+TEST(J2kCodestream, ATolerancePermitsAShorterStream) {
+  Encoding encoding(recipePicture(), {"tolerance", {}, {{6000}}});
+  ASSERT_EQ(encoding.code(), SUCCESS);
+  ASSERT_EQ(j2kFlush(*encoding.codestream, encoding.layers, false, 0.4f), SUCCESS);
+  EXPECT_THAT(encoding.layers[0].bytes, testing::AllOf(testing::Gt(3600), testing::Lt(5800)));
+}
+
+TEST(J2kCodestream, ARegionOfInterestComesFirst) {
+  const Picture picture = noisePicture(96, 96, 1);
+  const Rect region{{41, 14}, {22, 17}};
+  const auto streamWith = [&](const Setting& setting) {
+    return Encoding(picture, {"region", {setting, {"SPcod_XYBlock", {8, 8}}}, {{2500}}, region}).run();
+  };
+  const Bytes shifted = streamWith({"Srgn_Shift", {2}});
+  EXPECT_THAT(segmentsOf(shifted, kRgn), ElementsAre(fromHex("FF5E 0005 00 00 0C")));
+  const std::vector<Picture> decoded =
+      decodeIndependently({shifted, streamWith({"Srgn_H", {64}}), streamWith({"Srgn_V", {4}})});
+  const auto errorIn = [&](int i) { return maxDifference(cropped(decoded[i], region), cropped(picture, region)); };
+  EXPECT_LE(errorIn(0), 1);
+  EXPECT_LT(errorIn(1), 20);
+  EXPECT_GT(errorIn(2), 40);
+}
+
+TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
+  const Picture picture = photoPicture(96, 200, 3);
+  std::vector<Bytes> streams;
+  for (const auto& [order, target] : {std::pair(kPCRL, 0), {kLRCP, 0}, {kPCRL, 12000}}) {
+    Encoding encoding(picture, {"flushes",
+                                {{"XYTsiz", {128, 96}},
+                                 {"SPcod_DecompLevels", {2}},
+                                 {"SPcod_Precincts", {32, 128}},
+                                 {"SPcod_Precincts", {16, 64}, 1},
+                                 {"SPcod_Precincts", {8, 32}, 2},
+                                 {"SGcod_Layers", {2}},
+                                 {"SGcod_Porder", {static_cast<double>(order)}}},
+                                {{4000}, {target}}});
+    J2kTilePipeline pipeline;
+    ASSERT_EQ(j2kCreateTilePipeline(pipeline, encoding.reader, *encoding.codestream, 0), SUCCESS);
+    EXPECT_FALSE(j2kHasPendingPackets(*encoding.codestream));
+    while (pipeline.tile) {
+      ASSERT_EQ(j2kReadPipelineLines(pipeline), SUCCESS);
+      ASSERT_EQ(j2kPushPipelineLines(pipeline), SUCCESS);
+      if (j2kPipelineRowsLeft(pipeline) == 0) j2kReopenTilePipeline(pipeline);
+      std::vector<FlushLayer> layers = encoding.layers;
+      ASSERT_TRUE(!j2kHasPendingPackets(*encoding.codestream) ||
+                  j2kFlush(*encoding.codestream, layers, true) == SUCCESS);
+    }
+    EXPECT_GT(j2kGetTilePartCount(*encoding.codestream), 4);
+    EXPECT_EQ(encoding.codestream->buffers.inUse, 0u);
+    EXPECT_TRUE(encoding.codestream->tiles[0].finished && encoding.codestream->tiles[1].finished);
+    streams.push_back(encoding.bytes());
+  }
+  const std::vector<Picture> decoded = decodeIndependently(streams);
+  EXPECT_TRUE(decoded[0] == picture && decoded[1] == picture);
+  EXPECT_NEAR(streams[2].size(), 11500, 600);
+  EXPECT_GT(psnr(decoded[2], picture), 39);
+}
+
+TEST(J2kCodestream, AHistogramSparesPassesAtLittleCost) {
+  const Picture picture = photoPicture(256, 384, 1);
+  const Recipe recipe{"histogram", {{"Srev", {0}}, {"SPcod_Precincts", {64, 64}}}, {{6000}}};
+  Encoding plain(picture, recipe), predicted(picture, recipe);
+  predicted.codestream->histogram = std::make_unique<J2kSlopeHistogram>();
+  j2kInitHistogram(*predicted.codestream->histogram, 256 * 384, 6000);
+  const std::vector<Picture> decoded = decodeIndependently({plain.run(), predicted.run()});
+  EXPECT_NEAR(psnr(decoded[1], picture), psnr(decoded[0], picture), 0.1);
+  EXPECT_LT(j2kCodeBufferPoolPeakBytes(predicted.codestream->buffers),
+            j2kCodeBufferPoolPeakBytes(plain.codestream->buffers) / 2);
+}
+
+TEST(J2kCodestream, TlmAndPltTellTheTrueLengths) {
+  const Bytes stream = streamOf("tile-parts and TLM");
+  const std::vector<Bytes> parts = segmentsOf(stream, kSot);
+  Bytes expected = fromHex("FF55 0055 00 10");
+  for (size_t i = 0; i < parts.size(); ++i) {
+    expected.insert(expected.end(), {parts[i][5], parts[i][8], parts[i][9]});
+    EXPECT_THAT((Bytes{parts[i][5], parts[i][10], parts[i][11]}), ElementsAre(i % 9, i / 9, i / 9 == 2 ? 3 : 0));
+  }
+  EXPECT_THAT(segmentsOf(stream, kTlm), ElementsAre(expected));
+
+  // More packets than one segment can list.
+  const Bytes many = Encoding(photoPicture(40, 40, 1), {"PLT", {{"Lzwlt", {1}}, {"SGcod_Layers", {11000}}}}).run();
+  J2kPacketLengthIndex index;
+  const std::vector<Bytes> segments = segmentsOf(many, kPlt);
+  ASSERT_THAT(segments, SizeIs(2));
+  EXPECT_EQ(segments[1][4], 1);
+  for (const Bytes& segment : segments) j2kPacketLengthIndexLoad(index, std::span(segment).subspan(5));
+  EXPECT_THAT(index.lengths, SizeIs(66000));
+  EXPECT_EQ(index.sum, segmentsOf(many, kSod)[0].size() - 2);
+}
+
+TEST(J2kCodestream, CommentsKeepTheirOrderAndSize) {
+  Encoding encoding(photoPicture(8, 8, 1), {});
+  j2kAddComments(*encoding.codestream, fromHex("0102"), fromHex("61626300"));
+  const Bytes stream = encoding.run();
+  EXPECT_THAT(segmentsOf(stream, kCom), ElementsAre(fromHex("FF64 0006 0000 0102"), fromHex("FF64 0007 0001 616263")));
+
+  CodestreamHandle input;
+  ASSERT_EQ(j2kCreateCodestreamInput(input, stream), SUCCESS);
+  Bytes sized(18);
+  J2kOutput output(sized);
+  for (const int size : {10, 8}) j2kWriteComment(input->comments.at(1), output, size);
+  EXPECT_EQ(sized, fromHex("FF64 0008 0001 61626300 FF64 0006 0001 6162"));
+}
+
+TEST(J2kCodestream, WhatCannotBeCodedOrWrittenIsAnError) {
+  struct Case {
+    std::vector<Setting> settings;
+    int32_t coding, flushing;
+  };
+  const std::vector<Case> cases{
+      {{{"SPcod_XYBlock", {64, 48}}}, ERR_J2K_INTERNAL},
+      {{{"SPcod_Precincts", {1, 1}}}, ERR_J2K_INTERNAL},
+      {{{"Srev", {0}, 0, kMainHeader, 1}, {"SGcod_ColorTrans", {1}}}, ERR_J2K_INTERNAL},
+      {{{"Canvas", {21, 28}, 2}, {"SGcod_Porder", {kRPCL}}}, ERR_J2K_INTERNAL},
+      {{{"SPcod_DecompLevels", {0}}, {"Sqcd_R", {3}}}, ERR_J2K_OPTIONS},
+      {{{"Srgn_Shift", {25}}}, ERR_J2K_OPTIONS},
+      {{{"LPOC_O", {0, 0, 1, 2, 3, kLRCP}}}, SUCCESS, ERR_J2K_INTERNAL},
+      {{{"SGcod_Layers", {256}}, {"Ltwx", {kBreakAtLayer}}}, SUCCESS, ERR_J2K_INTERNAL},
+      {{{"TLM_Index", {0}}, {"TLM_NumOfTileParts", {2}}, {"TLM_ST_Size", {0}}, {"TLM_SP_Size", {1}}},
+       SUCCESS,
+       ERR_J2K_OPTIONS},
+  };
+  for (const Case& bad : cases) {
+    Encoding encoding(recipePicture(), {"bad", bad.settings, {{}}, Rect{{1, 5}, {1, 5}}});
+    EXPECT_EQ(encoding.code(), bad.coding) << bad.settings[0].name;
+    EXPECT_TRUE(bad.coding != SUCCESS || encoding.flush() == bad.flushing) << bad.settings[0].name;
+  }
+}
+
+TEST(J2kCodestream, TilesThatBreakTheirProfileAreNoted) {
+  for (const auto& [profile, side, expected] :
+       {std::tuple(0, 32, kProfile0), {0, 16, kProfileBroken}, {1, 16, kProfile1}}) {
+    Encoding encoding(recipePicture(),
+                      {"profile", {{"Rsiz", {profile * 1.0}}, {"SPcod_XYBlock", {side * 1.0, side * 1.0}}}});
+    EXPECT_EQ(segmentsOf(encoding.run(), kSiz)[0][5], profile + 1);
+    EXPECT_EQ(encoding.codestream->format.profile, expected);
+  }
+}
+
+TEST(J2kCodestream, AnswersForItsGeometry) {
+  const auto create = [](CodestreamHandle& handle, const std::vector<Setting>& settings) {
+    J2kParamTree tree;
+    applySettings(tree,
+                  {{"Csiz", {2}}, {"Ssiz_value", {8}}, {"Ssiz_signe", {0}}, {"XYRsiz", {1, 1}}, {"XYRsiz", {2, 3}, 1}});
+    applySettings(tree, settings);
+    return j2kCreateCodestreamOutput(handle, tree, {});
+  };
+  CodestreamHandle handle;
+  EXPECT_EQ(create(handle, {{"XYsiz", {256, 256}}, {"XYOsiz", {0, 0}}, {"XYTOsiz", {0, 0}}, {"XYTsiz", {1, 1}}}),
+            ERR_J2K_OPTIONS);
+  EXPECT_EQ(create(handle, {{"XYsiz", {255, 257}}, {"XYOsiz", {0, 0}}, {"XYTOsiz", {0, 0}}, {"XYTsiz", {1, 1}}}),
+            SUCCESS);
+  ASSERT_EQ(create(handle, {{"XYsiz", {200, 300}},
+                            {"XYOsiz", {0, 1}},
+                            {"XYTOsiz", {0, 0}},
+                            {"XYTsiz", {128, 128}},
+                            {"SRG_O", {0.5, 0.25}}}),
+            SUCCESS);
+  EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{0, 2}, {0, 3}}));
+  EXPECT_EQ(j2kGetComponentRegion(*handle, 1), (Rect{{0, 100}, {1, 99}}));
+  EXPECT_EQ(j2kGetTileRegion(*handle, {1, 2}, 1), (Rect{{64, 36}, {86, 14}}));
+  EXPECT_EQ(j2kMapCanvasRect(*handle, 1, {{90, 20}, {0, 5}}), (Rect{{180, 20}, {1, 14}}));
+  EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {64, 42}), (Pair{1, 0}));
+  EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {100, 42}), std::nullopt);
+  EXPECT_EQ(j2kGetRegistrationOffset(*handle, 1, {4, 8}), (Pair{2, 2}));
+
+  handle->view = {true, true, false};
+  EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{-2, 3}, {0, 2}}));
+  EXPECT_EQ(j2kGetComponentRegion(*handle, 1), (Rect{{-99, 99}, {0, 100}}));
+  EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {-43, 64}), (Pair{-1, 1}));
+}
+
+TEST(J2kSettings, TileGeometryGivesUpOffsetsThatLeaveSlivers) {
+  struct Case {
+    TileGeometry given, expected;
+  };
+  for (Case known :
+       {Case{{{9, 9}, {64, 64}, {4, 20}}, {{9, 9}, {64, 64}, {4, 0}}},
+        Case{{{9, 9}, {8, 64}, {4, 4}}, {{}, {32, 64}, {}, true}},
+        Case{{{40, 0}, {64, 64}, {}}, {{}, {64, 64}, {}, true}}, Case{{{9, 9}, {90, 64}, {}}, {{}, {90, 64}, {}}}}) {
+    J2kParamTree tree;
+    j2kSetTileGeometry({100, 100}, known.given, tree.root());
+    EXPECT_EQ(j2kParamGetPair(tree.root(), "XYOsiz"), known.expected.imageOffset);
+    EXPECT_EQ(j2kParamGetPair(tree.root(), "XYTsiz"), known.expected.tileSize);
+    EXPECT_EQ(j2kParamGetPair(tree.root(), "XYTOsiz"), known.expected.tileOffset);
+    EXPECT_EQ(known.given.reset, known.expected.reset);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test

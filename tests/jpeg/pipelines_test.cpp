@@ -1,0 +1,301 @@
+// What only a caller with its own state can ask of the pipelines.
+#include "dicom_wrapper.h"
+#include "fixture.h"
+#include "jpeg/decode/decompress.h"
+#include "jpeg/decode/marker_reader.h"
+#include "jpeg/encode/compress.h"
+#include "jpeg/encode/optimal_tables.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace jpeg;
+using namespace std::string_view_literals;
+using testing::ElementsAre;
+
+Bytes progressiveStream(const Picture& picture, uint32_t mode, int32_t scans, uint32_t quality = 25) {
+  JpegCodecState state = stateFor(picture, mode);
+  state.flags |= JPGF_PROGRESSIVE;
+  state.scanCount = scans;
+  state.quality = quality;
+  return compress(state, picture);
+}
+
+TEST(JpegCompress, EveryProgressiveScriptGivesTheSequentialPixels) {
+  for (const int channels : {1, 3}) {
+    // Part noise, for long runs of correction bits.
+    Picture picture = photoPicture(201, 37, channels);
+    std::ranges::copy(noisePicture(201, 16, channels).samples, picture.samples.begin());
+    const Bytes sequential = save(picture, FMT_JPEG_411, 4);
+    const Picture theirs = djpeg(sequential), ours = load(sequential, picture);
+    for (int32_t scans = 1; scans <= 10; ++scans) {
+      const Bytes stream = progressiveStream(picture, channels == 1 ? JPG_MODE_GRAY : JPG_MODE_420, scans, 4);
+      const Bytes markers = markersOf(stream);
+      EXPECT_EQ(std::ranges::count(markers, kSos), scans);
+      EXPECT_EQ(std::ranges::count(markers, scans <= channels ? kSof0 : kSof2), 1);
+      EXPECT_EQ(djpeg(stream), theirs) << scans << " scans of " << channels;
+      EXPECT_EQ(load(stream, picture), ours) << scans << " scans of " << channels;
+    }
+  }
+}
+
+TEST(JpegCompress, ProgressiveCodingTakesLargeValuesAndLongRuns) {
+  const Picture noise = noisePicture(24, 16, 1, 12);
+  EXPECT_EQ(dcmdjpeg(progressiveStream(noise, JPG_MODE_GRAY, 3, 2), noise, DicomWrapper::kProgressive),
+            dcmdjpeg(save(noise, FMT_JPEG_444, 2), noise, DicomWrapper::kExtended));
+
+  // More empty blocks than one run can count.
+  Picture flat = blankPicture(8 * 4097, 8 * 8, 1);
+  flat.samples.back() = 255;
+  EXPECT_EQ(djpeg(progressiveStream(flat, JPG_MODE_GRAY, 2)), djpeg(save(flat, FMT_JPEG_444, 25)));
+}
+
+TEST(JpegCompress, OptimalTablesStayWithinSixteenBits) {
+  SymbolCounts counts{};
+  HuffmanTable table;
+  counts[9] = 3;
+  counts[7] = 5;
+  ASSERT_EQ(jpgBuildOptimalTable(counts, table), 0);
+  EXPECT_EQ(table, (HuffmanTable{{1, 1}, {7, 9}}));
+
+  for (const uint32_t symbols : {20, 45, 254}) {
+    for (uint32_t i = 0; i < symbols; ++i) counts[i] = i < 2 || i >= 45 ? 1 : counts[i - 1] + counts[i - 2];
+    ASSERT_EQ(jpgBuildOptimalTable(counts, table), 0) << symbols;
+    EXPECT_EQ(jpgCountHuffmanSymbols(table), symbols);
+    const HuffmanCode last = jpgBuildHuffmanCodes(table)[symbols - 1];
+    EXPECT_TRUE(isWellFormed(table, TableClass::ac) && last.code + 1 < 1 << last.length);
+  }
+  counts[254] = 1;
+  EXPECT_EQ(jpgBuildOptimalTable(counts, table), ERR_HUFFMAN_TABLE);
+}
+
+TEST(JpegCompress, RestartMarkersChangeNoPixel) {
+  const Picture picture = photoPicture(48, 16, 3);
+  JpegCodecState lossy = stateFor(picture, JPG_MODE_422);
+  lossy.restartInterval = 2;
+  const Bytes stream = compress(lossy, picture);
+  EXPECT_THAT(slice(markersOf(stream), 7), ElementsAre(kSos, kRst0, kRst0 + 1, kRst0 + 2, kEoi));
+  EXPECT_EQ(djpeg(stream), djpeg(save(picture, FMT_JPEG_422, 25)));
+
+  for (const uint32_t interval : {48, 7}) {
+    JpegCodecState lossless = stateFor(picture, JPG_MODE_LOSSLESS_RGB);
+    lossless.restartInterval = interval;
+    const Bytes exact = compress(lossless, picture);
+    EXPECT_EQ(load(exact, picture), picture);
+    // Other readers take only whole rows between restarts.
+    if (interval == 48) {
+      EXPECT_EQ(dcmdjpeg(exact, picture, DicomWrapper::kLossless), picture);
+    }
+  }
+}
+
+TEST(JpegCompress, TakesTheCallersTables) {
+  const Picture picture = noisePicture(20, 9, 3);
+  QuantTable even;
+  even.fill(6);
+  const HuffmanTable longCodes{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, {8, 7, 6, 5, 4, 3, 2, 1, 0}};
+  JpegCodecState lossy = stateFor(picture, JPG_MODE_444), lossless = stateFor(picture, JPG_MODE_LOSSLESS_RGB);
+  lossy.tables[2] = {&even, kLuminanceTables.dc};
+  const Bytes stream = compress(lossy, picture);
+  EXPECT_EQ(slice(findSegment(stream, kDqt).body, 130), replaced(Bytes(64, 3), 0, 0, {2}));
+  EXPECT_THAT(findSegment(stream, kSos).body, ElementsAre(3, 1, 0x00, 2, 0x11, 3, 0x01, 0, 63, 0));
+  EXPECT_LE(maxDifference(djpeg(stream), load(stream, picture)), 3);
+  lossless.tables.fill({.dc = &longCodes});
+  EXPECT_EQ(load(compress(lossless, picture), picture), picture);
+}
+
+TEST(JpegCompress, TilesAreStreamsThatShareTheFirstOnesTables) {
+  const Picture picture = photoPicture(45, 20, 3);
+  const Area tiles[]{{0, 0, 32, 16}, {32, 0, 45, 16}, {0, 16, 32, 20}, {32, 16, 45, 20}};
+  for (const uint32_t flags : {0u, JPGF_BARE_TILES}) {
+    JpegCodecState state = stateFor(picture, JPG_MODE_422);
+    state.flags = flags;
+    state.tileWidth = 32;
+    state.tileHeight = 16;
+    const Bytes stream = compress(state, picture);
+    ASSERT_EQ(state.offsetTable.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      Bytes alone = save(cropOf(picture, tiles[i]), FMT_JPEG_422, 25);
+      if (flags == JPGF_BARE_TILES) {
+        alone = slice(alone, findSegment(alone, kSos).end(), alone.size() - (i < 3 ? 2 : 0));
+      } else if (i > 0) {
+        alone = replaced(alone, 2, findSegment(alone, kSof0).offset, {});
+      }
+      const Bytes tile = slice(stream, state.offsetTable[i], state.offsetTable[i] + state.sizeTable[i]);
+      // The first tile's header also differs in its resolution unit.
+      EXPECT_EQ(slice(tile, i == 0 ? 14 : 0), slice(alone, i == 0 ? 14 : 0)) << i;
+    }
+  }
+}
+
+TEST(JpegCompress, NeitherAreasNorWindowsChangeTheStream) {
+  const Picture picture = photoPicture(70, 40, 3);
+  const auto frameState = [&] {
+    JpegCodecState state = stateFor(picture, JPG_MODE_420);
+    state.jfif = false;
+    state.flags |= JPGF_FRAME_MODE;
+    return state;
+  };
+  JpegCodecState whole = frameState();
+  const Bytes expected = compress(whole, picture);
+  for (const uint32_t limit : {16 * 16 * 3, 80 * 33 * 3}) {
+    JpegCodecState state = frameState();
+    state.stripLimit = limit;
+    Bytes stream(expected.size() + 3);
+    uint8_t window[3];
+    size_t at = 0;
+    state.output.destination = [&](uint32_t committed, uint32_t position, std::span<uint8_t>& lent) {
+      std::copy_n(window, committed, &stream.at(at));
+      at = position == kOnward ? at + committed : position;
+      lent = window;
+      return 0;
+    };
+    compress(state, picture);
+    EXPECT_EQ(slice(stream, 0, state.output.bytesWritten), expected);
+  }
+}
+
+TEST(JpegCompress, WritesTheCallersThumbnailExifAndComment) {
+  const Picture picture = photoPicture(8, 8, 3);
+  const Bytes block{1, 1, 24, 7, 8, 9}, comment = bytesOf("note");
+  for (const uint32_t flags : {0u, JPGF_EXIF}) {
+    JpegCodecState state = stateFor(picture, JPG_MODE_444);
+    state.flags = flags;
+    state.userComment = comment;
+    state.userCallback = [&](uint32_t code, std::span<const uint8_t>& data) {
+      data = block;
+      return code == (flags == 0 ? kThumbnailCode : kExifCode) ? 0 : ERR_INVALID_PARAMETER;
+    };
+    const Bytes stream = compress(state, picture);
+    if (flags == 0) {
+      EXPECT_EQ(findSegment(stream, kApp0, 1).body, bytesOf("JFXX\0\x13\1\1\7\x08\x09"sv));
+      EXPECT_EQ(findSegment(stream, kCom, 1).body, comment);
+    } else {
+      EXPECT_EQ(findSegment(stream, kApp1).body, replaced(block, 0, 0, bytesOf("Exif\0\0"sv)));
+      EXPECT_THAT(slice(markersOf(stream), 0, 5), ElementsAre(kSoi, kApp1, kCom, kDqt, kDht));
+    }
+  }
+}
+
+TEST(JpegCompress, RefusesAStateThatItCannotCode) {
+  using Change = void (*)(JpegCodecState&);
+  const std::pair<Change, int32_t> cases[]{
+      {[](JpegCodecState& s) { s.output.destination = nullptr; }, ERR_NO_STREAM_CALLBACK},
+      {[](JpegCodecState& s) {
+         s.hSamp = {2, 2, 1};
+       },
+       ERR_BAD_SAMPLING},
+      {[](JpegCodecState& s) {
+         s.hSamp = {4, 1, 1};
+       },
+       ERR_COLOUR_FORMAT},
+      {[](JpegCodecState& s) {
+         s.channelBits = {5, 6, 5};
+       },
+       ERR_BAD_PIXEL_FORMAT},
+      {[](JpegCodecState& s) { s.colourFormat = 12; }, ERR_COLOUR_FORMAT_RANGE},
+      {[](JpegCodecState& s) { s.quality = 0; }, ERR_QUALITY_FACTOR},
+      {[](JpegCodecState& s) { s.tileWidth = 24; }, ERR_PARTIAL_WIDTH},
+      {[](JpegCodecState& s) { s.stripLimit = 100; }, ERR_AREA_LIMIT},
+      {[](JpegCodecState& s) { s.flags = JPGF_LOSSLESS; }, ERR_CODEC_FORMAT},
+      {[](JpegCodecState& s) { jpgStartCompress(s); }, ERR_CODEC_STARTED},
+  };
+  Bytes stream(1024);
+  for (const auto& [change, result] : cases) {
+    JpegCodecState state = stateFor(blankPicture(64, 8, 3), JPG_MODE_422);
+    Area next;
+    EXPECT_EQ(jpgWriteRows(state, {}, next), ERR_HOOK_NOT_SET);
+    state.output.destination = jpgMemoryDestination(stream);
+    change(state);
+    EXPECT_EQ(jpgStartCompress(state), result);
+  }
+}
+
+TEST(JpegDecompress, WritesOnlyTheCrop) {
+  const Picture colour = photoPicture(230, 40, 3), deep = photoPicture(230, 40, 1, 12);
+  const std::pair<const Picture&, Bytes> cases[]{{colour, save(colour, FMT_JPEG_411, 9)},
+                                                 {colour, progressiveStream(colour, JPG_MODE_422, 10)},
+                                                 {deep, save(deep, FMT_JPEG_444, 9)},
+                                                 {deep, save(deep, FMT_JPEG_444, 0)}};
+  for (const auto& [picture, stream] : cases) {
+    Picture expected = load(stream, picture);
+    for (size_t i = 0; i < expected.samples.size(); ++i) {
+      const size_t x = i / picture.channels % 230, y = i / picture.channels / 230;
+      if (x < 19 || x >= 201 || y < 17 || y >= 35) expected.samples[i] = 0;
+    }
+    JpegCodecState state = stateReading(stream);
+    state.crop = {19, 17, 201, 35};
+    EXPECT_EQ(decompress(state, picture), expected);
+  }
+}
+
+TEST(JpegDecompress, ReadsThroughWindowsOfAnySize) {
+  const Picture picture = noisePicture(30, 20, 3);
+  for (const Bytes& stream : {progressiveStream(picture, JPG_MODE_444, 6), save(picture, FMT_CMP, 5)}) {
+    JpegCodecState state = stateReading(stream);
+    state.input.source = [memory = jpgMemorySource(stream)](uint32_t position, uint32_t, auto& window, bool& ended) {
+      return memory(position, 1, window, ended);
+    };
+    EXPECT_EQ(decompress(state, picture), load(stream, picture));
+  }
+}
+
+TEST(JpegDecompress, ShowsAProgressiveImageAsOftenAsAsked) {
+  const Bytes stream = progressiveStream(photoPicture(8, 8, 3), JPG_MODE_444, 10);
+  for (const auto& [setting, times] : {std::pair{1, 1}, {3, 3}, {-2, 10}, {-1, 4}}) {
+    JpegCodecState state = stateReading(stream);
+    state.scanCount = setting;
+    ASSERT_EQ(jpgReadHeader(state), 0);
+    EXPECT_EQ(jpgReadHeader(state), ERR_CODEC_STARTED);
+    int shown = 0;
+    for (Area written; written != kNoArea; shown += written == Area{0, 0, 8, 8} ? 1 : 0) {
+      ASSERT_EQ(jpgReadRows(state, std::vector<uint8_t*>(8), written), 0);
+    }
+    EXPECT_EQ(shown, times) << setting;
+  }
+}
+
+TEST(JpegDecompress, ConcealsLostIntervalsAndGoesOn) {
+  const Picture picture = photoPicture(37, 24, 1);
+  JpegCodecState writer = stateFor(picture, JPG_MODE_GRAY);
+  writer.restartInterval = 2;
+  const Bytes stream = compress(writer, picture);
+
+  // MCUs 4 to 7 go missing, and with them the marker that lay between them.
+  const Bytes damaged =
+      replaced(stream, findSegment(stream, kRst0 + 1).end(), findSegment(stream, kRst0 + 3).offset, {});
+  Picture expected = load(stream, picture);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 37; ++x) {
+      const int mcu = y / 8 * 5 + x / 8;
+      if (mcu >= 4 && mcu < 8) expected.at(x, y) = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+    }
+  }
+  JpegCodecState reader = stateReading(damaged);
+  EXPECT_EQ(decompress(reader, picture), expected);
+}
+
+TEST(JpegDecompress, ReportsWhatTheSegmentsSay) {
+  Dib dib = toDib(photoPicture(8, 8, 1));
+  dib.header.biXPelsPerMeter = 2835;
+  Bytes stream = save(dib, FMT_JPEG_444, 9);
+  stream[findSegment(stream, kCom).end() - 2] = '0';
+  JpegCodecState state = stateReading(stream);
+  Bytes seen;
+  state.readCallback = [&](uint32_t code, auto) { return seen.push_back(static_cast<uint8_t>(code)), 0; };
+  ASSERT_EQ(jpgStartDecompress(state), 0);
+  EXPECT_THAT(seen, ElementsAre(kSoi, kApp0, kCom, kDqt, kDht, kSof0, kSos));
+  EXPECT_EQ(state.xDensity, 72u);
+  EXPECT_EQ(state.viewPerspective, kBottomLeftPerspective);
+
+  const auto start = static_cast<uint32_t>(findSegment(stream, kDqt).offset);
+  Headers headers;
+  bool tablesSeen = false;
+  state.readCallback = nullptr;
+  EXPECT_EQ(jpgReadMarkersBounded(state, headers, start, 68, tablesSeen), ERR_INVALID_FORMAT);
+  EXPECT_EQ(jpgReadMarkersBounded(state, headers, start, 69 + 2, tablesSeen), 0);
+  EXPECT_TRUE(tablesSeen && headers.quant[0] && !headers.dc[0]);
+}
+
+}  // namespace
+}  // namespace vexo::test
