@@ -83,6 +83,7 @@ void forEachPiece(std::span<const RegionRun> a, std::span<const RegionRun> b, Vi
 }
 
 // A record without caches that has its own copy of the tables.
-int32_t makeRecord(RegionPtr& out, const RECT& bounds, std::span<const RegionRow> rows, std::span<const RegionRun> runs);
+int32_t makeRecord(RegionPtr& out, const RECT& bounds, std::span<const RegionRow> rows,
+                   std::span<const RegionRun> runs);
 
 }  // namespace vexo::region

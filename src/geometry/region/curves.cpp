@@ -17,7 +17,9 @@ constexpr int32_t kMostPoints = (INT32_MAX - 1) / kPointsPerSegment;
 constexpr double kThird = 1.0 / 3;
 
 // Cuts toward zero. What is too large, or no number, becomes an end of the range.
-LONG truncated(double value) { return value > INT32_MIN ? static_cast<LONG>(std::min<double>(value, INT32_MAX)) : INT32_MIN; }
+LONG truncated(double value) {
+  return value > INT32_MIN ? static_cast<LONG>(std::min<double>(value, INT32_MAX)) : INT32_MIN;
+}
 
 uint32_t bezierPoints(int32_t segments) { return 1 + kPointsPerSegment * segments; }
 
@@ -62,7 +64,8 @@ POINT blend(const Weights& weights, std::span<const POINT> points, size_t first)
   return {truncated(x), truncated(y)};
 }
 
-// One coordinate along the segment that starts at a point: a + b t + c t^2, and the cubic term that ends it at the next.
+// One coordinate along the segment that starts at a point: a + b t + c t^2, and the cubic term that ends it at the
+// next.
 struct Segment {
   double a;
   double b;

@@ -127,7 +127,9 @@ class Flood {
     if (const int32_t code = colors_.read(y); code != SUCCESS) return code;
     region::forEachPassingRun(
         0, width_, [&](int32_t x) { return rgnFloodMatch(colors_[x], rule_); },
-        [&](int32_t start, int32_t end) { rows_[y].stretches.push_back({{start, end}, false}); });
+        [&](int32_t start, int32_t end) {
+          rows_[y].stretches.push_back({{start, end}, false});
+        });
     return SUCCESS;
   }
 

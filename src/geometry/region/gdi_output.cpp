@@ -65,7 +65,8 @@ OwnedHrgn rgnBuildHrgn(const BitmapDesc& bitmap, const RegionTransform* transfor
     rgnAddRowRects(rects, bitmap, transform, row, height);
     row += height;
   }
-  std::ranges::sort(rects, [](const RECT& a, const RECT& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+  std::ranges::sort(rects,
+                    [](const RECT& a, const RECT& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
   size_t limit = kMostRectsAtOnce;
   return rgnRectsToHrgn(rects, limit);
 }

@@ -74,7 +74,9 @@ int32_t WINAPI rgnMapRectToTransform(const BitmapDesc* bitmap, const RegionTrans
   if (code != SUCCESS) return code;
   const bool roundUpY = roundsUpY(*bitmap, t);
   const auto mapX = [&](int32_t x) { return toCoordinate(int64_t{t.xOffset} + rgnMulDiv(x, t.xNum, t.xDen, true)); };
-  const auto mapY = [&](int32_t y) { return toCoordinate(int64_t{t.yOffset} + rgnMulDiv(y, t.yNum, t.yDen, roundUpY)); };
+  const auto mapY = [&](int32_t y) {
+    return toCoordinate(int64_t{t.yOffset} + rgnMulDiv(y, t.yNum, t.yDen, roundUpY));
+  };
   *rect = {mapX(rect->left), mapY(rect->top), mapX(rect->right), mapY(rect->bottom)};
   return SUCCESS;
 }

@@ -7,8 +7,8 @@
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/builder.h"
 #include "geometry/transform/angles.h"
-#include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
+#include "platform/row_layout.h"
 
 namespace vexo {
 namespace {
@@ -147,7 +147,8 @@ int32_t rotateClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t 
 // As the pixels move: the remainders carry only once they are past a whole pixel.
 int64_t shearShift(int64_t distance, Rotation by) {
   const int64_t remainders = distance * (by.sine % by.cosine);
-  return distance * (by.sine / by.cosine) + floorDivide(remainders > 0 ? remainders - 1 : remainders, by.cosine);
+  const int64_t carries = remainders > 0 ? (remainders - 1) / by.cosine : -ceilDivide(-remainders, by.cosine);
+  return distance * (by.sine / by.cosine) + carries;
 }
 
 }  // namespace

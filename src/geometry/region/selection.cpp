@@ -74,9 +74,9 @@ int32_t selectColor(RegionPtr& out, const BitmapDesc& bitmap, uint32_t color) {
   const RGBQUAD wanted = quadOf(color & ~COLOR_FORM_MASK);
   if (!isPaletted(bitmap)) return selectColors(out, bitmap, [&](RGBQUAD pixel) { return sameColor(pixel, wanted); });
   const auto colors = static_cast<uint32_t>(std::min<size_t>(paletteOf(bitmap).size(), kMaxPaletteColors));
-  const uint32_t index = isIndexColor(color)
-                             ? color & ((1u << bitmap.bitsPerPixel) - 1)
-                             : imgFindExactColor(bitmap.palette, colors, wanted.rgbRed, wanted.rgbGreen, wanted.rgbBlue);
+  const uint32_t index =
+      isIndexColor(color) ? color & ((1u << bitmap.bitsPerPixel) - 1)
+                          : imgFindExactColor(bitmap.palette, colors, wanted.rgbRed, wanted.rgbGreen, wanted.rgbBlue);
   IndexSet included{};
   if (index < colors) included[index] = true;
   return selectIndices(out, bitmap, included);

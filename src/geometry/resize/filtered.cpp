@@ -63,7 +63,8 @@ class WorkingRows {
     if (road_ == Road::direct) return;
     imgGetBitmapColors(&target, 0, kMaxPaletteColors, palette_.data());
     const uint32_t order = isGray(source) ? PIXORDER_GRAY : PIXORDER_BGR;
-    const RowFormat stored{source.bitsPerPixel, order, isPaletted(source) && target.palette ? palette_.data() : nullptr};
+    const RowFormat stored{source.bitsPerPixel, order,
+                           isPaletted(source) && target.palette ? palette_.data() : nullptr};
     const RowFormat working{format_.bits(), order};
     const bool ranged = isDeepGray(source);
     in_.emplace(RowConversion{stored, working, ranged ? CVT_SRC_RANGE : 0, source.lowBit, source.highBit});

@@ -56,7 +56,8 @@ int32_t bringPartsAlong(const BitmapDesc& source, const BitmapDesc& owner, Bitma
   if (target.region != owner.region) {
     BitmapDesc atOldSize = source;
     atOldSize.region = target.region;
-    if (const int32_t code = geoScaleRegionToSize(&atOldSize, target.width, target.height); code != SUCCESS) return code;
+    if (const int32_t code = geoScaleRegionToSize(&atOldSize, target.width, target.height); code != SUCCESS)
+      return code;
   }
   if (target.overlays == owner.overlays) return SUCCESS;
   return geoResizeOverlays(target.overlays, &source, &target, overlayFlags(method));
@@ -85,8 +86,8 @@ int32_t resizeParts(BitmapDesc& bitmap, const BitmapDesc& resized, Method method
 
 int32_t resizeInPlace(BitmapDesc& bitmap, int32_t width, int32_t height, Method method) {
   OwnedBitmap resized(CLONE_ALLOCATE);
-  int32_t code =
-      geoCloneBitmapDesc(resized.get(), &bitmap, sizeof(BitmapDesc), width, height, bitmap.bitsPerPixel, CLONE_ALLOCATE);
+  int32_t code = geoCloneBitmapDesc(resized.get(), &bitmap, sizeof(BitmapDesc), width, height, bitmap.bitsPerPixel,
+                                    CLONE_ALLOCATE);
   if (code == SUCCESS) code = resamplePixels(bitmap, *resized, method);
   if (code == SUCCESS) code = resizeParts(bitmap, *resized, method);
   if (code == SUCCESS) resized.replace(bitmap);

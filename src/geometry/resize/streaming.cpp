@@ -30,6 +30,7 @@ struct Output {
   uint32_t order;
   std::span<const RGBQUAD> palette;
   uint32_t ditherMethod;
+  bool dithered;
 };
 
 bool holdsGrayLevels(const BitmapDesc& bitmap) {
@@ -61,22 +62,19 @@ Output outputFor(const BitmapDesc& source, int32_t bits, const RGBQUAD* palette,
   if (flags & RESIZE_OUT_BGR) output.order = PIXORDER_BGR;
   if (bits == 12) output.order = PIXORDER_GRAY;
   output.ditherMethod = static_cast<uint8_t>(flags >> RESIZE_DITHER_SHIFT);
-  if (bits > 8) return output;
+  if (bits > 8 || output.order == PIXORDER_GRAY) return output;
+
   const uint32_t room = 1u << bits;
+  bool grayRamp = false;
   if (palette) {
     output.palette = {palette, colors > 0 ? std::min(colors, room) : room};
-  } else if (source.colors <= room) {
-    output.palette = paletteOf(source);
+    grayRamp = output.palette.size() == kMaxPaletteColors && imgClassifyGrayTable(palette, room) == GRAY_RISING;
+  } else {
+    if (source.colors <= room) output.palette = paletteOf(source);
+    grayRamp = bits == 8 && imgGetGrayKind(&source) == GRAY_RISING;
   }
+  output.dithered = !grayRamp;
   return output;
-}
-
-bool needsDithering(const Output& output, const BitmapDesc& source) {
-  if (output.order == PIXORDER_GRAY || output.bits > 8) return false;
-  if (output.bits < 8) return true;
-  if (output.palette.empty()) return imgGetGrayKind(&source) != GRAY_RISING;
-  return output.palette.size() != kMaxPaletteColors ||
-         imgClassifyGrayTable(output.palette.data(), kMaxPaletteColors) != GRAY_RISING;
 }
 
 // Reads parts of source rows and makes working rows of them.
@@ -149,7 +147,7 @@ struct ResizeContext {
         resampler({source.width, source.height}, target, sourceRows.format(), filter, resize::SharedRows::toTheLater,
                   std::bind_front(&SourceRows::fetch, &sourceRows)),
         outputRow(paddedRowBytes(target.width, std::max(outputBits, sourceRows.format().bits()))) {
-    if (needsDithering(output, source)) {
+    if (output.dithered) {
       ditherer.emplace(sourceRows.format(), output.ditherMethod, output.palette, outputBits);
     } else {
       const RowFormat format{outputBits == 8 ? kGrayLevels : outputBits, output.order};
@@ -205,9 +203,9 @@ int32_t WINAPI geoStartResize(BitmapDesc* source, int32_t targetWidth, int32_t t
   if (!resize::rowsFit(source->width, targetWidth)) return ERR_NO_MEMORY;
   return guarded([&] {
     const Size target{targetWidth, targetHeight};
-    auto context = std::make_unique<ResizeContext>(*source, target, outputFor(*source, outputBits, palette, colors, flags),
-                                                   filterFor(flags, *source, target),
-                                                   readRow ? readRow : geoReadResizeSourceRow, readData);
+    auto context = std::make_unique<ResizeContext>(
+        *source, target, outputFor(*source, outputBits, palette, colors, flags), filterFor(flags, *source, target),
+        readRow ? readRow : geoReadResizeSourceRow, readData);
     const int32_t code = context->start();
     if (code == SUCCESS) *out = context.release();
     return code;

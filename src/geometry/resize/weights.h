@@ -64,7 +64,9 @@ struct Intervals {
   int64_t target;
 
   int32_t startOf(int32_t pixel) const { return static_cast<int32_t>(pixel * target / source); }
-  int32_t holding(int32_t position) const { return static_cast<int32_t>(((position + int64_t{1}) * source - 1) / target); }
+  int32_t holding(int32_t position) const {
+    return static_cast<int32_t>(((position + int64_t{1}) * source - 1) / target);
+  }
 
   // The filters move the picture on by half an interval, which centres each source pixel in its own.
   int32_t shift() const { return static_cast<int32_t>(target / source / 2); }
@@ -80,8 +82,8 @@ class SplineWeights {
   template <class Sample>
   Sample apply(Sample y0, Sample y1, float moment0, float moment1) const {
     const float value = u_ * y0 + t_ * y1 + momentWeight0_ * moment0 + momentWeight1_ * moment1;
-    return static_cast<Sample>(std::clamp<int32_t>(static_cast<int32_t>(value + kRounding), 0,
-                                                   std::numeric_limits<Sample>::max()));
+    return static_cast<Sample>(
+        std::clamp<int32_t>(static_cast<int32_t>(value + kRounding), 0, std::numeric_limits<Sample>::max()));
   }
 
  private:
