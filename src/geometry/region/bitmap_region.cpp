@@ -6,6 +6,7 @@
 #include "geometry/region/mapping.h"
 #include "geometry/region/record.h"
 #include "geometry/region/set_operations.h"
+#include "geometry/transform/arithmetic.h"
 #include "kernel/bitmap/dimensions.h"
 
 namespace vexo {
@@ -107,7 +108,7 @@ int32_t WINAPI rgnGetMaxRowRunSize(const BitmapDesc* bitmap, uint32_t* size) {
   if (const int32_t code = checkDescriptor(bitmap, ERR_NOT_ALLOCATED); code != SUCCESS) return code;
   if (!size) return ERR_INVALID_PARAMETER;
   const int64_t width = bitmap->region ? int64_t{bitmap->region->bounds.right} - bitmap->region->bounds.left : 1;
-  *size = static_cast<uint32_t>(toCoordinate((width + 1) / 2)) * kCoordinatesPerRun;
+  *size = static_cast<uint32_t>(saturated((width + 1) / 2)) * kCoordinatesPerRun;
   return SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 // How every region is made: row after row, and each row's runs from left to right.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>

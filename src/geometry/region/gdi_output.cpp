@@ -9,6 +9,7 @@
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/mapping.h"
 #include "geometry/region/record.h"
+#include "geometry/transform/arithmetic.h"
 #include "platform/row_layout.h"
 
 namespace vexo {
@@ -83,8 +84,8 @@ bool rgnIsHrgnCacheValid(BitmapRegion& region, const BitmapDesc& bitmap, const R
   if (!region.hrgnCache || region.hrgnPerspective != bitmap.viewPerspective || !differsOnlyInOffsets(built, key)) {
     return false;
   }
-  const int32_t dx = toCoordinate(int64_t{key.xOffset} - built.xOffset);
-  const int32_t dy = toCoordinate(int64_t{key.yOffset} - built.yOffset);
+  const int32_t dx = saturated(int64_t{key.xOffset} - built.xOffset);
+  const int32_t dy = saturated(int64_t{key.yOffset} - built.yOffset);
   if (OffsetRgn(region.hrgnCache, dx, dy) == ERROR) return false;
   region.hrgnTransform = key;
   return true;
@@ -116,7 +117,7 @@ HBITMAP drawMask(const BitmapRegion& region, const RECT& box) {
       }
     }
   }
-  return CreateBitmap(toCoordinate(width), toCoordinate(height), 1, 1, bits.data());
+  return CreateBitmap(saturated(width), saturated(height), 1, 1, bits.data());
 }
 
 }  // namespace

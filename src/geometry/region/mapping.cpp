@@ -3,6 +3,7 @@
 #include "geometry/region/builder.h"
 #include "geometry/region/motion.h"
 #include "geometry/transform/angles.h"
+#include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
 
 namespace vexo {
@@ -73,10 +74,8 @@ int32_t WINAPI rgnMapRectToTransform(const BitmapDesc* bitmap, const RegionTrans
   code = geoMapPerspectiveRect(bitmap->viewPerspective, bitmap->width, bitmap->height, t.viewPerspective, rect);
   if (code != SUCCESS) return code;
   const bool roundUpY = roundsUpY(*bitmap, t);
-  const auto mapX = [&](int32_t x) { return toCoordinate(int64_t{t.xOffset} + rgnMulDiv(x, t.xNum, t.xDen, true)); };
-  const auto mapY = [&](int32_t y) {
-    return toCoordinate(int64_t{t.yOffset} + rgnMulDiv(y, t.yNum, t.yDen, roundUpY));
-  };
+  const auto mapX = [&](int32_t x) { return saturated(int64_t{t.xOffset} + rgnMulDiv(x, t.xNum, t.xDen, true)); };
+  const auto mapY = [&](int32_t y) { return saturated(int64_t{t.yOffset} + rgnMulDiv(y, t.yNum, t.yDen, roundUpY)); };
   *rect = {mapX(rect->left), mapY(rect->top), mapX(rect->right), mapY(rect->bottom)};
   return SUCCESS;
 }
@@ -87,7 +86,7 @@ RegionTransform rgnTransformOrIdentity(const BitmapDesc& bitmap, const RegionTra
 
 int32_t rgnMulDiv(int32_t value, int32_t numerator, int32_t denominator, bool roundUp) {
   if (value == 0) return 0;
-  return toCoordinate((int64_t{value} * numerator + (roundUp ? int64_t{denominator} - 1 : 0)) / denominator);
+  return saturated((int64_t{value} * numerator + (roundUp ? int64_t{denominator} - 1 : 0)) / denominator);
 }
 
 int32_t WINAPI rgnScale(BitmapRegion* region, int32_t xNum, int32_t xDen, int32_t yNum, int32_t yDen) {

@@ -7,6 +7,7 @@
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/builder.h"
 #include "geometry/transform/angles.h"
+#include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
 #include "platform/row_layout.h"
 
@@ -45,7 +46,7 @@ int32_t transpose(BitmapRegion& region) {
   for (int64_t row = old.top; row <= old.bottom; ++row) {
     const auto noteEdges = [&](int32_t start, int32_t end, bool above, bool below) {
       if (above == below) return;
-      for (int32_t x = start; x < end; ++x) edges.emplace_back(x, toCoordinate(row));
+      for (int32_t x = start; x < end; ++x) edges.emplace_back(x, saturated(row));
     };
     region::forEachPiece(runsOf(region, row - 1), runsOf(region, row), noteEdges);
   }
@@ -68,8 +69,8 @@ int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t wi
     std::swap(width, height);
   }
   if (code != SUCCESS) return code;
-  return rgnOffset(&region, toCoordinate((int64_t{target.width} - width) / 2),
-                   toCoordinate((int64_t{target.height} - height) / 2));
+  return rgnOffset(&region, saturated((int64_t{target.width} - width) / 2),
+                   saturated((int64_t{target.height} - height) / 2));
 }
 
 struct Rotation {
@@ -92,8 +93,7 @@ struct Position {
 };
 
 POINT rgnRotatePoint(int64_t x, int64_t y, Rotation by) {
-  return {toCoordinate((x * by.cosine - y * by.sine) / kFixedOne),
-          toCoordinate((x * by.sine + y * by.cosine) / kFixedOne)};
+  return {saturated((x * by.cosine - y * by.sine) / kFixedOne), saturated((x * by.sine + y * by.cosine) / kFixedOne)};
 }
 
 // The bounds of a rectangle that is turned about one centre and then moved to another.
@@ -102,8 +102,8 @@ RECT rgnRotateRect(const RECT& rect, Rotation by, POINT from, POINT to) {
   for (const int64_t x : {rect.left, rect.right}) {
     for (const int64_t y : {rect.top, rect.bottom}) {
       const POINT turned = rgnRotatePoint(x - from.x, y - from.y, by);
-      const LONG cornerX = toCoordinate(int64_t{turned.x} + to.x);
-      const LONG cornerY = toCoordinate(int64_t{turned.y} + to.y);
+      const LONG cornerX = saturated(int64_t{turned.x} + to.x);
+      const LONG cornerY = saturated(int64_t{turned.y} + to.y);
       bounds = {std::min(bounds.left, cornerX), std::min(bounds.top, cornerY), std::max(bounds.right, cornerX),
                 std::max(bounds.bottom, cornerY)};
     }
@@ -199,7 +199,7 @@ int32_t WINAPI rgnShear(BitmapDesc* bitmap, int32_t angle) {
     return region::rebuildRegion(region, old.top, old.bottom, [&](RegionBuilder& builder, int32_t row) {
       const int64_t shift = shearShift(fromFirstRow ? row : int64_t{bitmap->height} - 1 - row, slant);
       for (const RegionRun run : runsOf(region, row)) {
-        rgnBuilderAddRun(builder, toCoordinate(run.start + shift), toCoordinate(run.end + shift));
+        rgnBuilderAddRun(builder, saturated(run.start + shift), saturated(run.end + shift));
       }
       return SUCCESS;
     });

@@ -4,6 +4,7 @@
 
 #include "geometry/region/builder.h"
 #include "geometry/region/gdi_output.h"
+#include "geometry/transform/arithmetic.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/dimensions.h"
 
@@ -19,7 +20,7 @@ std::span<RegionRow> rowsOf(const BitmapRegion& region) {
 // False, and nothing changed, when a side does not fit.
 bool setBounds(BitmapRegion& region, int64_t left, int64_t top, int64_t right, int64_t bottom) {
   if (std::min(left, top) < INT32_MIN || std::max(right, bottom) > INT32_MAX) return false;
-  region.bounds = {toCoordinate(left), toCoordinate(top), toCoordinate(right), toCoordinate(bottom)};
+  region.bounds = {saturated(left), saturated(top), saturated(right), saturated(bottom)};
   return true;
 }
 

@@ -1,7 +1,6 @@
 // A region record by itself: its rows of runs, and the changes that need no bitmap. Every change drops the caches.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -48,11 +47,6 @@ inline RECT rectOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitma
 
 // The smallest rectangle around both. An empty one does not count.
 RECT enclosingRect(const RECT& a, const RECT& b);
-
-// Coordinates are worked out in 64 bits, and held to 32.
-constexpr int32_t toCoordinate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 bool regionContains(const BitmapRegion& region, int64_t row, int64_t column);
 

@@ -6,6 +6,7 @@
 
 #include "geometry/resize/weights.h"
 #include "geometry/transform/arithmetic.h"
+#include "geometry/transform/pixel_size.h"
 #include "kernel/bitmap/descriptor.h"
 #include "platform/row_layout.h"
 
@@ -74,27 +75,20 @@ void walkRow(Walk walk, size_t count, bool inPlace, Copy copy) {
   }
 }
 
-template <size_t kBytes>
-void scaleBytes(const Walk& walk, const uint8_t* source, uint8_t* target, size_t count, bool inPlace) {
-  walkRow(walk, count, inPlace, [=](size_t to, size_t from) {
-    uint8_t pixel[kBytes];
-    std::memcpy(pixel, source + from * kBytes, kBytes);
-    std::memcpy(target + to * kBytes, pixel, kBytes);
-  });
-}
-
 void scaleRow(int32_t bits, const Walk& walk, const uint8_t* source, uint8_t* target, size_t count, bool inPlace) {
-  switch (bits) {
-    case 8: return scaleBytes<1>(walk, source, target, count, inPlace);
-    case 16: return scaleBytes<2>(walk, source, target, count, inPlace);
-    case 24: return scaleBytes<3>(walk, source, target, count, inPlace);
-    case 32: return scaleBytes<4>(walk, source, target, count, inPlace);
-    case 48: return scaleBytes<6>(walk, source, target, count, inPlace);
-    case 64: return scaleBytes<8>(walk, source, target, count, inPlace);
-    default:
-      walkRow(walk, count, inPlace,
-              [=](size_t to, size_t from) { setSample(target, to, bits, getSample(source, from, bits)); });
-  }
+  geometry::byPixelSize(
+      bits,
+      [&]<size_t kBytes>(geometry::PixelSize<kBytes>) {
+        walkRow(walk, count, inPlace, [=](size_t to, size_t from) {
+          uint8_t pixel[kBytes];
+          std::memcpy(pixel, source + from * kBytes, kBytes);
+          std::memcpy(target + to * kBytes, pixel, kBytes);
+        });
+      },
+      [&] {
+        walkRow(walk, count, inPlace,
+                [=](size_t to, size_t from) { setSample(target, to, bits, getSample(source, from, bits)); });
+      });
 }
 
 bool isWorkable(int32_t bits, const uint8_t* source, const uint8_t* target, int32_t denominator) {

@@ -1,7 +1,6 @@
 #include "geometry/resize/resize.h"
 
-#include <utility>
-
+#include "geometry/overlay/draft.h"
 #include "geometry/overlay/follow.h"
 #include "geometry/resize/methods.h"
 #include "geometry/transform/arithmetic.h"
@@ -70,26 +69,16 @@ int32_t resample(const BitmapDesc* source, BitmapDesc* target, uint32_t structSi
   return code == SUCCESS && isFiltered(method) ? bringPartsAlong(*source, *source, *target, method) : code;
 }
 
-// The overlays are resized as copies, and the region changes whole or not at all. So nothing can fail halfway.
-int32_t resizeParts(BitmapDesc& bitmap, const BitmapDesc& resized, Method method) {
-  OverlayBlock* copy = nullptr;
-  int32_t code = geoCopyOverlays(&copy, bitmap.overlays);
-  const Owned<OverlayBlock*, geoFreeOverlays> staged(copy);
-  if (code == SUCCESS) code = geoResizeOverlays(copy, &bitmap, &resized, overlayFlags(method));
-  if (code == SUCCESS) code = geoScaleRegionToSize(&bitmap, resized.width, resized.height);
-  if (code != SUCCESS || !copy) return code;
-  for (int32_t i = 0; i < MAX_OVERLAYS; ++i) {
-    if (copy->slots[i].flags & OVL_FOLLOW) std::swap(bitmap.overlays->slots[i], copy->slots[i]);
-  }
-  return SUCCESS;
-}
-
 int32_t resizeInPlace(BitmapDesc& bitmap, int32_t width, int32_t height, Method method) {
   OwnedBitmap resized(CLONE_ALLOCATE);
   int32_t code = geoCloneBitmapDesc(resized.get(), &bitmap, sizeof(BitmapDesc), width, height, bitmap.bitsPerPixel,
                                     CLONE_ALLOCATE);
   if (code == SUCCESS) code = resamplePixels(bitmap, *resized, method);
-  if (code == SUCCESS) code = resizeParts(bitmap, *resized, method);
+  if (code != SUCCESS) return code;
+  code = geometry::changeWithOverlays(
+      bitmap,
+      [&](OverlayBlock* overlays) { return geoResizeOverlays(overlays, &bitmap, resized.get(), overlayFlags(method)); },
+      [&] { return geoScaleRegionToSize(&bitmap, width, height); });
   if (code == SUCCESS) resized.replace(bitmap);
   return code;
 }

@@ -13,7 +13,11 @@ using testing::ElementsAre;
 using Points = std::vector<POINT>;
 
 CurveRecord curveThrough(const Points& points, uint32_t type, uint32_t closure) {
-  return {.type = type, .count = static_cast<int32_t>(points.size()), .points = points.data(), .tension = 0.5, .closure = closure};
+  return {.type = type,
+          .count = static_cast<int32_t>(points.size()),
+          .points = points.data(),
+          .tension = 0.5,
+          .closure = closure};
 }
 
 // Converts into exactly as many points as were announced.
@@ -32,7 +36,8 @@ std::vector<int> convert(const Points& points, uint32_t type, uint32_t closure, 
 TEST(Curves, CardinalSplinesAreSteeredByTheNeighbours) {
   const Points line{{0, 0}, {10, 0}, {20, 0}, {30, 0}};
   EXPECT_THAT(convert(line, CURVE_CARDINAL, CURVE_OPEN), ElementsAre(10, 13, 16, 20));
-  EXPECT_THAT(convert(line, CURVE_CARDINAL, CURVE_CLOSED), ElementsAre(10, 13, 16, 20, 23, 33, 30, 26, 3, 0, -3, 6, 10));
+  EXPECT_THAT(convert(line, CURVE_CARDINAL, CURVE_CLOSED),
+              ElementsAre(10, 13, 16, 20, 23, 33, 30, 26, 3, 0, -3, 6, 10));
   EXPECT_THAT(convert(line, CURVE_CARDINAL, CURVE_OPEN_THROUGH_ALL), ElementsAre(0, -3, 6, 10, 13, 16, 20, 23, 33, 30));
 }
 
@@ -65,9 +70,10 @@ TEST(Curves, TooFewPointsAndUnknownKindsAreRefused) {
   const Points points(3);
   POINT out[10];
   uint32_t count = 0;
-  for (const CurveRecord& curve : {curveThrough(points, CURVE_CARDINAL, CURVE_OPEN), curveThrough({}, CURVE_NATURAL, CURVE_OPEN),
-                                   curveThrough(points, CURVE_BEZIER, CURVE_OPEN), curveThrough(points, CURVE_CARDINAL, 3),
-                                   curveThrough(points, CURVE_NATURAL, CURVE_OPEN_THROUGH_ALL)}) {
+  for (const CurveRecord& curve :
+       {curveThrough(points, CURVE_CARDINAL, CURVE_OPEN), curveThrough({}, CURVE_NATURAL, CURVE_OPEN),
+        curveThrough(points, CURVE_BEZIER, CURVE_OPEN), curveThrough(points, CURVE_CARDINAL, 3),
+        curveThrough(points, CURVE_NATURAL, CURVE_OPEN_THROUGH_ALL)}) {
     EXPECT_EQ(geoCurveToBezier(&curve, &count, out), ERR_INVALID_PARAMETER);
   }
   EXPECT_EQ(geoCardinalToBezier(out, &count, points.data(), 2, 0.5, CURVE_OPEN), ERR_INVALID_PARAMETER);

@@ -129,7 +129,8 @@ TEST(RegionMapping, ScalingCoversThePixelsThatANearestResizeTakesFromTheRegion) 
     ASSERT_EQ(rgnScaleToSize(bitmap.get(), size.x, size.y), SUCCESS);
     bitmap->width = size.x;
     bitmap->height = size.y;
-    EXPECT_EQ(gridOf(*bitmap), Grid(size.x, size.y, [&](int x, int y) { return grid(x * 14 / size.x, y * 9 / size.y); }));
+    EXPECT_EQ(gridOf(*bitmap),
+              Grid(size.x, size.y, [&](int x, int y) { return grid(x * 14 / size.x, y * 9 / size.y); }));
   }
 }
 
@@ -137,8 +138,7 @@ TEST(RegionMapping, OffsetsComeFirstInwardAndLastOutward) {
   const Grid square(5, 5, [](int, int) { return true; });
   OwnedBitmap bitmap = carrying(square);
   const RegionTransform halvedAndMoved{1, 1, 2, 1, 2, 10, 20};
-  EXPECT_THAT(boundsOf(*bitmap, &halvedAndMoved),
-              ElementsAre(10, 20, 13, 22));
+  EXPECT_THAT(boundsOf(*bitmap, &halvedAndMoved), ElementsAre(10, 20, 13, 22));
   bitmap->viewPerspective = PERSP_BOTTOM_LEFT;
   const RegionTransform halved{4, 1, 2, 1, 2, 0, 0};
   EXPECT_THAT(boundsOf(*bitmap, &halved), ElementsAre(0, 0, 3, 3));

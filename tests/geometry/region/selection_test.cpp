@@ -37,7 +37,8 @@ TEST(Selection, RgbRangesAgreeWithThePixelColorsAtEveryDepth) {
     TestBitmap bitmap = noiseBitmap(23, 7, bits, bits % 8 == 0 ? Store::global : Store::disk);
     const Grid expected(23, 7, [&](int x, int y) {
       const uint32_t color = colorValueOf(quadOf(imgGetPixelColor(bitmap.get(), y, x)));
-      return isBetween(color, [](int shift) { return shift == 0 ? 64 : 0; }, [](int shift) { return shift == 8 ? 191 : 255; });
+      return isBetween(
+          color, [](int shift) { return shift == 0 ? 64 : 0; }, [](int shift) { return shift == 8 ? 191 : 255; });
     });
     ASSERT_EQ(rgnSetRgbRangeRegion(bitmap.get(), 0x000040, 0xFFBFFF, RGNMODE_SET), SUCCESS);
     EXPECT_EQ(gridOf(*bitmap), expected) << bits << " bits";

@@ -40,7 +40,8 @@ Values resized(TestBitmap bitmap, int width, int height, uint32_t flags) {
 // As a row, and as a column.
 std::vector<Values> bothWays(const Values& line, int bits, int to, uint32_t flags) {
   const auto from = static_cast<int>(line.size());
-  return {resized(grayBitmap(from, 1, bits, line), to, 1, flags), resized(grayBitmap(1, from, bits, line), 1, to, flags)};
+  return {resized(grayBitmap(from, 1, bits, line), to, 1, flags),
+          resized(grayBitmap(1, from, bits, line), 1, to, flags)};
 }
 
 Grid pictureOf(const BitmapDesc& bilevel) {
@@ -62,7 +63,8 @@ TEST(Resize, NearestCopiesPixelsAtEveryDepthAndInEveryStorage) {
   const auto expectNearest = [](TestBitmap bitmap, int width, int height) {
     const Values source = valuesOf(*bitmap);
     Values expected;
-    for (int i = 0; i < width * height; ++i) expected.push_back(source[i / width * 10 / height * 13 + i % width * 13 / width]);
+    for (int i = 0; i < width * height; ++i)
+      expected.push_back(source[i / width * 10 / height * 13 + i % width * 13 / width]);
     const int bits = bitmap->bitsPerPixel;
     EXPECT_EQ(resized(std::move(bitmap), width, height, 0), expected) << bits << " bits";
   };
@@ -272,7 +274,8 @@ TEST_F(ResizeWithParts, TheyFollowEveryMethodInPlace) {
       const BitmapDesc before = *bitmap;
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), 36, 16, flags), SUCCESS);
       expectParts(*bitmap, perspective < 5 ? 3 : 2, perspective < 5 ? 2 : 3);
-      EXPECT_TRUE(bitmap->region == before.region && bitmap->overlays == before.overlays && bitmap->palette == before.palette);
+      EXPECT_TRUE(bitmap->region == before.region && bitmap->overlays == before.overlays &&
+                  bitmap->palette == before.palette);
     }
   }
 }

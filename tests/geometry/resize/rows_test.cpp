@@ -27,7 +27,9 @@ TEST(NearestRows, TakeTheFlooredPositionAtEveryDepthInPlaceOrNot) {
     for (const int to : {8, 21, 22, 50}) {
       SCOPED_TRACE(testing::Message() << bits << " bits to " << to);
       const auto tidied = [&](const Bytes& row, int count) { return picked(row, bits, count, std::identity()); };
-      const auto expected = [&](int first) { return picked(source, bits, to - first, [&](int x) { return (first + x) * kFrom / to; }); };
+      const auto expected = [&](int first) {
+        return picked(source, bits, to - first, [&](int x) { return (first + x) * kFrom / to; });
+      };
 
       const int first = to * 2 / 3;
       const int startX = first * kFrom / to;
@@ -40,10 +42,12 @@ TEST(NearestRows, TakeTheFlooredPositionAtEveryDepthInPlaceOrNot) {
       Bytes row = source;
       row.resize(packedBytes(std::max(kFrom, to), bits));
       Bytes window = row;
-      geoScaleRowNearestInPlace(bits, row.size(), 0, kFrom / to, 0, kFrom % to, row.data(), row.data(), to, to, to > kFrom);
+      geoScaleRowNearestInPlace(bits, row.size(), 0, kFrom / to, 0, kFrom % to, row.data(), row.data(), to, to,
+                                to > kFrom);
       EXPECT_EQ(tidied(row, to), expected(0));
       if (to <= kFrom) continue;
-      geoScaleRowNearestInPlaceWindow(bits, 0, 0, 0, 0, kFrom, 5, to - 5, window.data(), window.data(), to - 5, to, TRUE);
+      geoScaleRowNearestInPlaceWindow(bits, 0, 0, 0, 0, kFrom, 5, to - 5, window.data(), window.data(), to - 5, to,
+                                      TRUE);
       EXPECT_EQ(tidied(window, to - 5), expected(5));
     }
   }

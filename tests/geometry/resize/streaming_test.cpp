@@ -22,9 +22,11 @@ using Stream = Owned<ResizeContext*, geoStopResize>;
 
 constexpr uint32_t kFilters[] = {0, RESIZE_AVERAGE, RESIZE_CUBIC};
 
-Stream start(BitmapDesc& source, int width, int height, int bits, uint32_t flags, std::span<const RGBQUAD> palette = {}) {
+Stream start(BitmapDesc& source, int width, int height, int bits, uint32_t flags,
+             std::span<const RGBQUAD> palette = {}) {
   ResizeContext* context = nullptr;
-  EXPECT_EQ(geoStartResize(&source, width, height, bits, palette.data(), palette.size(), flags, nullptr, 0, &context), SUCCESS);
+  EXPECT_EQ(geoStartResize(&source, width, height, bits, palette.data(), palette.size(), flags, nullptr, 0, &context),
+            SUCCESS);
   return Stream(context);
 }
 
@@ -63,10 +65,12 @@ TEST(StreamingResize, EqualsTheWholeBitmapsFiltersWhereTheHeightGrows) {
     for (const int width : {6, 41}) {
       TestBitmap source = noiseBitmap(17, 5, 48, Store::global);
       TestBitmap whole = blankBitmap(width, 18, 48);
-      ASSERT_EQ(geoResizeIntoBitmap(source.get(), whole.get(), filter == RESIZE_CUBIC ? SIZE_CUBIC : SIZE_AVERAGE), SUCCESS);
+      ASSERT_EQ(geoResizeIntoBitmap(source.get(), whole.get(), filter == RESIZE_CUBIC ? SIZE_CUBIC : SIZE_AVERAGE),
+                SUCCESS);
       const Stream stream = start(*source, width, 18, 0, filter | RESIZE_OUT_BGR);
       Bytes streamed;
-      for (int row = 0; row < 18; ++row) std::ranges::copy(rowOf(stream, row, whole->bytesPerLine), back_inserter(streamed));
+      for (int row = 0; row < 18; ++row)
+        std::ranges::copy(rowOf(stream, row, whole->bytesPerLine), back_inserter(streamed));
       EXPECT_EQ(streamed, pixelsOf(*whole));
     }
   }
@@ -114,7 +118,9 @@ struct Feed {
 
   Stream start(int width, int height, uint32_t flags) {
     ResizeContext* context = nullptr;
-    EXPECT_EQ(geoStartResize(&source, width, height, 0, nullptr, 0, flags, read, reinterpret_cast<UserData>(this), &context), SUCCESS);
+    EXPECT_EQ(
+        geoStartResize(&source, width, height, 0, nullptr, 0, flags, read, reinterpret_cast<UserData>(this), &context),
+        SUCCESS);
     return Stream(context);
   }
 
@@ -200,7 +206,8 @@ TEST(StreamingResize, RefusesRequestsOutsideTheTargetAndSurvivesFailedAllocation
   };
   EXPECT_EQ(begin(0, 0), ERR_INVALID_PARAMETER);
   EXPECT_EQ(begin(9, 9), ERR_INVALID_PARAMETER);
-  failEachInTurn(Fault::allocation, [&] { return begin(9, 0); }, [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); });
+  failEachInTurn(
+      Fault::allocation, [&] { return begin(9, 0); }, [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); });
   EXPECT_EQ(geoStopResize(context), SUCCESS);
 }
 
