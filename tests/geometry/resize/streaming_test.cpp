@@ -9,7 +9,7 @@
 #include "geometry/resize/resize.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
-#include "platform/row_layout.h"
+#include "platform/guard.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
 

@@ -1,27 +1,12 @@
-// A region as one boolean for each pixel: the naive model that run lists are compared with.
+// A region as a grid of 0 and 1, one for each pixel: the naive model that run lists are compared with.
 #pragma once
 
-#include <functional>
-#include <ostream>
 #include <vector>
 
 #include "kernel/bitmap/region.h"
+#include "scene.h"
 
 namespace vexo::test {
-
-struct Grid {
-  Grid(int gridWidth, int gridHeight, const std::function<bool(int x, int y)>& isSet);
-
-  // False outside.
-  bool operator()(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height && cells[y * width + x]; }
-  bool operator==(const Grid&) const = default;
-
-  int width;
-  int height;
-  std::vector<char> cells;
-};
-
-std::ostream& operator<<(std::ostream& stream, const Grid& grid);
 
 // Runs of several pixels, and some empty rows.
 Grid randomGrid(int width, int height, uint32_t seed);
