@@ -196,26 +196,33 @@ TEST_F(Files, WhenTheDiskFillsTheApplicationHearsAndEarlierFramesAreSaved) {
   }
 }
 
+// The filter is driven directly, because Wine's graph does not survive a pin enumerator that cannot be made.
 TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
-  WriterGraph(output, clip.type).record(clip.samples);
-  const size_t wholeSize = dir.read("out.dcm").size();
+  WriterGraph graph(output, clip.type);
+  require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG));
+  require(graph.source->Run(0));
   bool struck = true;
   for (int skipped = 0; struck; ++skipped) {
     dir.writeText("out.dcm", "earlier");
-    bool refused = false;
+    uint32_t stored = 0;
+    bool started = false;
     {
       const InjectedFault fault(Fault::allocation, skipped, writerModule());
-      try {
-        WriterGraph(output, clip.type).record(clip.samples);
-      } catch (const std::runtime_error&) {
-        refused = true;
-      }
+      started = graph.filter->Run(0) == S_OK;
+      while (started && stored < clip.samples.size() && graph.deliver(clip.samples[stored]) == S_OK) ++stored;
+      require(graph.filter->Stop());
       struck = fault.struck();
     }
-    const bool reported = !takeMessages().empty() || refused;
-    const std::string file = dir.readText("out.dcm");
-    EXPECT_TRUE(reported ? file == "earlier" || file.substr(128, 4) == "DICM" : file.size() == wholeSize) << skipped;
+    CDicomDataSet file;
+    if (!takeMessages().empty() || !started) {
+      EXPECT_EQ(dir.readText("out.dcm"), "earlier") << skipped;
+    } else {
+      ASSERT_EQ(file.LoadDS(output.c_str(), 0), DCM_SUCCESS) << skipped;
+      EXPECT_EQ(file.GetFrameCount(nullptr), stored) << skipped;
+    }
   }
+  require(graph.source->Stop());
+  EXPECT_EQ(shownIn(), clip.shown);
 }
 
 TEST_F(Files, AFailedSaveLeavesTheEarlierOutputAlone) {
