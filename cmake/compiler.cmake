@@ -7,6 +7,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # Every build rounds alike, so every build writes the same bytes.
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off)
 
+# GCC 12 may address a row from a null base in a loop that walks it at two strides. It then takes that for a null
+# dereference, finds the function free of effects, and drops the calls to it.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-delete-null-pointer-checks>)
+
 set(VEXO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror)
 
 if(WIN32)

@@ -54,6 +54,12 @@ bool setEndOfFile(FileHandle file);
 bool deleteFile(const char* name);
 bool isDirectory(const char* name);
 
+// Renames a file in one step, over any file of the new name. A failure changes neither.
+bool replaceFile(const char* from, const char* to);
+
+// The directory that a file name leads into.
+std::optional<Path> directoryOf(const char* name);
+
 Path systemTempDirectory();
 
 // Creates an empty file under a new name that begins with the first three characters of the prefix.

@@ -78,6 +78,13 @@ using UserData = uintptr_t;
 // Records that hold pointers have a fixed size only in this ABI: static_assert(!kIs32Bit || sizeof(Record) == 164).
 inline constexpr bool kIs32Bit = sizeof(void*) == 4;
 
+// Lets portable code skip, with `if constexpr`, a call into a source file that only Windows builds have.
+#ifdef _WIN32
+inline constexpr bool kIsWindows = true;
+#else
+inline constexpr bool kIsWindows = false;
+#endif
+
 // The four characters as a little-endian word, the way video formats are named.
 constexpr uint32_t fourCC(const char (&name)[5]) {
   uint32_t code = 0;

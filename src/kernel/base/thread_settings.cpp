@@ -1,9 +1,11 @@
 #include "kernel/base/thread_settings.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 
+#include "kernel/base/hot_key.h"
 #include "kernel/base/thread_slots.h"
 #include "platform/module.h"
 #include "platform/result.h"
@@ -13,6 +15,21 @@ namespace {
 
 constinit RecordSlot settingsSlot(imgDestroyThreadSettings);
 constinit std::atomic<HINSTANCE> moduleHandle = nullptr;
+
+constinit platform::SpinLock recordCountLock;
+constinit uint32_t recordCount = 0;
+
+void noteCreated() {
+  const std::lock_guard lock(recordCountLock);
+  if (recordCount++ > 0) return;
+  if constexpr (kIsWindows) imgRegisterHotKeyClass();
+}
+
+void noteDestroyed() {
+  const std::lock_guard lock(recordCountLock);
+  if (--recordCount > 0) return;
+  if constexpr (kIsWindows) imgUnregisterHotKeyClass();
+}
 
 template <class Value>
 void replace(Value& setting, Value value, Value* old) {
@@ -37,12 +54,20 @@ ThreadSettings* WINAPI imgGetThreadSettings() {
 BOOL WINAPI imgCreateThreadSettings() {
   if (settingsSlot.get()) return TRUE;
   auto* record = new (std::nothrow) ThreadSettings;
-  if (record && settingsSlot.set(record)) return TRUE;
-  delete record;
+  if (!record) return FALSE;
+  noteCreated();
+  if (settingsSlot.set(record)) return TRUE;
+  imgDestroyThreadSettings(record);
   return FALSE;
 }
 
-void WINAPI imgDestroyThreadSettings(void* record) { delete static_cast<ThreadSettings*>(record); }
+void WINAPI imgDestroyThreadSettings(void* record) {
+  auto* settings = static_cast<ThreadSettings*>(record);
+  if (!settings) return;
+  if constexpr (kIsWindows) releaseHotKey(*settings);
+  delete settings;
+  noteDestroyed();
+}
 
 void WINAPI imgCopyThreadSettings(const ThreadSettings* source) {
   ThreadSettings* own = source ? imgGetThreadSettings() : nullptr;
@@ -77,9 +102,9 @@ int32_t WINAPI imgSetDefaultYResolution(int32_t resolution) {
   return std::exchange(threadSettings().defaultYResolution, resolution);
 }
 
-const RGBQUAD* WINAPI imgGetUserPalette() { return threadSettings().userPalette; }
+InverseColorTable* WINAPI imgGetUserPalette() { return threadSettings().userPalette; }
 
-const RGBQUAD* WINAPI imgSetUserPalette(const RGBQUAD* palette) {
+InverseColorTable* WINAPI imgSetUserPalette(InverseColorTable* palette) {
   return std::exchange(threadSettings().userPalette, palette);
 }
 

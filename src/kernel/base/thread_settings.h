@@ -12,13 +12,30 @@ namespace vexo {
 
 // The storage that a caller asks for when allocating pixels.
 enum MemoryKind : uint32_t {
-  MEM_CONVENTIONAL = 0x0001,
+  MEM_CONVENTIONAL = 0x0001,  // page-file memory, as far as the memory policy allows
+  MEM_USER = 0x0002,          // a buffer that the caller attaches
+  MEM_TILED = 0x0004,
+  MEM_NO_TILED = 0x0008,
+  MEM_DISK = 0x0080,
+  MEM_NO_DISK = 0x0100,
+  MEM_COMPRESSED = 0x0200,        // runs; for 1 bit only
+  MEM_SUPER_COMPRESSED = 0x0400,  // bands; for 1 bit, and with loss for 24
 };
 
 enum DitherMethod : uint32_t {
+  DITHER_NONE = 0,
+  DITHER_FLOYD_STEINBERG = 1,
+  DITHER_STUCKI = 2,
+  DITHER_BURKES = 3,
+  DITHER_SIERRA = 4,
+  DITHER_STEVENSON_ARCE = 5,
+  DITHER_JARVIS = 6,
   DITHER_ORDERED = 7,
-  DITHER_LAST = 8,
+  DITHER_CLUSTERED = 8,
+  DITHER_LAST = DITHER_CLUSTERED,
 };
+
+struct InverseColorTable;
 
 // Dots per inch of a bitmap that states none.
 inline constexpr int32_t DEFAULT_RESOLUTION = 150;
@@ -30,7 +47,7 @@ using StatusCallback = int32_t(WINAPI*)(uint32_t percent, UserData);
 using HotKeyCallback = int32_t(WINAPI*)(uint32_t virtualKey, uint32_t modifiers, UserData);
 
 struct ThreadSettings {
-  const RGBQUAD* userPalette = nullptr;  // the caller's
+  InverseColorTable* userPalette = nullptr;  // the caller's, for depth changes to share
   FileCallbacks fileCallbacks;
 
   // What new bitmaps start with.
@@ -83,8 +100,8 @@ int32_t WINAPI imgGetDefaultXResolution();
 int32_t WINAPI imgSetDefaultXResolution(int32_t resolution);
 int32_t WINAPI imgGetDefaultYResolution();
 int32_t WINAPI imgSetDefaultYResolution(int32_t resolution);
-const RGBQUAD* WINAPI imgGetUserPalette();
-const RGBQUAD* WINAPI imgSetUserPalette(const RGBQUAD* palette);
+InverseColorTable* WINAPI imgGetUserPalette();
+InverseColorTable* WINAPI imgSetUserPalette(InverseColorTable* palette);
 
 // The setters give a result code.
 uint32_t WINAPI imgGetDefaultDitherMethod();

@@ -52,6 +52,16 @@ bool isDirectory(const char* name) {
   return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+std::optional<Path> directoryOf(const char* name) {
+  const std::string_view whole = name;
+  const size_t slash = whole.rfind('/');
+  Path directory{};
+  if (!copyText(directory, slash == whole.npos ? "." : whole.substr(0, slash + 1))) return std::nullopt;
+  return directory;
+}
+
 Path systemTempDirectory() {
   const char* chosen = std::getenv("TMPDIR");
   Path directory{};

@@ -62,6 +62,19 @@ bool isDirectory(const char* name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool replaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+std::optional<Path> directoryOf(const char* name) {
+  Path full{};
+  char* lastPart = nullptr;
+  const DWORD length = GetFullPathNameA(name, MAX_PATH, full.data(), &lastPart);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  if (lastPart) *lastPart = '\0';
+  return full;
+}
+
 Path systemTempDirectory() {
   Path directory{};
   return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};

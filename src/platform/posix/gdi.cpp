@@ -1,0 +1,8 @@
+#include "platform/gdi.h"
+
+namespace vexo::platform {
+
+// Nothing here can make one, so every such handle is null.
+void deleteGdiObject(HANDLE) {}
+
+}  // namespace vexo::platform

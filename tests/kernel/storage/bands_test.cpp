@@ -1,0 +1,77 @@
+#include "kernel/storage/bands.h"
+
+#include <gmock/gmock.h>
+
+#include "kernel/pixels/pixel.h"
+#include "kernel/pixels/rows.h"
+#include "kernel/storage/buffer_codecs.h"
+#include "kernel/storage_fixture.h"
+#include "support/band_codec.h"
+
+namespace vexo::test {
+namespace {
+
+class Bands : public StorageTest {
+ protected:
+  Bands() { bandCodec = {}; }
+  ~Bands() override {
+    bandCodec = {};
+    EXPECT_EQ(boundBufferCodec(BUFFER_CODEC_CMP).load, nullptr);
+  }
+};
+
+TEST_F(Bands, OnlyChangedBandsAreCompressed) {
+  auto bitmap = blankBitmap(4, 17, 24, Store::bands);
+  EXPECT_EQ(bandCount(*bitmap), 2u);
+  EXPECT_EQ(pixelsOf(*bitmap), Bytes(17 * 12));
+  EXPECT_EQ(bitmap->dataSize, 0u);
+  ASSERT_EQ(imgSetPixelColor(bitmap.get(), 0, 1, 0x010203), SUCCESS);
+  EXPECT_EQ(imgGetPixelColor(bitmap.get(), 16, 1), 0u);
+  EXPECT_EQ(bitmap->dataSize, BandCodec::kHeaderBytes + 16 * 12);
+  uint8_t pixel[3];
+  EXPECT_EQ(imgReadBandedRow(bitmap.get(), pixel, 0, 1, 3), 3);
+  EXPECT_THAT(pixel, testing::ElementsAre(1, 2, 3));
+  EXPECT_EQ(std::pair(bandCodec.saves, bandCodec.loads), std::pair(1, 1));
+}
+
+TEST_F(Bands, AChangeOfHeightRecodesTheLastBand) {
+  auto bitmap = noiseBitmap(4, 40, 24, Store::bands);
+  Bytes expected = pixelsOf(*bitmap);
+  for (const int32_t height : {20, 40, 30, 32, 1, 17}) {
+    ASSERT_EQ(imgSetBitmapHeight(bitmap.get(), height), SUCCESS);
+    expected.resize(height * 12);
+    EXPECT_EQ(bandCount(*bitmap), (height + 15u) / 16);
+    EXPECT_EQ(pixelsOf(*bitmap), expected);
+  }
+}
+
+TEST_F(Bands, ColumnsRunFromEitherEnd) {
+  auto bitmap = blankBitmap(16, 20, 1, Store::bands);
+  Bytes column(20);
+  Bytes expected(20 * 4);
+  for (int i = 0; i < 18; ++i) expected[i * 4] = expected[(19 - i) * 4 + 1] = column[i] = i + 1;
+  EXPECT_EQ(imgWriteBandedColumn(bitmap.get(), column.data(), 0, 18, FALSE), SUCCESS);
+  EXPECT_EQ(imgWriteBandedColumn(bitmap.get(), column.data(), 8, 18, TRUE), SUCCESS);
+  EXPECT_EQ(imgWriteBandedColumn(bitmap.get(), column.data(), 8, 21, TRUE), ERR_NO_MEMORY);
+  EXPECT_EQ(pixelsOf(*bitmap), expected);
+}
+
+TEST_F(Bands, AFailingCodecLosesNoPixels) {
+  auto bitmap = noiseBitmap(4, 20, 24, Store::bands);
+  Bytes expected = pixelsOf(*bitmap);
+  const Bytes ones(24, 1);
+  bandCodec.failsLoads = true;
+  EXPECT_EQ(imgGetBandedPixelPointer(bitmap.get(), 0, 0, FALSE), nullptr);
+  EXPECT_EQ(imgSetPixelColor(bitmap.get(), 19, 0, 0), ERR_NO_MEMORY);
+  EXPECT_EQ(imgSetBitmapHeight(bitmap.get(), 18), ERR_NO_MEMORY);
+  bandCodec = {.failsSaves = true};
+  EXPECT_EQ(imgWriteBandedRow(bitmap.get(), ones.data(), 15, 0, 24), 12);
+  EXPECT_FALSE(imgFlushBand(bitmap.get()));
+  std::fill_n(&expected[15 * 12], 12, 1);
+  bandCodec = {};
+  EXPECT_TRUE(imgFlushBand(bitmap.get()) && imgLoadBand(bitmap.get(), 16));
+  EXPECT_EQ(pixelsOf(*bitmap), expected);
+}
+
+}  // namespace
+}  // namespace vexo::test
