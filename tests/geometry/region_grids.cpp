@@ -1,4 +1,4 @@
-#include "region_grids.h"
+#include "geometry/region_grids.h"
 
 #include <gtest/gtest.h>
 
@@ -55,19 +55,6 @@ Grid gridOf(const BitmapDesc& bitmap) {
   expectWellFormed(*bitmap.region);
   return makeGrid(bitmap.width, bitmap.height, [&](int x, int y) {
     return std::ranges::any_of(runsOf(*bitmap.region, y), [&](RegionRun run) { return run.start <= x && x < run.end; });
-  });
-}
-
-Grid asShown(const Grid& stored, uint32_t perspective) {
-  const bool transposed = perspective >= 5;
-  const bool fromRight = perspective == 2 || perspective == 3 || perspective == 6 || perspective == 7;
-  const bool fromBottom = perspective == 3 || perspective == 4 || perspective == 7 || perspective == 8;
-  const int width = transposed ? stored.height : stored.width;
-  const int height = transposed ? stored.width : stored.height;
-  return makeGrid(width, height, [&](int x, int y) {
-    const int across = fromRight ? width - 1 - x : x;
-    const int down = fromBottom ? height - 1 - y : y;
-    return transposed ? stored.at(down, across) : stored.at(across, down);
   });
 }
 

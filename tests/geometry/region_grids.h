@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "geometry/scene.h"
 #include "kernel/bitmap/region.h"
-#include "scene.h"
 
 namespace vexo::test {
 
@@ -17,9 +17,6 @@ int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode = RGNMODE_SE
 
 // Reads the record itself, and fails the test unless its runs are sorted, apart and tightly bounded.
 Grid gridOf(const BitmapDesc& bitmap);
-
-// The picture that data stored in a perspective show.
-Grid asShown(const Grid& stored, uint32_t perspective);
 
 std::vector<int> sidesOf(const RECT& rect);
 std::vector<int> boundsOf(const BitmapDesc& bitmap, const RegionTransform* transform = nullptr);

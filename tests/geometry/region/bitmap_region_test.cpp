@@ -6,9 +6,9 @@
 #include <array>
 #include <bit>
 
-#include "../region_grids.h"
 #include "geometry/region/fill.h"
 #include "geometry/region/record.h"
+#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "support/bitmaps.h"

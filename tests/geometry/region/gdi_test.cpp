@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
-#include "../region_grids.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/motion.h"
 #include "geometry/region/shapes.h"
+#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
 
 namespace vexo::test {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "../region_grids.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/mapping.h"
+#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
 
 namespace vexo::test {

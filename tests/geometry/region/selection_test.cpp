@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "../region_grids.h"
 #include "geometry/region/flood.h"
+#include "geometry/region_grids.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
 #include "support/bitmaps.h"

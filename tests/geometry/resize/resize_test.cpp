@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "../region_grids.h"
 #include "geometry/overlay/overlays.h"
+#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

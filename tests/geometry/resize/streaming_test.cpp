@@ -145,6 +145,7 @@ TEST(StreamingResize, AsksForEachSourceRowOnceInOrderAndOnlyForTheWindow) {
 TEST(StreamingResize, NeedsNoMemoryForTheResult) {
   Feed feed;
   const Stream stream = feed.start(30'000, INT32_MAX, RESIZE_CUBIC);
+  feed.rows.reserve(4);
   Bytes row(3 * 30'000);
   {
     const InjectedFault fault(Fault::allocation, 0);
