@@ -307,8 +307,13 @@ TEST_F(ResizeWithParts, AStopOrAFailedAllocationChangesNothing) {
       expectUnchanged();
     }
     const int failures = failEachInTurn(Fault::allocation, resize, [&](int32_t code) {
-      EXPECT_EQ(code, ERR_NO_MEMORY);
-      expectUnchanged();
+      if (code == SUCCESS) {  // the pixels found room on disk
+        expectParts(*bitmap, 2, 2);
+        bitmap = decorated();
+      } else {
+        EXPECT_EQ(code, ERR_NO_MEMORY);
+        expectUnchanged();
+      }
     });
     EXPECT_GT(failures, 10);
     expectParts(*bitmap, 2, 2);
