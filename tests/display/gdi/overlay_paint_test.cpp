@@ -56,6 +56,19 @@ TEST(OverlayPaint, ShowsSetPixelsOnlyScaledWithThePicture) {
   }
 }
 
+// Rounding may move an edge by a pixel, but must never let a clear pixel through.
+TEST(OverlayPaint, ATurnedOverlayLeavesNoFringe) {
+  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+    Scene scene(OVL_SHOWN | OVL_FOLLOW);
+    scene.bitmap->overlays->slots[2].bitmap->viewPerspective = perspective;
+    const Screen screen(kSide, kSide);
+    ASSERT_EQ(screen.paint(*scene.bitmap, wholeInto(*scene.bitmap, {3, 5, 70, 94})), SUCCESS);
+    const Canvas shown = screen.canvas();
+    EXPECT_GT(std::ranges::count(shown.pixels, kInk), 0) << perspective;
+    EXPECT_EQ(std::ranges::count(shown.pixels, 0u), 0) << perspective;
+  }
+}
+
 TEST(OverlayPaint, APinnedOverlayKeepsInsideItsBoxAndBothClips) {
   Scene scene(OVL_SHOWN);
   const RECT dst{0, 0, 80, 80};

@@ -89,7 +89,6 @@ TEST_F(Painters, BandsOfACallersRowsMakeTheWholePicture) {
     bare.flags = 0;
     bare.data = bare.paintLut = nullptr;
     const Bytes rows = pixelsOf(bitmap);
-    if (bitmap.bitsPerPixel > 24 && bitmap.viewPerspective > PERSP_TOP_LEFT) return;
     for (const POINT size : {POINT{17, 10}, {23, 27}, {9, 7}}) {
       const PaintRects rects{{2, 1, 19, 11}, {0, 0, 18, 11}, placeFor(bitmap, 1, 2, size.x, size.y), {3, 0, 32, 32}};
       MemoryDevice device(32, 32);
