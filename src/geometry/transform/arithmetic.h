@@ -1,0 +1,19 @@
+// Small sums that the geometric operations share.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/windows_types.h"
+
+namespace vexo {
+
+// Completes a width or a height of 0 with the reference's aspect ratio. True when both are then positive.
+BOOL WINAPI geoDeriveSize(int32_t* width, int32_t* height, int32_t refWidth, int32_t refHeight);
+
+// Rounded down.
+uint32_t WINAPI geoIntSqrt(uint32_t n);
+
+// The number of 1 bits in each of the 256 bytes.
+const uint8_t* WINAPI geoGetBitCountTable();
+
+}  // namespace vexo
