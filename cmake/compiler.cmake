@@ -17,6 +17,9 @@ if(WIN32)
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
   # GCC for Windows does not align the stack for AVX spills.
   add_compile_options(-Wa,-muse-unaligned-vector-move)
+  # It also lets a caller keep values in the registers that its own copy of an inline function leaves alone, although
+  # the linker may choose another file's copy.
+  add_compile_options(-fno-ipa-ra)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit callers promise a stack aligned to four bytes only.
     add_compile_options(-mincoming-stack-boundary=2)

@@ -4,6 +4,7 @@
 #include "jpeg/decode/decompress.h"
 #include "jpeg/decode/marker_reader.h"
 #include "jpeg/encode/compress.h"
+#include "jpeg/encode/marker_writer.h"
 #include "jpeg/encode/optimal_tables.h"
 
 namespace vexo::test {
@@ -175,6 +176,17 @@ TEST(JpegCompress, WritesTheCallersThumbnailExifAndComment) {
       EXPECT_THAT(slice(markersOf(stream), 0, 5), ElementsAre(kSoi, kApp1, kCom, kDqt, kDht));
     }
   }
+}
+
+TEST(JpegCompress, ATablesOnlyStreamHasNoImage) {
+  Bytes stream(256);
+  JpegCodecState writer = jpgInitState(JPG_MODE_GRAY);
+  writer.output.destination = jpgMemoryDestination(stream);
+  ASSERT_EQ(jpgWriteFileHeader(writer, {.dc = {*kLuminanceTables.dc}, .scan = {.count = 1}}, true), 0);
+  EXPECT_THAT(markersOf(stream), ElementsAre(kSoi, kApp0, kCom, kDqt, kDht, kEoi));
+  JpegCodecState reader = stateReading(stream);
+  EXPECT_EQ(jpgStartDecompress(reader), 0);
+  EXPECT_EQ(jpgReadHeader(reader), ERR_INVALID_FORMAT);
 }
 
 TEST(JpegCompress, RefusesAStateThatItCannotCode) {

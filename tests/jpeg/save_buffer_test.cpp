@@ -22,10 +22,17 @@ TEST(SaveBuffer, LosslessStreamsAreExactInAnIndependentDecoder) {
     const Bytes stream = save(toDib(picture, RowOrder::bottomUp), FMT_JPEG_444, FLT_QUALITY_LOSSLESS);
     EXPECT_EQ(dcmdjpeg(stream, picture, DicomWrapper::kLossless), picture) << channels << " x " << bits;
     EXPECT_EQ(findSegment(stream, kSof3).body[0], bits);
-    if (channels == 3) {
-      EXPECT_THAT(markersOf(stream), ElementsAre(kSoi, kCom, kDht, kSof3, kSos, kEoi));
-    }
   }
+}
+
+TEST(SaveBuffer, LosslessColourDoesNotClaimToBeYCbCr) {
+  const Picture picture = noisePicture(10, 6, 3);
+  const Bytes stream = save(picture, FMT_JPEG_444, FLT_QUALITY_LOSSLESS);
+  EXPECT_THAT(markersOf(stream), ElementsAre(kSoi, kCom, kDht, kSof3, kSos, kEoi));
+  const ScratchDir dir;
+  dir.write("in.dcm", DicomWrapper::wrapStream(picture, DicomWrapper::kLossless, stream));
+  dir.run("gdcmconv --raw in.dcm out.dcm");
+  EXPECT_EQ(DicomWrapper::unwrapPixels(dir.read("out.dcm"), picture), picture);
 }
 
 TEST(SaveBuffer, LossyStreamsDecodeIndependently) {

@@ -190,7 +190,7 @@ int32_t runMcus(Decoder& decoder, uint32_t count, Decode decode, Conceal conceal
       continue;
     }
     bool restarted = false;
-    if (const int32_t code = control.checkRestart(decoder.eobRun == 0, restarted)) return code;
+    if (const int32_t code = control.jpgCheckRestart(decoder.eobRun == 0, restarted)) return code;
     if (control.end() != ScanEnd::notYet) break;
     if (restarted) resetPredictors(decoder);
     const DecodeOutcome outcome = decode(done, done + std::min(count - done, control.mcusUntilRestart()));
@@ -275,7 +275,7 @@ int32_t finishPass(JpegCodecState& state, Decoder& decoder, bool& finished) {
 int32_t decodeRow(const JpegCodecState& state, Decoder& decoder, const Target& target) {
   if (!std::exchange(decoder.begun, true)) jpgAllocCoefficients(state, decoder);
   if (std::exchange(decoder.resyncPending, false)) {
-    decoder.lostMcus = decoder.control.resyncToRestart();
+    decoder.lostMcus = decoder.control.jpgResyncToRestart();
     resetPredictors(decoder);
   }
   if (state.has(JPGF_LOSSLESS)) return jpgDecodeLosslessRow(state, decoder, target);

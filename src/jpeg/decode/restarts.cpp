@@ -23,14 +23,14 @@ int32_t ScanControl::startScan() {
   end_ = ScanEnd::notYet;
   interval_ = state_.restartInterval;
   sinceRestart_ = expectedNumber_ = 0;
-  reader_.start();
+  reader_.jpgFillBitBuffer();
   return 0;
 }
 
 void ScanControl::restart(uint32_t number) {
   sinceRestart_ = 0;
   expectedNumber_ = (number + 1) % kRestartNumbers;
-  reader_.start();
+  reader_.jpgFillBitBuffer();
 }
 
 int32_t ScanControl::readBetweenScans(uint8_t marker) {
@@ -51,7 +51,7 @@ int32_t ScanControl::readBetweenScans(uint8_t marker) {
 }
 
 // From the marker that ended the data to the end of the scan.
-int32_t ScanControl::readMarkers() {
+int32_t ScanControl::jpgReadMarker() {
   for (int32_t marker = reader_.marker(); mayFollowScan(marker);) {
     if (marker == kEndOfInput) {
       end_ = ScanEnd::endOfImage;
@@ -66,13 +66,13 @@ int32_t ScanControl::readMarkers() {
   return ERR_BAD_SCAN_DATA;
 }
 
-int32_t ScanControl::checkRestart(bool needsBits, bool& restarted) {
+int32_t ScanControl::jpgCheckRestart(bool needsBits, bool& restarted) {
   for (restarted = false; end_ == ScanEnd::notYet; restarted = true) {
     const bool due = interval_ != 0 && sinceRestart_ == interval_;
     const bool atMarker = reader_.markerWithin(due ? kToleratedPadding : needsBits ? 0 : -1);
     if (!atMarker) return due ? ERR_RESYNC_NEEDED : 0;
     if (!isRestart(reader_.marker())) {
-      const int32_t code = readMarkers();
+      const int32_t code = jpgReadMarker();
       return code == ERR_BAD_SCAN_DATA && interval_ != 0 ? ERR_RESYNC_NEEDED : code;
     }
     const uint32_t number = reader_.marker() - kRst0;
@@ -89,11 +89,11 @@ int32_t ScanControl::judgeFailure(int32_t code) {
   return 0;
 }
 
-uint32_t ScanControl::resyncToRestart() {
+uint32_t ScanControl::jpgResyncToRestart() {
   const auto endsSearch = [](int32_t marker) {
     return isRestart(marker) || marker == kEoi || marker == kSos || marker == kDht || marker == kEndOfInput;
   };
-  for (reader_.skipToMarker(); !endsSearch(reader_.marker()); reader_.skipToMarker()) reader_.start();
+  for (reader_.skipToMarker(); !endsSearch(reader_.marker()); reader_.skipToMarker()) reader_.jpgFillBitBuffer();
   if (!isRestart(reader_.marker())) return kUnlimited;
   const uint32_t number = reader_.marker() - kRst0;
   const uint32_t lost = ((number - expectedNumber_) % kRestartNumbers + 1) * interval_ - sinceRestart_;
@@ -103,8 +103,8 @@ uint32_t ScanControl::resyncToRestart() {
 
 int32_t ScanControl::finishScan() {
   if (end_ != ScanEnd::notYet) return 0;
-  for (reader_.skipToMarker(); isRestart(reader_.marker()); reader_.skipToMarker()) reader_.start();
-  return readMarkers();
+  for (reader_.skipToMarker(); isRestart(reader_.marker()); reader_.skipToMarker()) reader_.jpgFillBitBuffer();
+  return jpgReadMarker();
 }
 
 }  // namespace vexo::jpeg

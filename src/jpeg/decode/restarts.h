@@ -22,7 +22,7 @@ class ScanControl {
 
   // Before a stretch of MCUs: reads the restart marker that is due, or the marker at which the data has run out.
   // `needsBits` is false while the next MCU may take none. `restarted` tells that the predictors must be reset.
-  int32_t checkRestart(bool needsBits, bool& restarted);
+  int32_t jpgCheckRestart(bool needsBits, bool& restarted);
 
   uint32_t mcusUntilRestart() const { return interval_ == 0 ? kUnlimited : interval_ - sinceRestart_; }
   void countMcus(uint32_t count) { sinceRestart_ += interval_ == 0 ? 0 : count; }
@@ -32,13 +32,13 @@ class ScanControl {
 
   // After ERR_RESYNC_NEEDED: goes on behind the next restart marker, and gives the number of MCUs that were lost.
   // When none follows, all the rest is lost.
-  uint32_t resyncToRestart();
+  uint32_t jpgResyncToRestart();
 
   // After the last MCU: passes on to the next scan or the end of the image.
   int32_t finishScan();
 
  private:
-  int32_t readMarkers();
+  int32_t jpgReadMarker();
   int32_t readBetweenScans(uint8_t marker);
   void restart(uint32_t number);
 

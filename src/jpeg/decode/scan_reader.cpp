@@ -44,7 +44,7 @@ const uint8_t* ScanReader::replenish(const uint8_t* next) {
   return data_;
 }
 
-void ScanReader::start() {
+void ScanReader::jpgFillBitBuffer() {
   marker_ = kNoMarker;
   bits_ = {.next = replenish(end_)};
   bits_.refill();

@@ -94,7 +94,7 @@ class ScanReader {
   ScanReader& operator=(const ScanReader&) = delete;
 
   // At the first byte after a scan header or a restart marker.
-  void start();
+  void jpgFillBitBuffer();
 
   // Readies the source for the longest block. A copy of bits() must be stored back before any other call.
   VEXO_CODER_BODY void ensureBlock(BitSource& source) {

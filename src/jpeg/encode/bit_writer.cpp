@@ -47,15 +47,15 @@ void BitWriter::drain() {
   cursor_.next = staged_;
 }
 
-int32_t BitWriter::flushBits() {
+int32_t BitWriter::jpgFlushBits() {
   const uint32_t missing = -cursor_.pending % 8;
-  putBits({(1u << missing) - 1, missing});
+  jpgPutBits({(1u << missing) - 1, missing});
   drain();
   return out_.status;
 }
 
-int32_t BitWriter::writeMarker(uint8_t code) {
-  flushBits();
+int32_t BitWriter::jpgWriteMarker(uint8_t code) {
+  jpgFlushBits();
   return jpgWriteBytes(out_, std::array{kMarkerPrefix, code});
 }
 

@@ -53,17 +53,17 @@ class BitWriter {
   BitWriter& operator=(const BitWriter&) = delete;
 
   // The cursor, with room for `bytes`, at most kCapacity. A failure of the output shows in its status.
-  BitCursor& ensureRoom(uint32_t bytes) {
+  BitCursor& jpgEnsureOutput(uint32_t bytes) {
     if (static_cast<uint32_t>(cursor_.next - staged_) + bytes > kCapacity) drain();
     return cursor_;
   }
 
-  void putBits(Bits bits) { ensureRoom(kLongestSample).put(bits); }
+  void jpgPutBits(Bits bits) { jpgEnsureOutput(kLongestSample).put(bits); }
 
   // Fills the last byte with ones and writes out all that is staged.
-  int32_t flushBits();
+  int32_t jpgFlushBits();
 
-  int32_t writeMarker(uint8_t code);
+  int32_t jpgWriteMarker(uint8_t code);
 
  private:
   void drain();

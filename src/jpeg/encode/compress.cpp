@@ -127,7 +127,7 @@ void codeWithRestarts(const JpegCodecState& state, Encoder& encoder, uint32_t co
     code(begin, begin + stretch);
     begin += stretch;
     if (state.restartInterval == 0 || (encoder.untilRestart -= stretch) != 0) continue;
-    encoder.writer.writeMarker(static_cast<uint8_t>(kRst0 + encoder.restartNumber++ % kRestartNumbers));
+    encoder.writer.jpgWriteMarker(static_cast<uint8_t>(kRst0 + encoder.restartNumber++ % kRestartNumbers));
     jpgResetPredictors(state, encoder);
   }
 }
@@ -217,11 +217,11 @@ int32_t writeProgressiveScans(JpegCodecState& state, Encoder& encoder) {
     header.scan = scan;
     ProgressiveCoder coder(scan);
     runScanPass(state, encoder, coder);
-    if (const int32_t code = coder.buildOptimalTables(header.dc, header.ac, encoder.writer)) return code;
+    if (const int32_t code = coder.jpgBuildOptimalTables(header.dc, header.ac, encoder.writer)) return code;
     const bool first = &scan == encoder.script.data();
     if (const int32_t code = first ? writeTileHeader(state, encoder) : writeScanStart(state, header)) return code;
     runScanPass(state, encoder, coder);
-    if (const int32_t code = encoder.writer.flushBits()) return code;
+    if (const int32_t code = encoder.writer.jpgFlushBits()) return code;
   }
   return 0;
 }
@@ -230,9 +230,9 @@ int32_t finishTile(JpegCodecState& state, Encoder& encoder) {
   if (const int32_t code = writeProgressiveScans(state, encoder)) return code;
   const AreaPlan& plan = encoder.plan;
   const bool last = plan.tile.right == plan.image.right && plan.tile.bottom == plan.image.bottom;
-  encoder.writer.flushBits();
+  encoder.writer.jpgFlushBits();
   if (last ? state.jfif || state.has(JPGF_TABLES_IN_STREAM) : !state.has(JPGF_BARE_TILES)) {
-    encoder.writer.writeMarker(kEoi);
+    encoder.writer.jpgWriteMarker(kEoi);
   }
   state.offsetTable.push_back(encoder.tileStart);
   state.sizeTable.push_back(jpgStreamPosition(state.output) - encoder.tileStart);

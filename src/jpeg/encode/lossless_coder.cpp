@@ -134,7 +134,7 @@ VEXO_AVX2 uint32_t encodeRowAvx2(BitCursor& cursor, const Codes& codes, uint32_t
 }
 
 void jpgEncodeLosslessSample(BitWriter& writer, const SymbolCodes& codes, uint32_t sample, uint32_t prediction) {
-  writer.putBits(codes.encode(0, static_cast<int16_t>(sample - prediction)));
+  writer.jpgPutBits(codes.encode(0, static_cast<int16_t>(sample - prediction)));
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ uint32_t LosslessCoder::sampleAt(const uint8_t* row, uint32_t x, uint32_t compon
 
 void LosslessCoder::encodeAgainstLeft(BitWriter& writer, const uint8_t* row, uint32_t x, uint32_t end) const {
   if (groupable_) {
-    BitCursor& cursor = writer.ensureRoom((end - x) * state_.componentCount * kLongestSample);
+    BitCursor& cursor = writer.jpgEnsureOutput((end - x) * state_.componentCount * kLongestSample);
     x = state_.simdLevel == platform::SimdLevel::avx2
             ? encodeRowAvx2(cursor, shared_, bitsPerPixel_, row, x, end)
             : jpgEncodeLosslessRow(cursor, shared_, bitsPerPixel_, row, x, end);

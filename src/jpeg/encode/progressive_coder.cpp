@@ -69,7 +69,7 @@ std::vector<Scan> scanScript(uint32_t componentCount, int32_t scanCount) {
 }
 
 void ProgressiveCoder::emitBits(Bits bits) {
-  if (writer_) writer_->putBits(bits);
+  if (writer_) writer_->jpgPutBits(bits);
 }
 
 void ProgressiveCoder::emitSymbol(Alphabet& alphabet, uint32_t symbol) {
@@ -88,7 +88,7 @@ void ProgressiveCoder::emitCorrections(size_t count) {
   corrBits_.erase(corrBits_.begin(), corrBits_.begin() + static_cast<ptrdiff_t>(count));
 }
 
-void ProgressiveCoder::emitEobRun(Alphabet& ac) {
+void ProgressiveCoder::jpgEmitEobRun(Alphabet& ac) {
   if (eobRun_ == 0) return;
   const auto size = static_cast<uint32_t>(std::bit_width(eobRun_) - 1);
   emitSymbol(ac, 16 * size);
@@ -102,16 +102,16 @@ void ProgressiveCoder::emitEobRun(Alphabet& ac) {
 void ProgressiveCoder::extendEobRun(Alphabet& ac) {
   ++eobRun_;
   runCorrections_ = corrBits_.size();
-  if (eobRun_ == kLongestEobRun || runCorrections_ >= kMostCorrections || scan_.ss == 0) emitEobRun(ac);
+  if (eobRun_ == kLongestEobRun || runCorrections_ >= kMostCorrections || scan_.ss == 0) jpgEmitEobRun(ac);
 }
 
-void ProgressiveCoder::encodeDcFirst(const Block& block, uint32_t component, Alphabet& dc) {
+void ProgressiveCoder::jpgEncodeDcFirst(const Block& block, uint32_t component, Alphabet& dc) {
   const int32_t value = block[0] >> scan_.al;
   emitValue(dc, 0, value - dcPredictor_[component]);
   dcPredictor_[component] = value;
 }
 
-void ProgressiveCoder::encodeAcFirst(const Block& block, Alphabet& ac) {
+void ProgressiveCoder::jpgEncodeAcFirst(const Block& block, Alphabet& ac) {
   uint32_t run = 0;
   for (uint32_t k = std::max<uint32_t>(scan_.ss, 1); k <= scan_.se; ++k) {
     const int32_t magnitude = std::abs(block[k]) >> scan_.al;
@@ -119,7 +119,7 @@ void ProgressiveCoder::encodeAcFirst(const Block& block, Alphabet& ac) {
       ++run;
       continue;
     }
-    emitEobRun(ac);
+    jpgEmitEobRun(ac);
     for (; run >= 16; run -= 16) emitSymbol(ac, kZeroRun);
     emitValue(ac, run, block[k] < 0 ? -magnitude : magnitude);
     run = 0;
@@ -127,7 +127,7 @@ void ProgressiveCoder::encodeAcFirst(const Block& block, Alphabet& ac) {
   if (run > 0) extendEobRun(ac);
 }
 
-void ProgressiveCoder::encodeAcRefine(const Block& block, Alphabet& ac) {
+void ProgressiveCoder::jpgEncodeAcRefine(const Block& block, Alphabet& ac) {
   const auto magnitudeAt = [&](uint32_t k) { return std::abs(block[k]) >> scan_.al; };
   const uint32_t first = std::max<uint32_t>(scan_.ss, 1);
   uint32_t lastNew = scan_.se;
@@ -141,7 +141,7 @@ void ProgressiveCoder::encodeAcRefine(const Block& block, Alphabet& ac) {
       continue;
     }
     for (; run >= 16 && k <= lastNew; run -= 16) {
-      emitEobRun(ac);
+      jpgEmitEobRun(ac);
       emitSymbol(ac, kZeroRun);
       emitCorrections(corrBits_.size());
     }
@@ -149,7 +149,7 @@ void ProgressiveCoder::encodeAcRefine(const Block& block, Alphabet& ac) {
       corrBits_.push_back(magnitude & 1);
       continue;
     }
-    emitEobRun(ac);
+    jpgEmitEobRun(ac);
     emitValue(ac, run, block[k] < 0 ? -1 : 1);
     emitCorrections(corrBits_.size());
     run = 0;
@@ -160,21 +160,21 @@ void ProgressiveCoder::encodeAcRefine(const Block& block, Alphabet& ac) {
 void ProgressiveCoder::encodeBlock(const Block& block, uint32_t component) {
   const size_t alphabet = alphabetOf(component);
   if (scan_.ah == 0) {
-    if (scan_.ss == 0) encodeDcFirst(block, component, dc_[alphabet]);
-    if (scan_.se > 0) encodeAcFirst(block, ac_[alphabet]);
+    if (scan_.ss == 0) jpgEncodeDcFirst(block, component, dc_[alphabet]);
+    if (scan_.se > 0) jpgEncodeAcFirst(block, ac_[alphabet]);
   } else {
     if (scan_.ss == 0) emitBits({static_cast<uint32_t>(block[0] >> scan_.al) & 1, 1});
-    if (scan_.se > 0) encodeAcRefine(block, ac_[alphabet]);
+    if (scan_.se > 0) jpgEncodeAcRefine(block, ac_[alphabet]);
   }
 }
 
 void ProgressiveCoder::finishPass() {
-  emitEobRun(ac_[alphabetOf(scan_.indices[0])]);
+  jpgEmitEobRun(ac_[alphabetOf(scan_.indices[0])]);
   dcPredictor_ = {};
 }
 
-int32_t ProgressiveCoder::buildOptimalTables(PerComponent<HuffmanTable>& dcTables, PerComponent<HuffmanTable>& acTables,
-                                             BitWriter& writer) {
+int32_t ProgressiveCoder::jpgBuildOptimalTables(PerComponent<HuffmanTable>& dcTables,
+                                                PerComponent<HuffmanTable>& acTables, BitWriter& writer) {
   const auto fit = [](Alphabet& alphabet, HuffmanTable& table) {
     const int32_t code = jpgBuildOptimalTable(alphabet.counts, table);
     alphabet.codes = SymbolCodes(table);

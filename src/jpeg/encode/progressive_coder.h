@@ -22,8 +22,8 @@ class ProgressiveCoder {
   void finishPass();
 
   // After the counting pass: sets the tables of the scan's components, and makes the next pass write.
-  int32_t buildOptimalTables(PerComponent<HuffmanTable>& dcTables, PerComponent<HuffmanTable>& acTables,
-                             BitWriter& writer);
+  int32_t jpgBuildOptimalTables(PerComponent<HuffmanTable>& dcTables, PerComponent<HuffmanTable>& acTables,
+                                BitWriter& writer);
 
  private:
   // Component 0 has one of each class, and the others share one.
@@ -36,12 +36,12 @@ class ProgressiveCoder {
   void emitSymbol(Alphabet& alphabet, uint32_t symbol);
   void emitValue(Alphabet& alphabet, uint32_t run, int32_t value);
   void emitCorrections(size_t count);
-  void emitEobRun(Alphabet& ac);
+  void jpgEmitEobRun(Alphabet& ac);
   void extendEobRun(Alphabet& ac);
 
-  void encodeDcFirst(const Block& block, uint32_t component, Alphabet& dc);
-  void encodeAcFirst(const Block& block, Alphabet& ac);
-  void encodeAcRefine(const Block& block, Alphabet& ac);
+  void jpgEncodeDcFirst(const Block& block, uint32_t component, Alphabet& dc);
+  void jpgEncodeAcFirst(const Block& block, Alphabet& ac);
+  void jpgEncodeAcRefine(const Block& block, Alphabet& ac);
 
   Scan scan_;
   BitWriter* writer_ = nullptr;  // none while counting

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "platform/windows_types.h"
+
 namespace vexo::jpeg {
 namespace {
 
@@ -16,10 +18,17 @@ VEXO_CODER_BODY uint64_t nonZeroPositions(const Block& block) {
   return ~zeros;
 }
 
+// Of a set that is not empty. In 32-bit code the compiler would call a library function for the whole word.
+VEXO_CODER_BODY size_t firstPosition(uint64_t positions) {
+  if constexpr (!kIs32Bit) return __builtin_ctzll(positions);
+  const auto low = static_cast<uint32_t>(positions);
+  return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(positions >> 32));
+}
+
 // Codes the first of the `remaining` positions, which follows `last`. Leaves at most 23 bits unspilled.
 VEXO_CODER_BODY void addCoefficient(BitCursor& cursor, const Block& block, const BlockCodes& codes, uint64_t& remaining,
                                     size_t& last) {
-  const auto position = static_cast<size_t>(__builtin_ctzll(remaining));
+  const size_t position = firstPosition(remaining);
   size_t run = position - last - 1;
   const ptrdiff_t value = block[position];
   const auto index = static_cast<size_t>(value + BlockCodes::kSmall);
@@ -50,7 +59,7 @@ VEXO_CODER_BODY void jpgEncodeBlock(BitCursor& cursor, const Block& block, const
 
 VEXO_CODER_BODY void encodeMcus(BitWriter& writer, std::span<const McuBlock> mcu, uint32_t begin, uint32_t end) {
   for (uint32_t i = begin; i < end; ++i) {
-    BitCursor& shared = writer.ensureRoom(static_cast<uint32_t>(mcu.size()) * kLongestBlock);
+    BitCursor& shared = writer.jpgEnsureOutput(static_cast<uint32_t>(mcu.size()) * kLongestBlock);
     BitCursor cursor = shared;
     for (const McuBlock& block : mcu) {
       jpgEncodeBlock(cursor, block.first[i * block.step], *block.codes, *block.dcPredictor);
