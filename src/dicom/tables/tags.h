@@ -105,6 +105,7 @@ inline constexpr uint32_t TAG_STUDY_ID = 0x00200010;
 inline constexpr uint32_t TAG_SERIES_NUMBER = 0x00200011;
 inline constexpr uint32_t TAG_INSTANCE_NUMBER = 0x00200013;
 inline constexpr uint32_t TAG_PATIENT_ORIENTATION = 0x00200020;
+inline constexpr uint32_t TAG_LATERALITY = 0x00200060;
 
 inline constexpr uint32_t TAG_SAMPLES_PER_PIXEL = 0x00280002;
 inline constexpr uint32_t TAG_PHOTOMETRIC_INTERPRETATION = 0x00280004;

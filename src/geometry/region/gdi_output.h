@@ -7,8 +7,6 @@
 #include "platform/gdi.h"
 #include "platform/guard.h"
 
-struct _RGNDATA;  // NOLINT(bugprone-reserved-identifier): Windows' own name for RGNDATA
-
 namespace vexo {
 
 using OwnedHrgn = Owned<HRGN, platform::deleteGdiObject>;
@@ -24,7 +22,7 @@ int32_t WINAPI rgnCopyHrgn(BitmapDesc* bitmap, const RegionTransform* transform,
 
 // Gives the bytes written or, for a size of 0, the bytes needed. 0 when the bitmap has no region.
 int32_t WINAPI rgnGetRegionData(const BitmapDesc* bitmap, const RegionTransform* transform, int32_t size,
-                                _RGNDATA* buffer);
+                                RGNDATA* buffer);
 
 // The region's `maskCache` is a monochrome bitmap of its mapped bounds, white inside it. Offsets never make it stale,
 // and building replaces the one that there was.

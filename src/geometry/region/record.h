@@ -33,10 +33,20 @@ inline std::span<const RegionRun> runsOf(const BitmapRegion& region, int64_t row
   return runsOf(const_cast<BitmapRegion&>(region), row);
 }
 
-// The runs of every row, back to back.
+// The runs of every row, in no order.
 inline std::span<RegionRun> allRunsOf(BitmapRegion& region) {
   return {reinterpret_cast<RegionRun*>(region.runData), region.runDataSize / sizeof(RegionRun)};
 }
+
+inline std::span<const RegionRun> allRunsOf(const BitmapRegion& region) {
+  return allRunsOf(const_cast<BitmapRegion&>(region));
+}
+
+inline bool isEmptyRect(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+inline RECT rectOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
+
+// The smallest rectangle around both. An empty one does not count.
+RECT enclosingRect(const RECT& a, const RECT& b);
 
 bool regionContains(const BitmapRegion& region, int64_t row, int64_t column);
 

@@ -2,8 +2,6 @@
 // bitmap's region.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 #include "geometry/region/curves.h"

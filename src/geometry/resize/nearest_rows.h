@@ -9,8 +9,8 @@ namespace vexo {
 
 // Writes `count` pixels. After each the source position moves on by `step`, and by one more whenever `phase`, which
 // grows by `remainder`, reaches `denominator`. `source` points at pixel `startX`; for packed depths at the group of
-// whole bytes that holds it (eight pixels at 1, 3, 5 and 7 bits, four at 2 and 6, two at 4 and 12). At those depths,
-// 4 apart, the first `clearBytes` bytes of the destination are zeroed first.
+// whole bytes that holds it: four pixels at 2 bits, two at 4 and 12, and otherwise eight. At those depths the first
+// `clearBytes` bytes of the destination are zeroed beforehand; at 4 bits only those that receive a pixel.
 void WINAPI geoScaleRowNearest(int32_t bitsPerPixel, uint32_t clearBytes, int32_t startX, int32_t step, int32_t phase,
                                int32_t remainder, const uint8_t* source, uint8_t* destination, uint32_t count,
                                int32_t denominator, BOOL enlarging);

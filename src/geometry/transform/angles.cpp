@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <numbers>
 
 namespace vexo {
@@ -40,6 +41,8 @@ int32_t WINAPI geoSine(int32_t angle) {
 }
 
 int32_t WINAPI geoCosine(int32_t angle) { return geoSine(reducedAngle(angle) + kQuarterTurn); }
+
+int64_t slantOver(int64_t rows, int32_t angle) { return rows * std::abs(geoSine(angle)) / geoCosine(angle); }
 
 void WINAPI geoRotatePoint(FloatPoint* point, float centreX, float centreY, int32_t angle) {
   const float sine = static_cast<float>(geoSine(angle)) / kFixedOne;

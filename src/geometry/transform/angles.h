@@ -26,6 +26,13 @@ constexpr int32_t reducedAngle(int64_t angle) {
 int32_t WINAPI geoSine(int32_t angle);
 int32_t WINAPI geoCosine(int32_t angle);
 
+// Whether rows can be slanted by the angle.
+constexpr bool isSlant(int32_t angle) { return angle > -kQuarterTurn && angle < kQuarterTurn; }
+
+// How far a slant moves a row that is `rows` away from the one that stays, cut toward zero. The angle's sign does not
+// count.
+int64_t slantOver(int64_t rows, int32_t angle);
+
 struct FloatPoint {
   float x, y;
 };

@@ -13,7 +13,7 @@ int32_t WINAPI geoConvertPerspective(BitmapDesc* destination, BitmapDesc* source
                                      uint32_t perspective);
 
 // The same, into a clone that has of its own what the flags say: give it back with geoReleaseBitmapParts. A region that
-// it shares would move for the source too, so callers add CLONE_REGION.
+// it shares stays in the source's layout.
 int32_t WINAPI geoChangePerspective(BitmapDesc* destination, BitmapDesc* source, uint32_t structSize,
                                     uint32_t perspective, uint32_t cloneFlags);
 

@@ -1,0 +1,134 @@
+#include "filter/recording/frame_encoder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "filter/recording/native_frame.h"
+
+namespace vexo {
+namespace {
+
+bool asksForJ2k(const CompressionSettings& settings) {
+  return settings.Format == FMT_J2K || settings.Format == FORMAT_LOSSLESS_J2K;
+}
+
+int32_t j2kByteTarget(const VideoFormat& format, int32_t ratio) {
+  constexpr int64_t kSmallestTarget = 200;
+  const auto frameBytes = static_cast<int64_t>(nativeFrameBytes(format));
+  return static_cast<int32_t>(std::clamp<int64_t>(frameBytes / ratio, kSmallestTarget, INT32_MAX));
+}
+
+}  // namespace
+
+CompressionSettings settingsForInput(const VideoFormat& format, CompressionSettings settings) {
+  if (format.header.isYuv()) {
+    settings.Format = FMT_JPEG_422;
+    settings.Flags = (settings.Flags | SETTING_NOT_SAVED) & ~SETTING_COMPRESSION_OFF;
+    if (settings.QFactor < FLT_QUALITY_FINEST) settings.QFactor = kDefaultJpegQuality;
+  } else if (format.isVgry() && !asksForJ2k(settings)) {
+    settings.QFactor = FLT_QUALITY_LOSSLESS;
+  }
+  return settings;
+}
+
+uint32_t compressionKindFor(const VideoFormat& format, const CompressionSettings& settings) {
+  if (format.subtype == VideoSubtype::jpeg) return DCM_COMPRESSION_JPEG;
+  if (format.subtype == VideoSubtype::losslessJpeg) return DCM_COMPRESSION_JPEG_LOSSLESS;
+  if (format.hasColourPalette()) return DCM_COMPRESSION_NONE;
+
+  const bool lossless = settings.QFactor == FLT_QUALITY_LOSSLESS || settings.Format == FORMAT_LOSSLESS_JPEG ||
+                        settings.Format == FORMAT_LOSSLESS_J2K;
+  if (asksForJ2k(settings)) return lossless ? DCM_COMPRESSION_J2K_LOSSLESS : DCM_COMPRESSION_J2K;
+  const bool asksForJpeg =
+      settings.Format == FORMAT_LOSSLESS_JPEG || settings.Format == FMT_JPEG_444 || settings.Format == FMT_JPEG_422;
+  if (!asksForJpeg || (settings.Flags & SETTING_COMPRESSION_OFF)) return DCM_COMPRESSION_NONE;
+  return lossless ? DCM_COMPRESSION_JPEG_LOSSLESS : DCM_COMPRESSION_JPEG;
+}
+
+FrameEncoder::FrameEncoder(VideoFormat format, const CompressionSettings& settings)
+    : format_(std::move(format)), compressionKind_(compressionKindFor(format_, settings)), compressor_{settings} {}
+
+FrameEncoder::Coder FrameEncoder::coder() const {
+  if (format_.isCompressed()) return Coder::none;
+  if (compressionKind_ == DCM_COMPRESSION_NONE) return Coder::native;
+  return asksForJ2k(compressor_.settings) ? Coder::j2k : Coder::jpeg;
+}
+
+int32_t FrameEncoder::allocateBuffer(uint64_t size) {
+  if (size <= INT32_MAX) storage_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (!storage_) return COMPRESSOR_NO_MEMORY;
+  buffer_ = {storage_.get(), static_cast<size_t>(size)};
+  return COMPRESSOR_OK;
+}
+
+int32_t FrameEncoder::startJpeg() {
+  // The codec would refuse every frame, so the run is refused instead.
+  const bool lossy = compressionKind_ == DCM_COMPRESSION_JPEG;
+  if (lossy && !isLossyQuality(compressor_.settings.QFactor)) return COMPRESSOR_BAD_FORMAT;
+
+  inputHeader_ = format_.header;
+  // To the codec, bottom-up VGRY has a negative height.
+  if (format_.isVgry()) inputHeader_.biHeight = -static_cast<int32_t>(format_.frameHeight());
+  int32_t code = CompressGetFormat(compressor_, inputHeader_, &outputHeader_);
+  if (code == COMPRESSOR_OK) code = CompressBegin(compressor_, inputHeader_, outputHeader_);
+  return code == COMPRESSOR_OK ? allocateBuffer(outputHeader_.biSizeImage) : code;
+}
+
+void FrameEncoder::SetJ2KOptions() {
+  constexpr int32_t kNoTarget = 0x0FFFFFFF;
+  const bool lossless = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS;
+  j2kOptions_ = {.structSize = sizeof(J2kOptions),
+                 .spare1 = 1,
+                 .lossless = lossless,
+                 .colourTransform = TRUE,
+                 .byteTarget = lossless ? kNoTarget : j2kByteTarget(format_, compressor_.settings.QFactor),
+                 .bytesPerLine = static_cast<int32_t>(format_.stride()),
+                 .bitsPerPixel = format_.header.biBitCount,
+                 .spare2 = 1,
+                 .spare3 = 1,
+                 .width = static_cast<int32_t>(format_.frameWidth()),
+                 .height = static_cast<int32_t>(format_.frameHeight()),
+                 .spare4 = 3,
+                 .losslessCopy = lossless};
+}
+
+int32_t FrameEncoder::StartStreaming() {
+  switch (coder()) {
+    case Coder::none: break;
+    case Coder::native: return allocateBuffer(nativeFrameBytes(format_));
+    case Coder::jpeg: return startJpeg();
+    case Coder::j2k:
+      // A negative ratio would squeeze every frame into the smallest target.
+      if (compressionKind_ == DCM_COMPRESSION_J2K && compressor_.settings.QFactor < 0) return COMPRESSOR_BAD_FORMAT;
+      SetJ2KOptions();
+      return allocateBuffer(j2kOutputBound(j2kOptions_));
+  }
+  return COMPRESSOR_OK;
+}
+
+int32_t FrameEncoder::StopStreaming() { return coder() == Coder::jpeg ? CompressEnd(compressor_) : COMPRESSOR_OK; }
+
+int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<const uint8_t>& frame) {
+  if (coder() != Coder::none && sample.size() < format_.frameBytes()) return COMPRESSOR_BAD_FORMAT;
+  switch (coder()) {
+    case Coder::none: frame = sample; break;
+    case Coder::native:
+      packNativeFrame(format_, sample.data(), buffer_.data());
+      frame = buffer_;
+      break;
+    case Coder::jpeg:
+      if (const int32_t code = CompressBuffer(compressor_, sample.data(), buffer_, inputHeader_, outputHeader_))
+        return code;
+      frame = buffer_.first(outputHeader_.biSizeImage);
+      break;
+    case Coder::j2k: {
+      J2kOptions options = j2kOptions_;
+      const auto order = format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
+      if (j2kCompressFrame(sample, order, buffer_, options) != SUCCESS) return COMPRESSOR_BAD_FORMAT;
+      frame = buffer_.first(options.byteTarget);
+    }
+  }
+  return COMPRESSOR_OK;
+}
+
+}  // namespace vexo

@@ -1,0 +1,57 @@
+// Decides a recording's compression, and turns each sample into the bytes of one frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "dicom/io/transfer_syntax.h"
+#include "filter/recording/jpeg_compressor.h"
+#include "filter/recording/video_format.h"
+#include "j2k/compress.h"
+
+namespace vexo {
+
+// What some inputs force on the filter's settings: YUV is always JPEG 4:2:2, and 16-bit JPEG always lossless.
+CompressionSettings settingsForInput(const VideoFormat& format, CompressionSettings settings);
+
+// The DCM_COMPRESSION_ kind that reaches the file with such settings.
+uint32_t compressionKindFor(const VideoFormat& format, const CompressionSettings& settings);
+
+// One lives from the first Run until Stop, so nothing changes the compression within a file. Results are COMPRESSOR_
+// codes.
+class FrameEncoder {
+ public:
+  FrameEncoder(VideoFormat format, const CompressionSettings& settings);
+
+  const VideoFormat& format() const { return format_; }
+  uint32_t compressionKind() const { return compressionKind_; }
+  bool isCompressorBegun() const { return compressor_.begun; }
+
+  int32_t StartStreaming();
+  int32_t StopStreaming();
+
+  // The frame is valid until the next call, or for as long as the sample if that is sooner. A short sample is refused.
+  int32_t CompressData(std::span<const uint8_t> sample, std::span<const uint8_t>& frame);
+
+ private:
+  enum class Coder { none, native, jpeg, j2k };
+
+  Coder coder() const;
+  int32_t startJpeg();
+  void SetJ2KOptions();
+  int32_t allocateBuffer(uint64_t size);
+
+  const VideoFormat format_;
+  const uint32_t compressionKind_;
+  CompressorState compressor_;
+  BitmapHeader inputHeader_{};
+  BitmapHeader outputHeader_{};
+  J2kOptions j2kOptions_{};
+
+  // Sized for the worst frame and not cleared, so that pages which no frame reaches cost no memory.
+  std::unique_ptr<uint8_t[]> storage_;
+  std::span<uint8_t> buffer_;
+};
+
+}  // namespace vexo

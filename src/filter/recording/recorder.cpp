@@ -1,0 +1,145 @@
+#include "filter/recording/recorder.h"
+
+#include <mutex>
+
+#include "filter/recording/default_attributes.h"
+#include "filter/recording/image_attributes.h"
+#include "platform/text.h"
+
+namespace vexo {
+namespace {
+
+// Copies all but the pixels and closes the file, which may well be the output too. The copy has the data set's own
+// encoding, whatever the template's.
+bool copyTemplate(AttributeWriter& attributes, const char* fileName) {
+  const auto source = std::make_unique<CDicomDataSet>();
+  if (source->LoadDS(fileName, 0) != DCM_SUCCESS) return false;
+  AttributeWriter(*source).remove({TAG_PIXEL_DATA});
+  attributes.check(attributes.dataSet().CopyDS(nullptr, source.get(), nullptr) == DCM_SUCCESS);
+  return true;
+}
+
+// Until a run knows the compression, Pixel Data is only a place for frames.
+DicomElement* emptyPixelData(CDicomDataSet& dataSet) {
+  return AttributeWriter(dataSet).setEmpty(TAG_PIXEL_DATA, VR_OB);
+}
+
+}  // namespace
+
+void Recorder::adopt(CDicomDataSet* dataSet, std::unique_ptr<CDicomDataSet> owned, DicomElement* pixelData) {
+  // An application may hand back the data set that it got from here.
+  if (dataSet != ownedDataSet_.get()) ownedDataSet_ = std::move(owned);
+  dataSet_ = dataSet;
+  pixelDataElement_ = pixelData;
+}
+
+int32_t Recorder::StartStreaming(const VideoFormat& format, const CompressionSettings& settings) {
+  const std::lock_guard lock(lock_);
+  const int32_t code =
+      guarded(COMPRESSOR_NO_MEMORY, [&] { return encoder_.emplace(format, settings).StartStreaming(); });
+  if (code != COMPRESSOR_OK) encoder_.reset();
+  return code;
+}
+
+bool Recorder::prepareForFrames(AttributeWriter& attributes) {
+  pixelDataElement_ = nullptr;
+  SetImageAttrib(attributes, encoder_->format(), encoder_->compressionKind());
+  pixelDataElement_ = resetPixelData(attributes, encoder_->format(), encoder_->compressionKind());
+  return attributes.succeeded();
+}
+
+Preparation Recorder::prepareOwnDataSet(const RecordingFiles& files) {
+  // The last recording goes first, to give its room on the disk to the new one.
+  adopt(nullptr, nullptr, nullptr);
+  if (textOf(files.outputFileName).empty()) return {Preparation::failed};
+
+  auto dataSet = std::make_unique<CDicomDataSet>();
+  AttributeWriter attributes(*dataSet);
+  const bool hasTemplate = !textOf(files.templateFileName).empty();
+  const bool fromTemplate = hasTemplate && copyTemplate(attributes, files.templateFileName.data());
+  if (!fromTemplate && files.dicomClass == DCM_CLASS_UNKNOWN) {
+    NewDS(attributes, instanceCounter_++);
+  } else if (!fromTemplate) {
+    attributes.check(dataSet->InitDS(files.dicomClass, DCM_DS_DEFAULT));
+    CleanDSAndSetDefaultValues(attributes, files.dicomClass, instanceCounter_++);
+  }
+  const bool ready = prepareForFrames(attributes);
+  if (ready) adopt(&attributes.dataSet(), std::move(dataSet), pixelDataElement_);
+  return {ready ? Preparation::ready : Preparation::failed, hasTemplate && !fromTemplate};
+}
+
+Preparation Recorder::LoadDICOMDS(const RecordingFiles& files) {
+  const std::lock_guard lock(lock_);
+  const Preparation preparation = guarded(Preparation{Preparation::noMemory}, [&]() -> Preparation {
+    if (!outsideDataSet_) return prepareOwnDataSet(files);
+    // An application that locks its data set before the run has prepared it itself.
+    AttributeWriter attributes(*dataSet_);
+    return {dataSetLocked_ || prepareForFrames(attributes) ? Preparation::ready : Preparation::failed};
+  });
+  streaming_ = preparation.outcome == Preparation::ready;
+  if (!streaming_) encoder_.reset();
+  return preparation;
+}
+
+bool Recorder::InsertDICOMFrame(std::span<const uint8_t> frame) {
+  CDicomDataSet& dataSet = *dataSet_;
+  const bool isNative = encoder_->compressionKind() == DCM_COMPRESSION_NONE;
+  return (isNative ? dataSet.AddNativeFrame(pixelDataElement_, frame)
+                   : dataSet.AddEncapsulatedFrame(pixelDataElement_, frame)) == DCM_SUCCESS;
+}
+
+SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
+  const std::lock_guard lock(lock_);
+  if (!streaming_ || dataSetLocked_ || sample.empty()) return SampleResult::dropped;
+  std::span<const uint8_t> frame;
+  if (encoder_->CompressData(sample, frame) != COMPRESSOR_OK) return SampleResult::notCoded;
+  return InsertDICOMFrame(frame) ? SampleResult::stored : SampleResult::notStored;
+}
+
+int32_t Recorder::StopStreaming() {
+  const std::lock_guard lock(lock_);
+  streaming_ = false;
+  const int32_t code = encoder_ ? encoder_->StopStreaming() : COMPRESSOR_OK;
+  encoder_.reset();
+  return code;
+}
+
+SaveResult Recorder::save(const char* outputFileName) {
+  const std::lock_guard lock(lock_);
+  return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult::writeFailed;
+}
+
+bool Recorder::isCompressorBegun() {
+  const std::lock_guard lock(lock_);
+  return encoder_ && encoder_->isCompressorBegun();
+}
+
+bool Recorder::SetDicomDS(CDicomDataSet* outside, DicomElement* pixelData, bool copy) {
+  const std::lock_guard lock(lock_);
+  if (streaming_) return false;
+  return guarded(false, [&] {
+    std::unique_ptr<CDicomDataSet> owned;
+    if (outside && copy) {
+      owned = std::make_unique<CDicomDataSet>();
+      if (owned->CopyDS(nullptr, outside, nullptr) != DCM_SUCCESS) return false;
+      outside = owned.get();
+      pixelData = nullptr;
+    }
+    if (outside && !pixelData) pixelData = emptyPixelData(*outside);
+    if (outside && !pixelData) return false;
+    adopt(outside, std::move(owned), pixelData);
+    outsideDataSet_ = outside != nullptr;
+    // With no data set a lock could not be taken off, and the next run would store nothing.
+    if (!outside) dataSetLocked_ = false;
+    return true;
+  });
+}
+
+bool Recorder::LockDicomDS(bool locked) {
+  const std::lock_guard lock(lock_);
+  if (!dataSet_) return false;
+  dataSetLocked_ = locked;
+  return true;
+}
+
+}  // namespace vexo

@@ -1,0 +1,75 @@
+// A recording from start to stop: it owns the encoder and the data set, and knows nothing of DirectShow.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "dicom/dataset/attribute_writer.h"
+#include "dicom/tables/iod_table.h"
+#include "filter/recording/frame_encoder.h"
+#include "filter/recording/output_file.h"
+#include "platform/thread.h"
+
+namespace vexo {
+
+// Where a recording's data set comes from and goes to.
+struct RecordingFiles {
+  Path templateFileName{};
+  Path outputFileName{};
+  uint32_t dicomClass = DCM_CLASS_UNKNOWN;
+};
+
+struct Preparation {
+  enum Outcome { ready, noMemory, failed } outcome = failed;
+  bool templateCorrupted = false;  // and was done without
+};
+
+enum class SampleResult { stored, dropped, notCoded, notStored };
+
+// Any thread may call it. No call throws.
+class Recorder {
+ public:
+  // A run is these two, then its samples, then StopStreaming. The first gives a COMPRESSOR_ code, as the last does.
+  int32_t StartStreaming(const VideoFormat& format, const CompressionSettings& settings);
+  Preparation LoadDICOMDS(const RecordingFiles& files);
+  SampleResult ProcessSample(std::span<const uint8_t> sample);
+  int32_t StopStreaming();
+
+  // The data set lives on until the next run.
+  SaveResult save(const char* outputFileName);
+
+  bool isCompressorBegun();
+
+  // These two never wait.
+  bool isStreaming() const { return streaming_; }
+  CDicomDataSet* dataSet() const { return dataSet_; }
+
+  // Later runs record into the application's data set, or into a copy of it; null goes back to the recorder's own.
+  // False, with no change, while streaming or when it cannot be done.
+  bool SetDicomDS(CDicomDataSet* outside, DicomElement* pixelData, bool copy);
+
+  // Returns once no frame is being stored. False when there is no data set to lock.
+  bool LockDicomDS(bool locked);
+
+ private:
+  Preparation prepareOwnDataSet(const RecordingFiles& files);
+  bool prepareForFrames(AttributeWriter& attributes);
+  bool InsertDICOMFrame(std::span<const uint8_t> frame);
+  void adopt(CDicomDataSet* dataSet, std::unique_ptr<CDicomDataSet> owned, DicomElement* pixelData);
+
+  platform::CriticalSection lock_;
+  std::optional<FrameEncoder> encoder_;
+  std::atomic<bool> streaming_ = false;
+
+  std::atomic<CDicomDataSet*> dataSet_ = nullptr;
+  std::unique_ptr<CDicomDataSet> ownedDataSet_;  // the same one, unless that is the application's
+  DicomElement* pixelDataElement_ = nullptr;
+  bool outsideDataSet_ = false;
+  bool dataSetLocked_ = false;
+  uint32_t instanceCounter_ = 1;
+};
+
+}  // namespace vexo

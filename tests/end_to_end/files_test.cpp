@@ -1,0 +1,271 @@
+// What the files say beside their pixels, and what becomes of them when things go wrong.
+#include "dicom/dataset/attribute_writer.h"
+#include "end_to_end/writer_test.h"
+#include "support/faults.h"
+
+namespace vexo::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsSupersetOf;
+using testing::StartsWith;
+
+const std::string kError = "VEXO DICOM Writer Error: ";
+
+class Files : public WriterTest {
+ protected:
+  // Implicit VR with a bare meta header, an icon, and attributes that describe quite another image.
+  void writeTemplate(const std::string& name) {
+    dir.writeText("template.txt", R"((0008,0016) UI [1.2.840.10008.5.1.4.1.1.3.1]
+(0008,0018) UI [1.2.3.4]
+(0008,1115) SQ
+(fffe,e000) na
+(0020,000e) UI [1.2.3.9]
+(fffe,e00d)
+(fffe,e0dd)
+(0010,0010) PN [Doe^Jane]
+(0020,000e) UI [1.2.3.5]
+(0028,0004) CS [PALETTE COLOR]
+(0028,0008) IS [7]
+(0028,0010) US 2
+(0028,1101) US 2\0\16
+(0028,1201) OW 0000\ffff
+(0028,2110) CS [01]
+(0088,0200) SQ
+(fffe,e000) na
+(0028,0010) US 1
+(7fe0,0010) OW 1234
+(fffe,e00d)
+(fffe,e0dd)
+(7fe0,0010) OW 0102\0304
+)");
+    dir.run("dump2dcm +ti template.txt " + name + " && rm template.txt");
+  }
+
+  // A placeholder patient and a minimal data set lack much that an IOD asks for; that is not looked at here.
+  std::string encodingErrors() {
+    return dir
+        .tryRun(
+            "dciodvfy out.dcm 2>&1 | grep Error | grep -iE "
+            "'meta|MediaStorage|Transfer ?Syntax|value representation|invalid for this VR|UID|Pixel ?Data|Planar|"
+            "Palette|Module=<ImagePixel'")
+        .output;
+  }
+};
+
+TEST_F(Files, EachClassGivesAWellFormedFile) {
+  const std::pair<int, std::string> classes[] = {{NM_IMAGE_STORAGE, "20"},
+                                                 {US_MULTI_FRAME_IMAGE_STORAGE, "3.1"},
+                                                 {SC_IMAGE_STORAGE, "7"},
+                                                 {XA_IMAGE_STORAGE, "12.1"},
+                                                 {VL_ENDOSCOPIC_IMAGE_STORAGE, "77.1.1"},
+                                                 {VL_PHOTOGRAPHIC_IMAGE_STORAGE, "77.1.4"},
+                                                 {UNKNOWN, "7"}};
+  for (const auto& [code, uid] : classes) {
+    SCOPED_TRACE(code);
+    const bool isGrayOnly = code == NM_IMAGE_STORAGE || code == XA_IMAGE_STORAGE;
+    const Clip video = makeClip(isGrayOnly ? Input::gray : Input::rgb, 21, 15);
+    WriterGraph graph(output, video.type);
+    require(graph.writer->put_DefaultDICOMClass(code));
+    require(graph.writer->put_CompressionFormat(COMP_JPEG422));
+    graph.record(video.samples);
+    Attributes file = attributesOf();
+    EXPECT_THAT(file, IsSupersetOf(Attributes{{"FileMetaInformationVersion", "OB 00\\01"},
+                                              {"SOPClassUID", "UI [1.2.840.10008.5.1.4.1.1." + uid + "]"},
+                                              {"MediaStorageSOPClassUID", file["SOPClassUID"]},
+                                              {"MediaStorageSOPInstanceUID", file["SOPInstanceUID"]},
+                                              {"SourceApplicationEntityTitle", "AE [VEXOSUITE]"},
+                                              {"PatientBirthDate", "DA [19651110]"},
+                                              {"FrameTime", "DS [40.]"},
+                                              {"LossyImageCompression", "CS [01]"}}));
+    EXPECT_FALSE(file.contains("PatientAge") || file.contains("PatientBreedDescription"))
+        << "an empty optional element stayed";
+    EXPECT_EQ(encodingErrors(), "");
+    EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -i Photometric").output, "");
+    dir.run("dcmj2pnm +Fa out.dcm frame");
+  }
+}
+
+TEST_F(Files, EachRunOfOneObjectIsANewInstance) {
+  WriterGraph graph(output, clip.type);
+  graph.record(clip.samples);
+  Attributes first = attributesOf();
+  graph.record({});
+  Attributes second = attributesOf();
+  for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"})
+    EXPECT_NE(first[uid], second[uid]);
+  EXPECT_EQ(first["InstanceNumber"], "IS [1]");
+  EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"},
+                                              {"NumberOfFrames", "IS [0]"},
+                                              {"PixelData", "OW (no value available)"}}));
+}
+
+TEST_F(Files, RecordingOntoTheTemplateKeepsItsPatientAndReplacesItsImage) {
+  writeTemplate("out.dcm");
+  WriterGraph graph(dir.path("./OUT.dcm"), clip.type);
+  require(graph.writer->put_DICOMTemplateFile(bstr(output).get()));
+  graph.record(clip.samples);
+  const std::string name = dir.list().at(0);
+  EXPECT_EQ(dir.list().size(), 1u);
+  dir.run("mv " + name + " result && mv result out.dcm");
+
+  Attributes file = attributesOf();
+  EXPECT_THAT(file, IsSupersetOf(Attributes{{"PatientName", "PN [Doe^Jane]"},
+                                            {"MediaStorageSOPInstanceUID", "UI [1.2.3.4]"},
+                                            {"SeriesInstanceUID", "UI [1.2.3.5]"},
+                                            {"TransferSyntaxUID", "UI [1.2.840.10008.1.2.1]"},
+                                            {"LossyImageCompression", "CS [00]"}}));
+  EXPECT_FALSE(file.contains("RedPaletteColorLookupTableDescriptor"));
+  EXPECT_THAT(dir.run("dcmdump out.dcm"), HasSubstr("    (7fe0,0010) OW 1234")) << "the icon";
+  EXPECT_EQ(shownIn(), clip.shown);
+  EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -iE 'meta|value representation|Palette'").output, "");
+}
+
+TEST_F(Files, ACorruptTemplateIsReportedAndDoneWithout) {
+  dir.writeText("template.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xEE'));
+  WriterGraph graph(output, clip.type);
+  require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
+  graph.record(clip.samples);
+  EXPECT_THAT(takeMessages(), ElementsAre(kError + "The input template DICOM file is corrupted"));
+  EXPECT_EQ(shownIn(), clip.shown);
+}
+
+TEST_F(Files, VgryParametersAreWrittenOnlyWhenGiven) {
+  const Bytes sample(8);
+  WriterGraph graph(output, vgryType(2, 2, {2, 13, 4, 9000, 800, -40, -1024, 0.5, 3}, {0x010203, 0x040506, 0x070809}));
+  graph.record({sample});
+  EXPECT_THAT(attributesOf(), IsSupersetOf(Attributes{{"BitsStored", "US 12"},
+                                                      {"HighBit", "US 13"},
+                                                      {"LargestImagePixelValue", "US 9000"},
+                                                      {"WindowCenter", "DS [-40.]"},
+                                                      {"WindowWidth", "DS [800.]"},
+                                                      {"RescaleSlope", "DS [0.5]"},
+                                                      {"RedPaletteColorLookupTableDescriptor", "US 3\\0\\8"}}));
+  EXPECT_THAT(dir.run("dcmdump +P 0028,1201 out.dcm"), HasSubstr("OW 0401\\0007 "));
+
+  require(graph.connect(vgryType(2, 2)));
+  require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG2000));
+  graph.record({sample});
+  Attributes file = attributesOf();
+  EXPECT_EQ(file["BitsStored"], "US 16");
+  EXPECT_FALSE(file.contains("WindowWidth") || file.contains("RescaleSlope"));
+}
+
+TEST_F(Files, AnApplicationsDataSetIsRecordedIntoUnlessLocked) {
+  dcmSetMemoryMode(DCM_MEMORY_GLOBAL);
+  CDicomDataSet own;
+  AttributeWriter(own).setText(TAG_PATIENT_NAME, "Own^Patient");
+  for (const BOOL copy : {TRUE, FALSE}) {
+    WriterGraph graph(output, clip.type);
+    require(graph.writer->SetDicomDS(reinterpret_cast<LONG_PTR>(&own), 0, /*autoSave=*/copy, copy));
+    graph.run();
+    EXPECT_EQ(graph.writer->SetDicomDS(0, 0, TRUE, FALSE), S_FALSE);
+    for (const Bytes& sample : clip.samples) {
+      require(graph.deliver(sample));
+      require(graph.writer->LockDicomDS(TRUE));
+      require(graph.deliver(Bytes(sample.size())));
+      require(graph.writer->LockDicomDS(FALSE));
+    }
+    graph.stop();
+    EXPECT_EQ(own.GetFrameCount(nullptr), copy ? 0u : 3u);
+    if (!copy) {
+      EXPECT_THAT(dir.list(), testing::IsEmpty());
+      ASSERT_EQ(own.SaveDS(output.c_str(), 0), DCM_SUCCESS);
+    }
+    EXPECT_EQ(attributesOf()["PatientName"], "PN [Own^Patient]");
+    EXPECT_EQ(shownIn(), clip.shown);
+    dir.run("rm out.dcm");
+  }
+}
+
+TEST_F(Files, WhenTheDiskFillsTheApplicationHearsAndEarlierFramesAreSaved) {
+  for (const int compression : {COMP_UNCOMPRESSED, COMP_LOSSLESSJPEG}) {
+    WriterGraph graph(output, clip.type);
+    require(graph.writer->put_CompressionFormat(compression));
+    graph.run();
+    for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
+    {
+      const InjectedFault full(Fault::fullDisk, 0, writerModule());
+      EXPECT_EQ(graph.deliver(clip.samples[0]), S_FALSE);
+      EXPECT_EQ(graph.deliver(clip.samples[0]), S_FALSE);
+    }
+    EXPECT_EQ(graph.countEvents(EC_ERRORABORT), 1);
+    graph.stop();
+    EXPECT_EQ(shownIn(), clip.shown);
+  }
+}
+
+// The filter is driven directly, because Wine's graph does not survive a pin enumerator that cannot be made.
+TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
+  WriterGraph graph(output, clip.type);
+  require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG));
+  bool struck = true;
+  for (int skipped = 0; struck; ++skipped) {
+    dir.writeText("out.dcm", "earlier");
+    uint32_t stored = 0;
+    bool started = false;
+    {
+      const InjectedFault fault(Fault::allocation, skipped, writerModule());
+      require(graph.source->Run(0));
+      started = graph.filter->Run(0) == S_OK;
+      while (started && stored < clip.samples.size() && graph.deliver(clip.samples[stored]) == S_OK) ++stored;
+      require(graph.filter->Stop());
+      require(graph.source->Stop());
+      struck = fault.struck();
+    }
+    CDicomDataSet file;
+    if (!takeMessages().empty() || !started) {
+      EXPECT_EQ(dir.readText("out.dcm"), "earlier") << skipped;
+    } else {
+      ASSERT_EQ(file.LoadDS(output.c_str(), 0), DCM_SUCCESS) << skipped;
+      EXPECT_EQ(file.GetFrameCount(nullptr), stored) << skipped;
+    }
+  }
+  EXPECT_EQ(shownIn(), clip.shown);
+}
+
+TEST_F(Files, AFailedSaveLeavesTheEarlierOutputAlone) {
+  dir.writeText("out.dcm", "earlier");
+  WriterGraph graph(output, clip.type);
+  graph.run();
+  require(graph.deliver(clip.samples[0]));
+  {
+    const InjectedFault full(Fault::fullDisk, 0, writerModule());
+    graph.stop();
+  }
+  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Error Writing DICOM file"));
+  EXPECT_THAT(dir.list(), ElementsAre("out.dcm"));
+  EXPECT_EQ(dir.readText("out.dcm"), "earlier");
+}
+
+TEST_F(Files, AnOutputThatCannotBeReplacedLeavesTheRecordingBesideIt) {
+  dir.writeText("out.dcm", "earlier");
+  WriterGraph graph(output, clip.type);
+  const platform::File viewer(output.c_str(), {.sharing = platform::Sharing::readWrite});
+  graph.record(clip.samples);
+  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Can't delete temp file"));
+  EXPECT_EQ(dir.readText("out.dcm"), "earlier");
+  EXPECT_EQ(shownIn("*.tmp"), clip.shown);
+}
+
+TEST_F(Files, WithoutAUsableOutputATemporaryFileIsOffered) {
+  WriterGraph graph("", clip.type);
+  EXPECT_EQ(graph.filter->Pause(), E_FAIL);
+  EXPECT_THAT(takeMessages(),
+              ElementsAre(StartsWith(
+                  "Temp File: No output file assigned.\nDo you want to use the following temp file instead:\n")));
+
+  require(graph.writer->put_OutputFileName(bstr(dir.path("missing/out.dcm")).get()));
+  answerQuestionsWith(IDYES);
+  graph.record(clip.samples);
+  const std::string question = takeMessages().at(0);
+  EXPECT_THAT(question, StartsWith("Temp File: Invalid file path.\n"));
+  const std::string offered = question.substr(question.rfind('\n') + 1);
+  EXPECT_TRUE(offered.ends_with(".DIC"));
+  ASSERT_TRUE(MoveFileA(offered.c_str(), output.c_str()));
+  EXPECT_EQ(shownIn(), clip.shown);
+}
+
+}  // namespace
+}  // namespace vexo::test

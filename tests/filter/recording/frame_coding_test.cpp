@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "filter/recording/formats.h"
+#include "filter/recording/frame_encoder.h"
+#include "filter/recording/native_frame.h"
+#include "support/pictures.h"
+
+namespace vexo::test {
+namespace {
+
+TEST(NativeFrame, EveryKernelPacksRowsFromTheTopWithRedFirst) {
+  for (const platform::SimdLevel simd : platform::supportedSimdLevels()) {
+    for (int width = 1; width <= 18; ++width) {
+      const Picture picture = noisePicture(width, 3, 3);
+      const VideoFormat format = rgbFormat(width, 3);
+      Bytes frame(static_cast<size_t>(nativeFrameBytes(format)));
+      packNativeFrame(format, toDibRows(picture, RowOrder::bottomUp).data(), frame.data(), simd);
+      EXPECT_EQ(frame, Bytes(picture.samples.begin(), picture.samples.end())) << width;
+    }
+  }
+}
+
+TEST(GrayPalette, BlackEntriesLeaveARampAndTintsDoNot) {
+  BitmapHeader header = headerFor(BI_RGB, 1, 1, 8);
+  header.palette[9] = {};
+  EXPECT_EQ(IsGrayPalette(header), PALETTE_GRAY_RAMP);
+  header.palette[9] = {8, 8, 8};
+  EXPECT_EQ(IsGrayPalette(header), PALETTE_OTHER_GRAY);
+  header.palette[9] = {0, 9, 0};
+  EXPECT_EQ(IsGrayPalette(header), PALETTE_COLOUR);
+}
+
+TEST(JpegCompressor, TheQueryKnowsWhatTheCodecTakes) {
+  const struct {
+    uint32_t compression;
+    uint16_t bits;
+    int32_t quality, expected;
+  } cases[] = {{BI_RGB, 8, 25, 64 + 1024}, {BI_RGB, 32, 0, 64},    {BI_RGB, 16, 25, -2},   {FCC_VGRY, 16, 0, 64},
+               {FCC_VGRY, 16, 25, -2},     {FCC_VGRY, 12, 25, 64}, {FCC_YUY2, 16, 25, 64}, {FCC_YUY2, 16, 0, -2},
+               {FCC_UYVY, 24, 25, -2},     {FCC_JPEG, 24, 25, -2}};
+  for (const auto& [compression, bits, quality, expected] : cases) {
+    const CompressorState state{{.Format = FMT_JPEG_444, .QFactor = quality}};
+    EXPECT_EQ(CompressGetFormat(state, headerFor(compression, 8, 8, bits), nullptr), expected)
+        << bits << ' ' << quality;
+  }
+}
+
+TEST(JpegCompressor, OtherGrayPalettesAreMappedToTheirLevels) {
+  BitmapHeader in = headerFor(BI_RGB, 8, 8, 8), out{};
+  in.biClrUsed = 200;
+  in.palette[5] = {77, 77, 77};
+  CompressorState state{{.Format = FMT_JPEG_444, .QFactor = 2}};
+  ASSERT_EQ(CompressGetFormat(state, in, &out), COMPRESSOR_OK);
+  ASSERT_EQ(CompressBegin(state, in, out), COMPRESSOR_OK);
+  Bytes stream(out.biSizeImage);
+  ASSERT_EQ(CompressBuffer(state, Bytes(64, 5).data(), stream, in, out), COMPRESSOR_OK);
+  EXPECT_EQ(CompressEnd(state), COMPRESSOR_OK);
+  EXPECT_EQ(CompressEnd(state), COMPRESSOR_NOT_BEGUN);
+
+  const ScratchDir dir;
+  dir.write("frame.jpg", std::span(stream).first(out.biSizeImage));
+  dir.run("djpeg -outfile frame.pgm frame.jpg");
+  EXPECT_EQ(fromPnm(dir.read("frame.pgm")).samples, std::vector<uint16_t>(64, 77));
+}
+
+TEST(FrameEncoder, TheBufferHoldsFullContrastNoise) {
+  Picture picture = noisePicture(64, 64, 3);
+  for (uint16_t& sample : picture.samples) sample = sample < 128 ? 0 : 255;
+  const Bytes sample = toDibRows(picture, RowOrder::bottomUp);
+  for (const auto& [format, quality] :
+       {std::pair(FMT_JPEG_444, 2), std::pair(FMT_JPEG_444, 0), std::pair(FMT_J2K, 0)}) {
+    FrameEncoder encoder(rgbFormat(64, 64), {.Format = format, .QFactor = quality});
+    std::span<const uint8_t> frame;
+    ASSERT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+    EXPECT_EQ(encoder.CompressData(sample, frame), COMPRESSOR_OK);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test
