@@ -84,7 +84,7 @@ TEST_F(Bitmaps, ComeFromFramesThatOtherProgramsEncoded) {
     }
     if (bits > 8) continue;
     load("f");
-    EXPECT_GT(psnr(picture(), photo), 40);
+    EXPECT_GT(psnr(picture(), decodedBy("dcmdjpeg", photo)[0]), 45) << channels;
   }
 }
 

@@ -89,6 +89,10 @@ TEST_F(SyntaxChange, ThatFailsKeepsTheOldFrames) {
     EXPECT_TRUE(savedText(dataSet) == before);
   });
   EXPECT_GT(struck, 2);
+
+  DicomElement* icon = addItem(dataSet, put(dataSet, TAG_ICON_IMAGE_SEQUENCE, VR_SQ, ""));
+  dataSet.AddEncapsulatedFrame(put(dataSet, TAG_PIXEL_DATA, VR_OB, "", icon), bytesOf("coded icon"));
+  EXPECT_EQ(dataSet.ChangeTransferSyntax(UID_RLE_LOSSLESS, 0), DCM_IMAGE_CONVERSION_FAILED);
 }
 
 TEST_F(SyntaxChange, BackupRestoresOnlyWhatIsStillThere) {
