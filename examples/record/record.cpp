@@ -178,8 +178,9 @@ void record(const ComPtr<IGraphBuilder>& graph) {
   control->Stop();
   std::puts("");
   if (FAILED(started)) check(started, "The recording cannot start");
-  if (outcome != EC_COMPLETE) throw std::runtime_error("The recording broke off. The frames before that were kept.");
+  // A disk that filled during the recording may have had no room for the file either.
   if (MessageCatcher::caughtAny) throw std::runtime_error("The recording is not as it was asked for.");
+  if (outcome != EC_COMPLETE) throw std::runtime_error("The recording broke off. The frames before that were kept.");
 }
 
 void run(Options options) {
