@@ -93,8 +93,9 @@ TEST_F(Files, EachRunOfOneObjectIsANewInstance) {
   Attributes first = attributesOf();
   graph.record({});
   Attributes second = attributesOf();
-  for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"})
+  for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"}) {
     EXPECT_NE(first[uid], second[uid]);
+  }
   EXPECT_EQ(first["InstanceNumber"], "IS [1]");
   EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"},
                                               {"NumberOfFrames", "IS [0]"},

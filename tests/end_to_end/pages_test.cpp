@@ -76,8 +76,9 @@ class OpenPage {
   std::vector<std::string> entries(int id) const {
     std::vector<std::string> texts;
     char entry[MAX_PATH];
-    while (sendToControl(dialog, id, CB_GETLBTEXT, texts.size(), reinterpret_cast<LPARAM>(entry)) > 0)
+    while (sendToControl(dialog, id, CB_GETLBTEXT, texts.size(), reinterpret_cast<LPARAM>(entry)) > 0) {
       texts.push_back(entry);
+    }
     return texts;
   }
 

@@ -78,8 +78,9 @@ void followEnableBox(HWND dialog) {
 }
 
 void disableAll(HWND dialog) {
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     EnableWindow(child, FALSE);
+  }
 }
 
 void setUp(HWND dialog, CompressionSettings& settings, uint32_t capabilities) {

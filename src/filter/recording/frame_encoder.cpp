@@ -117,8 +117,9 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
       frame = buffer_;
       break;
     case Coder::jpeg:
-      if (const int32_t code = CompressBuffer(compressor_, sample.data(), buffer_, inputHeader_, outputHeader_))
+      if (const int32_t code = CompressBuffer(compressor_, sample.data(), buffer_, inputHeader_, outputHeader_)) {
         return code;
+      }
       frame = buffer_.first(outputHeader_.biSizeImage);
       break;
     case Coder::j2k: {

@@ -66,8 +66,9 @@ void dropEmptyConditionalAttributes(AttributeWriter& attributes) {
   for (const uint32_t tag : {TAG_PIXEL_ASPECT_RATIO, TAG_PIXEL_PADDING_VALUE, TAG_PIXEL_PADDING_RANGE_LIMIT,
                              TAG_WINDOW_CENTER, TAG_WINDOW_WIDTH, TAG_RESCALE_INTERCEPT, TAG_RESCALE_SLOPE,
                              TAG_RESCALE_TYPE, TAG_MODALITY_LUT_SEQUENCE, TAG_VOI_LUT_SEQUENCE}) {
-    if (const DicomElement* element = attributes.find(tag); element && isEmptyElement(element))
+    if (const DicomElement* element = attributes.find(tag); element && isEmptyElement(element)) {
       attributes.remove({tag});
+    }
   }
 }
 
