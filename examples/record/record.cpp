@@ -187,6 +187,8 @@ void run(Options options) {
   const auto graph = create<IGraphBuilder>(CLSID_FilterGraph, "DirectShow is not available");
   const auto writer = create<IBaseFilter>(__uuidof(DICOMWrt), "The filter is not registered: regsvr32 vxdicwrt.dll");
   const auto settings = as<IVXDicWrtDisp>(writer);
+  // A new filter starts from the last one's settings, in which the user may have turned compression off.
+  check(as<ICompressionSettings>(writer)->put_Flags(0), "The compression was refused");
   configure(*settings.Get(), options);
 
   ComPtr<IPin> input;
