@@ -12,7 +12,12 @@ class OnePin final : public IEnumPins {
  public:
   explicit OnePin(IPin* pin) : pin_(pin) {}
 
-  STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  STDMETHODIMP QueryInterface(REFIID id, void** result) override {
+    *result = id == IID_IUnknown || id == IID_IEnumPins ? this : nullptr;
+    if (!*result) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
   STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG left = --references_;

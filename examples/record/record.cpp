@@ -178,14 +178,17 @@ void record(const ComPtr<IGraphBuilder>& graph) {
   control->Stop();
   std::puts("");
   if (FAILED(started)) check(started, "The recording cannot start");
-  if (outcome != EC_COMPLETE) throw std::runtime_error("The recording broke off. The frames before that were kept.");
+  // A disk that filled during the recording may have had no room for the file either.
   if (MessageCatcher::caughtAny) throw std::runtime_error("The recording is not as it was asked for.");
+  if (outcome != EC_COMPLETE) throw std::runtime_error("The recording broke off. The frames before that were kept.");
 }
 
 void run(Options options) {
   const auto graph = create<IGraphBuilder>(CLSID_FilterGraph, "DirectShow is not available");
   const auto writer = create<IBaseFilter>(__uuidof(DICOMWrt), "The filter is not registered: regsvr32 vxdicwrt.dll");
   const auto settings = as<IVXDicWrtDisp>(writer);
+  // A new filter starts from the last one's settings, in which the user may have turned compression off.
+  check(as<ICompressionSettings>(writer)->put_Flags(0), "The compression was refused");
   configure(*settings.Get(), options);
 
   ComPtr<IPin> input;

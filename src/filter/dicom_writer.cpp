@@ -26,8 +26,9 @@ HRESULT CDICOMWrt::NonDelegatingQueryInterface(REFIID id, void** result) {
   if (id == __uuidof(IFilterNameInfo)) return handOut<IFilterNameInfo>(this, result);
   if (id == IID_IFileSinkFilter && !fileSinkGiven_.exchange(true)) return handOut<IFileSinkFilter>(this, result);
   if (id == IID_IPersistStream) return handOut<IPersistStream>(this, result);
-  if (id == IID_IBaseFilter || id == IID_IMediaFilter || id == IID_IPersist)
+  if (id == IID_IBaseFilter || id == IID_IMediaFilter || id == IID_IPersist) {
     return handOut<IBaseFilter>(&filter_, result);
+  }
   if (id == __uuidof(IVXDicWrtDisp) || id == IID_IDispatch) return handOut<IVXDicWrtDisp>(this, result);
   if (id == __uuidof(IFilterInfoDisp)) return handOut<IFilterInfoDisp>(this, result);
   if (id == IID_ISpecifyPropertyPages) return handOut<ISpecifyPropertyPages>(this, result);

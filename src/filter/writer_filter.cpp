@@ -21,6 +21,13 @@ std::optional<Path> offerTemporaryFile(const char* problem) {
   return MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) == IDYES ? name : std::nullopt;
 }
 
+// The current directory may be another by the time of Stop, as any file dialog of the host changes it.
+Path fullPathOf(const Path& name) {
+  Path full{};
+  const DWORD length = GetFullPathNameA(name.data(), MAX_PATH, full.data(), nullptr);
+  return length != 0 && length < MAX_PATH ? full : name;
+}
+
 void reportSave(SaveResult result) {
   switch (result) {
     case SaveResult::saved: return;
@@ -61,7 +68,7 @@ HRESULT CDICOMWrtFilter::startRecording() {
     return result;
   }
   const RecordingFiles files = writer_.files.get();
-  saveFileName_ = files.outputFileName;
+  saveFileName_ = fullPathOf(files.outputFileName);
   const Preparation preparation = writer_.recorder.LoadDICOMDS(files);
   if (preparation.templateCorrupted) showError("The input template DICOM file is corrupted");
   if (preparation.outcome == Preparation::noMemory) {
@@ -82,6 +89,8 @@ void CDICOMWrtFilter::finishRecording() {
 
 STDMETHODIMP CDICOMWrtFilter::Pause() {
   const std::lock_guard lock(filterLock());
+  // A Run that failed while the filter was stopped has left it set.
+  if (state() == State_Stopped) writer_.readyEvent.reset();
   return comGuarded([&] { return writer_.autoSave && !secureOutputFile() ? E_FAIL : CBaseFilter::Pause(); });
 }
 
@@ -90,8 +99,11 @@ STDMETHODIMP CDICOMWrtFilter::Run(REFERENCE_TIME start) {
   const std::lock_guard lock(filterLock());
   // No sample is to wait for a Run that has failed.
   const ScopeExit ready([this] { writer_.readyEvent.set(); });
-  const HRESULT result = writer_.recorder.isStreaming() ? S_OK : startRecording();
-  return FAILED(result) ? result : CBaseFilter::Run(start);
+  HRESULT result = writer_.recorder.isStreaming() ? S_OK : startRecording();
+  if (SUCCEEDED(result)) result = CBaseFilter::Run(start);
+  // A filter that stays stopped is sent no Stop, and would refuse a better output name.
+  if (FAILED(result)) writer_.recorder.StopStreaming();
+  return result;
 }
 
 // A graph cannot act on a failed Stop, so problems go to the user alone.

@@ -141,8 +141,9 @@ TEST_F(Files, ARecordingThatWasCutShortKeepsItsWholeFrames) {
     while (pixelData->next) dataSet.DeleteElement(pixelData->next);
     if (!native) dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_RLE);
     const Bytes frame(20, 7);
-    for (int count = 0; count < 3; ++count)
+    for (int count = 0; count < 3; ++count) {
       native ? dataSet.AddNativeFrame(pixelData, frame) : dataSet.AddEncapsulatedFrame(pixelData, frame);
+    }
     const std::string whole = savedText(dataSet);
     ASSERT_EQ(load(whole.substr(0, whole.size() - 11)), DCM_SUCCESS);
     EXPECT_EQ(dataSet.GetFrameCount(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA)), 2u);

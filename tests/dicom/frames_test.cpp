@@ -195,8 +195,9 @@ TEST_F(Frames, BadAttributesGiveAClearCode) {
 
 TEST_F(Frames, PalettesLoadFromPlainAndSegmentedData) {
   dataSet.AddNativeFrame(pixelData, Bytes(9));
-  for (uint32_t colour = 0; colour < 3; ++colour)
+  for (uint32_t colour = 0; colour < 3; ++colour) {
     put(dataSet, TAG_RED_PALETTE_DESCRIPTOR + colour, VR_US, word(3) + word(0) + word(16));
+  }
   put(dataSet, TAG_GREEN_PALETTE_DATA, VR_OW, word(7) + word(8));
   put(dataSet, TAG_SEGMENTED_RED_PALETTE_DATA, VR_OW, word(0) + word(1) + word(10) + word(1) + word(2) + word(30));
   ASSERT_EQ(describe(), DCM_SUCCESS);

@@ -93,8 +93,9 @@ TEST_F(Files, EachRunOfOneObjectIsANewInstance) {
   Attributes first = attributesOf();
   graph.record({});
   Attributes second = attributesOf();
-  for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"})
+  for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"}) {
     EXPECT_NE(first[uid], second[uid]);
+  }
   EXPECT_EQ(first["InstanceNumber"], "IS [1]");
   EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"},
                                               {"NumberOfFrames", "IS [0]"},
@@ -120,6 +121,38 @@ TEST_F(Files, RecordingOntoTheTemplateKeepsItsPatientAndReplacesItsImage) {
   EXPECT_THAT(dir.run("dcmdump out.dcm"), HasSubstr("    (7fe0,0010) OW 1234")) << "the icon";
   EXPECT_EQ(shownIn(), clip.shown);
   EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -iE 'meta|value representation|Palette'").output, "");
+}
+
+TEST_F(Files, ATemplatesWindowStaysOnlyForGrayOfItsOwnDepth) {
+  const std::tuple<int, Input, bool> cases[] = {
+      {8, Input::gray, true}, {12, Input::gray, false}, {8, Input::rgb, false}};
+  for (const auto& [bitsStored, input, windowStays] : cases) {
+    SCOPED_TRACE(bitsStored);
+    dir.writeText("template.txt", "(0028,0004) CS [MONOCHROME1]\n(0028,0101) US " + std::to_string(bitsStored) +
+                                      "\n(0028,1050) DS [100]\n(0028,1051) DS [200]\n(2050,0020) CS [INVERSE]\n");
+    dir.run("dump2dcm +te template.txt template.dcm");
+    const Clip video = makeClip(input, 21, 15);
+    WriterGraph graph(output, video.type);
+    require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
+    graph.record(video.samples);
+    EXPECT_EQ(attributesOf().contains("WindowWidth"), windowStays);
+    EXPECT_EQ(shownIn(), video.shown);
+  }
+}
+
+TEST_F(Files, ARelativeOutputStaysWhereItWasAtRun) {
+  char before[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, before);
+  const ScratchDir elsewhere;
+  const ScopeExit goBack([&] { SetCurrentDirectoryA(before); });
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path("").c_str()));
+  WriterGraph graph("out.dcm", clip.type);
+  graph.run();
+  for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.path("").c_str()));
+  graph.stop();
+  EXPECT_THAT(elsewhere.list(), testing::IsEmpty());
+  EXPECT_EQ(shownIn(), clip.shown);
 }
 
 TEST_F(Files, ACorruptTemplateIsReportedAndDoneWithout) {
@@ -177,6 +210,25 @@ TEST_F(Files, AnApplicationsDataSetIsRecordedIntoUnlessLocked) {
     EXPECT_EQ(shownIn(), clip.shown);
     dir.run("rm out.dcm");
   }
+}
+
+TEST_F(Files, ADataSetUnlockedAfterRunTakesOnlyFramesThatItDescribes) {
+  dcmSetMemoryMode(DCM_MEMORY_GLOBAL);
+  CDicomDataSet own;
+  WriterGraph graph(output, clip.type);
+  require(graph.writer->SetDicomDS(reinterpret_cast<LONG_PTR>(&own), 0, /*autoSave=*/TRUE, FALSE));
+  const auto recordOne = [&](int compression, const Bytes& sample) {
+    require(graph.writer->put_CompressionFormat(compression));
+    require(graph.writer->LockDicomDS(TRUE));
+    graph.run();
+    require(graph.writer->LockDicomDS(FALSE));
+    const HRESULT result = graph.deliver(sample);
+    graph.stop();
+    return result;
+  };
+  for (const Bytes& sample : clip.samples) EXPECT_EQ(recordOne(COMP_LOSSLESSJPEG, sample), S_OK);
+  EXPECT_EQ(recordOne(COMP_JPEG2000, clip.samples[0]), S_FALSE);
+  EXPECT_EQ(shownIn(), clip.shown);
 }
 
 TEST_F(Files, WhenTheDiskFillsTheApplicationHearsAndEarlierFramesAreSaved) {

@@ -157,6 +157,21 @@ TEST_F(Graph, ARunThatCannotStartSaysSo) {
   EXPECT_THAT(takeMessages(), ElementsAre(message, message));
 }
 
+TEST_F(Graph, ARunThatFailsWhileStoppedLeavesTheFilterReadyForAnother) {
+  WriterGraph graph(dir.path("missing/out.dcm"), clip.type);
+  EXPECT_EQ(graph.filter->Run(0), E_FAIL);
+  EXPECT_THAT(takeMessages(), ElementsAre(testing::HasSubstr("Invalid file path")));
+  ASSERT_EQ(graph.writer->put_OutputFileName(bstr(output).get()), S_OK);
+
+  require(graph.control->Pause());
+  auto early = std::async(std::launch::async, [&] { return graph.deliver(clip.samples[0]); });
+  EXPECT_EQ(early.wait_for(100ms), std::future_status::timeout);
+  graph.run();
+  EXPECT_EQ(early.get(), S_OK);
+  graph.stop();
+  EXPECT_EQ(framesOf(), 1);
+}
+
 TEST_F(Graph, ThePinAndTheEnumeratorsKeepTheirContracts) {
   WriterGraph graph(output, clip.type);
   ComPtr<IEnumPins> pins, clone;

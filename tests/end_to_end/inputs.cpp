@@ -37,8 +37,9 @@ VideoType typeOf(Input input, int width, int height) {
     default: break;
   }
   VideoType type = videoType(MEDIASUBTYPE_RGB8, BI_RGB, width, height, 8);
-  for (int index = 0; index < 256; ++index)
+  for (int index = 0; index < 256; ++index) {
     append(type, std::as_bytes(std::span<const RGBQUAD>({paletteEntry(input, index)})));
+  }
   return type;
 }
 

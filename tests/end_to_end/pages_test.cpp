@@ -76,8 +76,9 @@ class OpenPage {
   std::vector<std::string> entries(int id) const {
     std::vector<std::string> texts;
     char entry[MAX_PATH];
-    while (sendToControl(dialog, id, CB_GETLBTEXT, texts.size(), reinterpret_cast<LPARAM>(entry)) > 0)
+    while (sendToControl(dialog, id, CB_GETLBTEXT, texts.size(), reinterpret_cast<LPARAM>(entry)) > 0) {
       texts.push_back(entry);
+    }
     return texts;
   }
 
@@ -180,6 +181,10 @@ TEST_F(Pages, LookingAtALosslessChoiceLeavesItLossless) {
   require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG2000));
   EXPECT_FALSE(OpenPage(graph, kCompressionPage).isEnabled(IDC_QUALITY));
   EXPECT_THAT(compression(), FieldsAre(164, 0, 0));
+
+  INT nextFilters = COMP_UNCOMPRESSED;
+  require(createInstance<IVXDicWrtDisp>(__uuidof(DICOMWrt))->get_CompressionFormat(&nextFilters));
+  EXPECT_EQ(nextFilters, COMP_LOSSLESSJPEG2000);
 }
 
 TEST_F(Pages, AQualityOf300IsRefusedAndUncheckingTurnsCompressionOff) {
@@ -194,6 +199,10 @@ TEST_F(Pages, AQualityOf300IsRefusedAndUncheckingTurnsCompressionOff) {
   EXPECT_FALSE(page.isEnabled(IDC_FORMAT));
   require(page.page->Apply());
   EXPECT_THAT(compression(), FieldsAre(164, 9, 1));
+
+  require(graph.writer->put_OutputFileName(bstr(output).get()));
+  graph.record(clip.samples);
+  EXPECT_EQ(attributesOf()["TransferSyntaxUID"], "UI [1.2.840.10008.1.2.1]");
 }
 
 TEST_F(Pages, ControlsAreDisabledWhileTheGraphRuns) {

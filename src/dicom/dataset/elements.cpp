@@ -203,8 +203,9 @@ uint16_t CDicomDataSet::vrInContext(const DicomElement* reference, uint32_t tag,
     return parent && parent->vr != VR_SQ ? parent->vr : VR_OB;
   }
   if (tag == TAG_PIXEL_DATA) return bytesOrWords(TAG_BITS_ALLOCATED);
-  if ((tag & DCM_REPEATING_GROUP_MASK) == TAG_AUDIO_SAMPLE_DATA)
+  if ((tag & DCM_REPEATING_GROUP_MASK) == TAG_AUDIO_SAMPLE_DATA) {
     return bytesOrWords(inOwnGroup(TAG_AUDIO_SAMPLE_FORMAT));
+  }
   if ((tag & DCM_REPEATING_GROUP_MASK) == TAG_CURVE_DATA) {
     const uint16_t representation = numberBeside(inOwnGroup(TAG_DATA_VALUE_REPRESENTATION), 0);
     return representation < std::size(kCurveVrs) ? kCurveVrs[representation] : VR_US;

@@ -122,8 +122,9 @@ class ElementWriter {
 // Zero for flags that no transfer syntax has.
 uint32_t effectiveFlags(uint32_t flags, uint32_t own, uint32_t kind) {
   flags = completedEncoding(flags, own);
-  if (kind != DCM_COMPRESSION_NONE)
+  if (kind != DCM_COMPRESSION_NONE) {
     return (flags & ~uint32_t{DCM_DS_ORDER_BITS | DCM_DS_VR_BITS}) | DCM_DS_EXPLICIT_LITTLE;
+  }
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
 }
 

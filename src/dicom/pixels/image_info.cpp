@@ -143,8 +143,9 @@ uint16_t locateFrame(DicomElement* pixelData, uint32_t frame, DicomImageInfo& in
 uint64_t nativeFrameSize(const DicomImageInfo& info) {
   constexpr uint64_t kTooLarge = UINT32_MAX;
   uint64_t size = ceilDivide(info.bitsAllocated, 8);
-  for (const uint32_t factor : {info.rows, info.columns, info.samplesPerPixel})
+  for (const uint32_t factor : {info.rows, info.columns, info.samplesPerPixel}) {
     size = std::min(size * factor, kTooLarge);
+  }
   return size;
 }
 

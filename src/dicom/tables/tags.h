@@ -134,6 +134,7 @@ inline constexpr uint32_t TAG_RESCALE_INTERCEPT = 0x00281052;
 inline constexpr uint32_t TAG_RESCALE_SLOPE = 0x00281053;
 inline constexpr uint32_t TAG_RESCALE_TYPE = 0x00281054;
 inline constexpr uint32_t TAG_WINDOW_CENTER_WIDTH_EXPLANATION = 0x00281055;
+inline constexpr uint32_t TAG_VOI_LUT_FUNCTION = 0x00281056;
 inline constexpr uint32_t TAG_RED_PALETTE_DESCRIPTOR = 0x00281101;
 inline constexpr uint32_t TAG_GREEN_PALETTE_DESCRIPTOR = 0x00281102;
 inline constexpr uint32_t TAG_BLUE_PALETTE_DESCRIPTOR = 0x00281103;
@@ -190,6 +191,8 @@ inline constexpr uint32_t TAG_PRESENTATION_CREATION_TIME = 0x00700083;
 inline constexpr uint32_t TAG_CONTENT_CREATOR_NAME = 0x00700084;
 
 inline constexpr uint32_t TAG_ICON_IMAGE_SEQUENCE = 0x00880200;
+
+inline constexpr uint32_t TAG_PRESENTATION_LUT_SHAPE = 0x20500020;
 
 inline constexpr uint32_t TAG_DATA_VALUE_REPRESENTATION = 0x50000103;
 inline constexpr uint32_t TAG_AUDIO_SAMPLE_FORMAT = 0x50002002;

@@ -78,8 +78,9 @@ void followEnableBox(HWND dialog) {
 }
 
 void disableAll(HWND dialog) {
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     EnableWindow(child, FALSE);
+  }
 }
 
 void setUp(HWND dialog, CompressionSettings& settings, uint32_t capabilities) {
@@ -136,6 +137,14 @@ bool HandleCompressionCommand(HWND dialog, UINT message, WPARAM wParam) {
   return true;
 }
 
+CompressionSettings asFilterSettings(CompressionSettings settings) {
+  if (settings.Format == FORMAT_LOSSLESS_J2K) {
+    settings.Format = FMT_J2K;
+    settings.QFactor = FLT_QUALITY_LOSSLESS;
+  }
+  return settings;
+}
+
 bool ReadCompressionControls(HWND dialog, CompressionSettings& settings, uint32_t options) {
   settings.Format = selectedFormat(dialog);
   if (settings.Format == FORMAT_LOSSLESS_JPEG) {
@@ -151,7 +160,7 @@ bool ReadCompressionControls(HWND dialog, CompressionSettings& settings, uint32_
                    (isChecked(dialog, IDC_ENABLE) ? 0 : SETTING_COMPRESSION_OFF) |
                    (options & READ_WITHOUT_PAGE_FLAG ? 0 : SETTING_PAGE_FLAG);
   if (options & READ_AND_SAVE) SaveCompressionSettings(settings);
-  processDefaults.set(settings);
+  processDefaults.set(asFilterSettings(settings));
   return true;
 }
 

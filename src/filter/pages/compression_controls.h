@@ -15,6 +15,9 @@ void EnableQualityControls(HWND dialog, int32_t format);
 // True when the message changed a setting.
 bool HandleCompressionCommand(HWND dialog, UINT message, WPARAM wParam);
 
+// Only the page knows FORMAT_LOSSLESS_J2K. To the filter it is JPEG 2000 with a QFactor of 0.
+CompressionSettings asFilterSettings(CompressionSettings settings);
+
 // Options of ReadCompressionControls
 inline constexpr uint32_t READ_WITHOUT_PAGE_FLAG = 0x2;
 inline constexpr uint32_t READ_AND_SAVE = 0x4;  // to the registry

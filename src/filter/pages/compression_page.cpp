@@ -73,10 +73,10 @@ class CDICOMWrtCompressionPage final : public SettingsPage {
   }
 
   void putSettings() {
-    const bool losslessJ2k = pageSettings_.Format == FORMAT_LOSSLESS_J2K;
-    filter_->put_Format(losslessJ2k ? FMT_J2K : pageSettings_.Format);
-    filter_->put_QFactor(losslessJ2k ? 0 : pageSettings_.QFactor);
-    filter_->put_Flags(pageSettings_.Flags);
+    const CompressionSettings settings = asFilterSettings(pageSettings_);
+    filter_->put_Format(settings.Format);
+    filter_->put_QFactor(settings.QFactor);
+    filter_->put_Flags(settings.Flags);
   }
 
   ComPtr<ICompressionSettings> filter_;

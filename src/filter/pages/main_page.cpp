@@ -32,7 +32,7 @@ std::optional<std::wstring> askForFile(HWND owner, const FileDialog& kind) {
                         .nFilterIndex = 1,
                         .lpstrFile = name,
                         .nMaxFile = MAX_PATH,
-                        .Flags = kind.flags | OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_ENABLESIZING,
+                        .Flags = kind.flags | OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_ENABLESIZING | OFN_NOCHANGEDIR,
                         .lpstrDefExt = kind.defaultExtension};
   if (!kind.show(&request)) return std::nullopt;
   return name;

@@ -70,8 +70,9 @@ void SetInstanceNumbers(AttributeWriter& attributes, uint32_t number) {
 
 void SetDSDefaultValues(AttributeWriter& attributes, bool insertMissing, uint32_t number) {
   for (const auto& [tag, text] : kDefaultValues) {
-    if ((insertMissing || attributes.find(tag)) && CanUpdateElementValue(attributes, tag))
+    if ((insertMissing || attributes.find(tag)) && CanUpdateElementValue(attributes, tag)) {
       attributes.setText(tag, text);
+    }
   }
   SetInstanceUIDs(attributes);
   SetInstanceNumbers(attributes, number);

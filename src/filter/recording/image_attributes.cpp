@@ -12,6 +12,10 @@ namespace {
 
 uint16_t word(uint32_t value) { return static_cast<uint16_t>(std::min<uint32_t>(value, UINT16_MAX)); }
 
+uint32_t samplesPerPixelOf(const VideoFormat& format) { return format.isColour() ? 3 : 1; }
+
+uint32_t sampleBitsOf(const VideoFormat& format) { return format.isColour() ? 8 : format.header.biBitCount; }
+
 const char* photometricOf(const VideoFormat& format, uint32_t compressionKind) {
   if (!format.isColour()) return format.hasColourPalette() ? "PALETTE COLOR" : "MONOCHROME2";
   switch (compressionKind) {
@@ -31,18 +35,45 @@ void dropStaleAttributes(AttributeWriter& attributes) {
                      TAG_PIXEL_DATA_PROVIDER_URL, TAG_EXTENDED_OFFSET_TABLE, TAG_EXTENDED_OFFSET_TABLE_LENGTHS});
 }
 
+// 0 when the data set does not say.
+uint16_t bitsStoredIn(const AttributeWriter& attributes) {
+  uint16_t bits = 0;
+  attributes.dataSet().GetAttributeValues(nullptr, TAG_BITS_STORED, &bits, 0, 1, DCM_VALUE_WORD);
+  return bits;
+}
+
+// These say how gray values of one range are shown. A window made for twelve bits shows eight as a black picture.
+void dropGrayTransforms(AttributeWriter& attributes) {
+  attributes.remove({TAG_PIXEL_PADDING_VALUE, TAG_PIXEL_PADDING_RANGE_LIMIT, TAG_WINDOW_CENTER, TAG_WINDOW_WIDTH,
+                     TAG_RESCALE_INTERCEPT, TAG_RESCALE_SLOPE, TAG_RESCALE_TYPE, TAG_WINDOW_CENTER_WIDTH_EXPLANATION,
+                     TAG_VOI_LUT_FUNCTION, TAG_MODALITY_LUT_SEQUENCE, TAG_VOI_LUT_SEQUENCE});
+}
+
+void fitGrayTransforms(AttributeWriter& attributes, const VideoFormat& format, uint16_t earlierBitsStored) {
+  const bool isGray = !format.isColour() && !format.hasColourPalette();
+  const bool isOtherRange = earlierBitsStored != 0 && earlierBitsStored != bitsStoredIn(attributes);
+  if (!isGray || isOtherRange) dropGrayTransforms(attributes);
+  // INVERSE belongs to MONOCHROME1, and would show the recording as a negative.
+  if (!isGray) {
+    attributes.remove({TAG_PRESENTATION_LUT_SHAPE});
+  } else if (attributes.hasValue(TAG_PRESENTATION_LUT_SHAPE)) {
+    attributes.setText(TAG_PRESENTATION_LUT_SHAPE, "IDENTITY");
+  }
+}
+
 // These are conditional, so readers take an empty one for a fault in the image.
 void dropEmptyConditionalAttributes(AttributeWriter& attributes) {
   for (const uint32_t tag : {TAG_PIXEL_ASPECT_RATIO, TAG_PIXEL_PADDING_VALUE, TAG_PIXEL_PADDING_RANGE_LIMIT,
                              TAG_WINDOW_CENTER, TAG_WINDOW_WIDTH, TAG_RESCALE_INTERCEPT, TAG_RESCALE_SLOPE,
                              TAG_RESCALE_TYPE, TAG_MODALITY_LUT_SEQUENCE, TAG_VOI_LUT_SEQUENCE}) {
-    if (const DicomElement* element = attributes.find(tag); element && isEmptyElement(element))
+    if (const DicomElement* element = attributes.find(tag); element && isEmptyElement(element)) {
       attributes.remove({tag});
+    }
   }
 }
 
 void setBits(AttributeWriter& attributes, const VideoFormat& format, uint32_t compressionKind) {
-  const uint32_t sampleBits = format.isColour() ? 8 : format.header.biBitCount;
+  const uint32_t sampleBits = sampleBitsOf(format);
   // JPEG 2000 codes all sixteen bits, and a reader believes the codestream.
   const bool isJ2k = compressionKind == DCM_COMPRESSION_J2K || compressionKind == DCM_COMPRESSION_J2K_LOSSLESS;
   const bool hasRange = format.isVgry() && !isJ2k;
@@ -106,10 +137,12 @@ void SetImageAttrib(AttributeWriter& attributes, const VideoFormat& format, uint
   attributes.setText(TAG_TRANSFER_SYNTAX_UID, transferSyntaxUid(DCM_DS_EXPLICIT_LITTLE, compressionKind));
   setCaptureTime(attributes);
 
+  const uint16_t earlierBitsStored = bitsStoredIn(attributes);
   setBits(attributes, format, compressionKind);
+  fitGrayTransforms(attributes, format, earlierBitsStored);
   attributes.setWords(TAG_ROWS, {word(format.frameHeight())});
   attributes.setWords(TAG_COLUMNS, {word(format.frameWidth())});
-  attributes.setWords(TAG_SAMPLES_PER_PIXEL, {word(format.isColour() ? 3 : 1)});
+  attributes.setWords(TAG_SAMPLES_PER_PIXEL, {word(samplesPerPixelOf(format))});
   if (format.isColour()) attributes.setWords(TAG_PLANAR_CONFIGURATION, {0});
   attributes.setText(TAG_PHOTOMETRIC_INTERPRETATION, photometricOf(format, compressionKind));
   attributes.setTag(TAG_FRAME_INCREMENT_POINTER, TAG_FRAME_TIME);
@@ -129,6 +162,15 @@ DicomElement* resetPixelData(AttributeWriter& attributes, const VideoFormat& for
   // The first item is the Basic Offset Table, which stays empty.
   if (pixelData) attributes.check(attributes.dataSet().InsertElement(pixelData, TRUE, TAG_ITEM, VR_OB, FALSE, 0));
   return pixelData;
+}
+
+bool takesFrames(CDicomDataSet& dataSet, DicomElement* pixelData, const VideoFormat& format, uint32_t compressionKind) {
+  if (!pixelData) return false;
+  DicomImageInfo info;
+  dataSet.GetImageInfo(pixelData, &info, DCM_NO_FRAME, FALSE);
+  return info.compression == compressionKind && info.rows == format.frameHeight() &&
+         info.columns == format.frameWidth() && info.samplesPerPixel == samplesPerPixelOf(format) &&
+         info.bitsAllocated == roundUp(sampleBitsOf(format), 8);
 }
 
 }  // namespace vexo

@@ -14,4 +14,7 @@ void SetImageAttrib(AttributeWriter& attributes, const VideoFormat& format, uint
 // Replaces Pixel Data by one without frames, which is valid as it is. Null on failure.
 DicomElement* resetPixelData(AttributeWriter& attributes, const VideoFormat& format, uint32_t compressionKind);
 
+// Whether the element, which may be null, is already described as holding frames of this size and compression.
+bool takesFrames(CDicomDataSet& dataSet, DicomElement* pixelData, const VideoFormat& format, uint32_t compressionKind);
+
 }  // namespace vexo

@@ -41,8 +41,9 @@ uint32_t worstCaseSize(const BitmapHeader& out) {
 
 bool isCodable(const BitmapHeader& in, int32_t quality) {
   if (in.isYuv()) return in.biBitCount == 16 && quality != FLT_QUALITY_LOSSLESS;
-  if (in.biCompression == FCC_VGRY)
+  if (in.biCompression == FCC_VGRY) {
     return in.biBitCount == 12 || (in.biBitCount == 16 && quality == FLT_QUALITY_LOSSLESS);
+  }
   if (in.biCompression != BI_RGB) return false;
   return in.biBitCount == 8 ? IsGrayPalette(in) != PALETTE_COLOUR : in.biBitCount == 24 || in.biBitCount == 32;
 }
@@ -117,10 +118,9 @@ int32_t CompressBuffer(CompressorState& state, const uint8_t* inBits, std::span<
 
   auto size = static_cast<uint32_t>(outBuffer.size());
   const int32_t format = settings.Format == FORMAT_LOSSLESS_JPEG ? FMT_JPEG_444 : settings.Format;
-  if (fltSaveBufferCMP(inBits, &source, outBuffer.data(), &size, qualityOf(settings), 0, format, nullptr, 0) !=
-      SUCCESS) {
-    return COMPRESSOR_BAD_FORMAT;
-  }
+  const int32_t code =
+      fltSaveBufferCMP(inBits, &source, outBuffer.data(), &size, qualityOf(settings), 0, format, nullptr, 0);
+  if (code != SUCCESS) return COMPRESSOR_BAD_FORMAT;
   out.biSizeImage = size;
   return COMPRESSOR_OK;
 }

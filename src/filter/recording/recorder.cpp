@@ -48,6 +48,17 @@ bool Recorder::prepareForFrames(AttributeWriter& attributes) {
   return attributes.succeeded();
 }
 
+// The application may have prepared the data set itself. If not, that is done now, unless it would cost earlier frames.
+bool Recorder::prepareAfterUnlock() {
+  CDicomDataSet& dataSet = *dataSet_;
+  AttributeWriter attributes(dataSet);
+  DicomElement* topLevel = attributes.find(TAG_PIXEL_DATA);
+  if (!dataSet.IsElementInDataSet(pixelDataElement_)) pixelDataElement_ = topLevel;
+  if (takesFrames(dataSet, pixelDataElement_, encoder_->format(), encoder_->compressionKind())) return true;
+  if (topLevel && (topLevel->hasValue() || encapsulatedFrameCount(*topLevel) > 0)) return false;
+  return prepareForFrames(attributes);
+}
+
 Preparation Recorder::prepareOwnDataSet(const RecordingFiles& files) {
   // The last recording goes first, to give its room on the disk to the new one.
   adopt(nullptr, nullptr, nullptr);
@@ -70,11 +81,11 @@ Preparation Recorder::prepareOwnDataSet(const RecordingFiles& files) {
 
 Preparation Recorder::LoadDICOMDS(const RecordingFiles& files) {
   const std::lock_guard lock(lock_);
+  preparationDeferred_ = outsideDataSet_ && dataSetLocked_;
   const Preparation preparation = guarded(Preparation{Preparation::noMemory}, [&]() -> Preparation {
     if (!outsideDataSet_) return prepareOwnDataSet(files);
-    // An application that locks its data set before the run has prepared it itself.
     AttributeWriter attributes(*dataSet_);
-    return {dataSetLocked_ || prepareForFrames(attributes) ? Preparation::ready : Preparation::failed};
+    return {preparationDeferred_ || prepareForFrames(attributes) ? Preparation::ready : Preparation::failed};
   });
   streaming_ = preparation.outcome == Preparation::ready;
   if (!streaming_) encoder_.reset();
@@ -91,6 +102,8 @@ bool Recorder::InsertDICOMFrame(std::span<const uint8_t> frame) {
 SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
   const std::lock_guard lock(lock_);
   if (!streaming_ || dataSetLocked_ || sample.empty()) return SampleResult::dropped;
+  if (preparationDeferred_ && !guarded(false, [&] { return prepareAfterUnlock(); })) return SampleResult::notStored;
+  preparationDeferred_ = false;
   std::span<const uint8_t> frame;
   if (encoder_->CompressData(sample, frame) != COMPRESSOR_OK) return SampleResult::notCoded;
   return InsertDICOMFrame(frame) ? SampleResult::stored : SampleResult::notStored;

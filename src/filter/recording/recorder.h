@@ -57,6 +57,7 @@ class Recorder {
  private:
   Preparation prepareOwnDataSet(const RecordingFiles& files);
   bool prepareForFrames(AttributeWriter& attributes);
+  bool prepareAfterUnlock();
   bool InsertDICOMFrame(std::span<const uint8_t> frame);
   void adopt(CDicomDataSet* dataSet, std::unique_ptr<CDicomDataSet> owned, DicomElement* pixelData);
 
@@ -69,6 +70,7 @@ class Recorder {
   DicomElement* pixelDataElement_ = nullptr;
   bool outsideDataSet_ = false;
   bool dataSetLocked_ = false;
+  bool preparationDeferred_ = false;  // the application's data set was locked at Run, and has had no frame since
   uint32_t instanceCounter_ = 1;
 };
 

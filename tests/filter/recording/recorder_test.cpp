@@ -58,13 +58,15 @@ class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
   // As the filter does it, with a source that gives up at the first frame that is refused.
   Outcome record() {
     Recorder recorder;
-    if (recorder.StartStreaming(format, {.Format = GetParam().first, .QFactor = GetParam().second}) != COMPRESSOR_OK)
+    if (recorder.StartStreaming(format, {.Format = GetParam().first, .QFactor = GetParam().second}) != COMPRESSOR_OK) {
       return {true};
+    }
     const Preparation preparation = recorder.LoadDICOMDS(files);
     if (preparation.outcome != Preparation::ready || preparation.templateCorrupted) return {true};
     Outcome outcome;
-    while (outcome.stored < kFrames && recorder.ProcessSample(samples[outcome.stored]) == SampleResult::stored)
+    while (outcome.stored < kFrames && recorder.ProcessSample(samples[outcome.stored]) == SampleResult::stored) {
       ++outcome.stored;
+    }
     recorder.StopStreaming();
     outcome.saved = recorder.save(files.outputFileName.data()) == SaveResult::saved;
     outcome.reported = !outcome.saved || outcome.stored < kFrames;
