@@ -48,6 +48,9 @@ int64_t writeFile(FileHandle file, const void* buffer, uint32_t bytes);
 int64_t seekFile(FileHandle file, int64_t offset, Origin origin);
 int64_t fileSize(FileHandle file);
 
+// Returns once the disk itself has all that was written.
+bool flushFile(FileHandle file);
+
 // Ends the file at the current position.
 bool setEndOfFile(FileHandle file);
 

@@ -29,7 +29,9 @@ SaveResult writeWhole(CDicomDataSet& dataSet, const char* name) {
   return SaveResult::writeFailed;
 }
 
+// Without the flush, a power cut just afterwards could leave the name on a file whose bytes never reached the disk.
 SaveResult RenameOutputFile(const char* temporaryName, const char* outputFileName) {
+  platform::flushFile(openForWriting(temporaryName).get());
   return platform::replaceFile(temporaryName, outputFileName) ? SaveResult::saved : SaveResult::notReplaced;
 }
 

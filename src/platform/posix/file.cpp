@@ -43,6 +43,8 @@ int64_t fileSize(FileHandle file) {
   return fstat(native(file), &status) == 0 ? status.st_size : -1;
 }
 
+bool flushFile(FileHandle file) { return fsync(native(file)) == 0; }
+
 bool setEndOfFile(FileHandle file) { return ftruncate(native(file), seekFile(file, 0, Origin::current)) == 0; }
 
 bool deleteFile(const char* name) { return unlink(name) == 0; }

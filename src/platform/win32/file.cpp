@@ -53,6 +53,8 @@ int64_t fileSize(FileHandle file) {
   return GetFileSizeEx(native(file), &size) ? size.QuadPart : -1;
 }
 
+bool flushFile(FileHandle file) { return FlushFileBuffers(native(file)); }
+
 bool setEndOfFile(FileHandle file) { return SetEndOfFile(native(file)); }
 
 bool deleteFile(const char* name) { return DeleteFileA(name); }
