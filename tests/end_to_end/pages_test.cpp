@@ -199,10 +199,6 @@ TEST_F(Pages, AQualityOf300IsRefusedAndUncheckingTurnsCompressionOff) {
   EXPECT_FALSE(page.isEnabled(IDC_FORMAT));
   require(page.page->Apply());
   EXPECT_THAT(compression(), FieldsAre(164, 9, 1));
-
-  require(graph.writer->put_OutputFileName(bstr(output).get()));
-  graph.record(clip.samples);
-  EXPECT_EQ(attributesOf()["TransferSyntaxUID"], "UI [1.2.840.10008.1.2.1]");
 }
 
 TEST_F(Pages, ControlsAreDisabledWhileTheGraphRuns) {

@@ -34,14 +34,15 @@ CompressionSettings settingsForInput(const VideoFormat& format, CompressionSetti
 uint32_t compressionKindFor(const VideoFormat& format, const CompressionSettings& settings) {
   if (format.subtype == VideoSubtype::jpeg) return DCM_COMPRESSION_JPEG;
   if (format.subtype == VideoSubtype::losslessJpeg) return DCM_COMPRESSION_JPEG_LOSSLESS;
-  if (format.hasColourPalette() || (settings.Flags & SETTING_COMPRESSION_OFF)) return DCM_COMPRESSION_NONE;
+  if (format.hasColourPalette()) return DCM_COMPRESSION_NONE;
 
   const bool lossless = settings.QFactor == FLT_QUALITY_LOSSLESS || settings.Format == FORMAT_LOSSLESS_JPEG ||
                         settings.Format == FORMAT_LOSSLESS_J2K;
   if (asksForJ2k(settings)) return lossless ? DCM_COMPRESSION_J2K_LOSSLESS : DCM_COMPRESSION_J2K;
   const bool asksForJpeg =
       settings.Format == FORMAT_LOSSLESS_JPEG || settings.Format == FMT_JPEG_444 || settings.Format == FMT_JPEG_422;
-  if (!asksForJpeg) return DCM_COMPRESSION_NONE;
+  // Turning compression off applies to JPEG alone, which hosts may rely on.
+  if (!asksForJpeg || (settings.Flags & SETTING_COMPRESSION_OFF)) return DCM_COMPRESSION_NONE;
   return lossless ? DCM_COMPRESSION_JPEG_LOSSLESS : DCM_COMPRESSION_JPEG;
 }
 
