@@ -71,6 +71,9 @@ int32_t WINAPI dspPaintOverlay(HDC dc, BitmapDesc* bitmap, int32_t index, const 
   const SavedDc saved(dc);
   const bool follows = slot.flags & OVL_FOLLOW;
   if (!slot.palette || !saved || (!follows && !pinToDevice(dc, *bitmap, slot, dstClip))) return ERR_NO_MEMORY;
+  // At a fractional scale the region's edge can take in a clear pixel, which must not show as a black fringe.
+  imgSetPaletteHandleColors(slot.palette, 0, 1, &slot.colors[1]);
+  const ScopeExit restoreBlack([&] { imgSetPaletteHandleColors(slot.palette, 0, 1, &slot.colors[0]); });
   SelectPalette(dc, slot.palette, TRUE);
   RealizePalette(dc);
   const ScopedDisplayMode mode(kModesOfOverlays, DISP_PALETTE_INDICES);

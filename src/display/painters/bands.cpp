@@ -116,7 +116,8 @@ DibPiece WorkingDib::piece(const uint8_t* bits, int32_t width, int32_t height, c
 
 int32_t paintBands(const PaintJob& job, const LineFrame& frame, const DibFormat& format, const LineMaker& makeLine) {
   const auto line = imageLayout(frame.columns().count(), 1, format.bits);
-  if (!line) return ERR_NO_MEMORY;
+  const bool turnable = !frame.linesAreColumns() || imageLayout(1, frame.columns().count(), format.bits);
+  if (!line || !turnable) return ERR_NO_MEMORY;
   BandWriter writer(job, frame, format, line->stride);
   const ScaleAxis& lines = frame.lines();
   for (int32_t done = 0, count = 0; done < lines.count(); done += count) {

@@ -39,7 +39,8 @@ class WorkingDib {
   bool paletteIndices_;
 };
 
-// Writes the painted pixels of a line, and may spoil a few bytes after them. Gives SUCCESS or a code that ends the paint.
+// Writes the painted pixels of a line, and may spoil a few bytes after them. Gives SUCCESS or a code that ends the
+// paint.
 using LineMaker = std::function<int32_t(int32_t line, uint8_t* pixels)>;
 
 // Paints all the frame's lines, which are not none. 24-bit pixels go through the paint LUT on their way. The lines of a

@@ -22,7 +22,9 @@ ScaleAxis axisOf(int64_t source, int64_t target, Interval sourceClip, Interval t
           std::max(static_cast<int32_t>(first), targetClip.first), std::min(static_cast<int32_t>(end), targetClip.end)};
 }
 
-RECT relativeTo(const RECT& rect, const RECT& outer) { return movedBy(rect, -int64_t{outer.left}, -int64_t{outer.top}); }
+RECT relativeTo(const RECT& rect, const RECT& outer) {
+  return movedBy(rect, -int64_t{outer.left}, -int64_t{outer.top});
+}
 
 }  // namespace
 

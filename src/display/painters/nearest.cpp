@@ -41,9 +41,9 @@ int32_t paintNearest(const PaintJob& job, const LineFrame& frame) {
     if (row != scaledRow) {
       const uint8_t* pixels = rows.read(row, first, end);
       if (!pixels) return rows.error();
-      geoScaleRowNearest(bits, layout->stride, first, columns.source / columns.target, columns.phaseAt(columns.first),
-                         columns.source % columns.target, pixels, scaled.data(), columns.count(), columns.target,
-                         columns.target >= columns.source);
+      geoScaleRowNearest(bits, layout->stride, phaseOf(first, bits), columns.source / columns.target,
+                         columns.phaseAt(columns.first), columns.source % columns.target, pixels, scaled.data(),
+                         columns.count(), columns.target, columns.target >= columns.source);
       scaledRow = row;
     }
     converter.convert(out, scaled.data(), 0, {columns.first, frame.inDeviceOrder(line)});

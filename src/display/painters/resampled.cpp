@@ -109,10 +109,9 @@ int32_t paintResampled(const PaintJob& job) {
   const DibFormat choice = colorsToChooseFrom(job, bits);
 
   ResizeContext* started = nullptr;
-  const int32_t code = geoStartResize(&source.desc, columns.target, frame.lines().target, bits,
-                                      bits <= 8 ? choice.colors.data() : nullptr, choice.colorCount,
-                                      resizeFlags(job.mode), dspReadSubRectRow, reinterpret_cast<UserData>(&source),
-                                      &started);
+  const int32_t code = geoStartResize(
+      &source.desc, columns.target, frame.lines().target, bits, bits <= 8 ? choice.colors.data() : nullptr,
+      choice.colorCount, resizeFlags(job.mode), dspReadSubRectRow, reinterpret_cast<UserData>(&source), &started);
   if (code != SUCCESS) return code;
   const Owned<ResizeContext*, geoStopResize> resize(started);
   const uint32_t bytes = bytesHolding(bits, columns.first, columns.count());
