@@ -1,7 +1,7 @@
 #include "geometry/combine/combine.h"
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -91,7 +91,7 @@ class AreaCombiner {
         writer_(destination),
         runs_(destination),
         combiner_(plan, layout, bits_, target_.right - target_.left) {
-    if (source) source_.emplace(*source, source->viewPerspective != destination.viewPerspective);
+    if (source) source_ = std::make_unique<SourceRows>(*source, source->viewPerspective != destination.viewPerspective);
   }
 
   // The two may be one bitmap, so no row is written before it was read.
@@ -141,7 +141,7 @@ class AreaCombiner {
   RowWriter writer_;
   RowRuns runs_;
   RowCombiner combiner_;
-  std::optional<SourceRows> source_;
+  std::unique_ptr<SourceRows> source_;
 };
 
 int32_t reportNothingToDo() {
