@@ -169,7 +169,7 @@ TEST(Combine, ReportsProgressAndKeepsTheRowsDoneWhenStopped) {
 }
 
 TEST(Combine, RefusesWhatItCannotCombineAndReportsFailedRows) {
-  TestBitmap bitmap = blankBitmap(4, 4, 24, Store::disk), other = blankBitmap(4, 4, 24), shallow = blankBitmap(4, 4, 8);
+  TestBitmap bitmap = blankBitmap(4, 4, 24, Store::disk), other = noiseBitmap(4, 4, 24), shallow = blankBitmap(4, 4, 8);
   const auto combine = [&](BitmapDesc* source, uint32_t operation) {
     return imgCombineBitmaps(bitmap.get(), 0, 0, 4, 4, source, 0, 0, operation);
   };
@@ -179,10 +179,16 @@ TEST(Combine, RefusesWhatItCannotCombineAndReportsFailedRows) {
   EXPECT_EQ(combine(shallow.get(), CMB_ADD), ERR_INVALID_PARAMETER);
 
   other->viewPerspective = PERSP_RIGHT_TOP;
-  for (const Fault fault : {Fault::allocation, Fault::write}) {
+  // The turned copy of the source may get by with other storage.
+  const auto check = [&](int32_t code) {
+    EXPECT_TRUE(code < 0 || shownPixels(*bitmap) == shownPixels(*other)) << code;
+    setValues(*bitmap, std::vector<uint64_t>(16));
+  };
+  for (const Fault fault : {Fault::write, Fault::allocation}) {
+    setValues(*bitmap, std::vector<uint64_t>(16));
     EXPECT_GT(failEachInTurn(
-                  fault, [&] { return combine(other.get(), CMB_ADD); }, [](int32_t code) { EXPECT_LT(code, 0); }),
-              0);
+                  fault, [&] { return combine(other.get(), CMB_ADD); }, check),
+              3);
   }
   other->colorOrder = PIXORDER_RGB;
   EXPECT_EQ(combine(other.get(), CMB_ADD), ERR_INVALID_PARAMETER);
