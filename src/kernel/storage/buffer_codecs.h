@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
+#include "jpeg/buffer_codec.h"
 #include "platform/windows_types.h"
 
 namespace vexo {
 
 enum BufferCodecKind : uint32_t { BUFFER_CODEC_CMP = 0, BUFFER_CODEC_FAX = 1 };
 
+// Every codec's pair has the shape of our own.
 struct BufferCodec {
-  int32_t(WINAPI* load)(const void* source, uint32_t sourceSize, void* rows, uint32_t format, uint32_t width,
-                        int32_t height, uint32_t bitsPerPixel, void* descriptor, uint32_t flags);
-  int32_t(WINAPI* save)(const void* rows, BITMAPINFOHEADER* header, void* output, uint32_t* outputSize, int32_t quality,
-                        uint32_t flags, int32_t format, const void* secondFieldRows, uint32_t secondFieldLines);
+  decltype(&fltLoadBufferCMP) load;
+  decltype(&fltSaveBufferCMP) save;
 };
 
 // Each successful bind needs one unbind.

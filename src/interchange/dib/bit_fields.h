@@ -1,0 +1,40 @@
+// Pixels of 16 or 32 bits whose channels are given by masks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "interchange/dib/layout.h"
+#include "kernel/bitmap/bit_range.h"
+
+namespace vexo::interchange {
+
+inline constexpr ColorMasks kMasksBgr555 = {0x7C00, 0x03E0, 0x001F};
+inline constexpr ColorMasks kMasksRgb555 = {0x001F, 0x03E0, 0x7C00};
+inline constexpr ColorMasks kMasksBgr32 = {0xFF0000, 0x00FF00, 0x0000FF};
+inline constexpr ColorMasks kMasksRgb32 = {0x0000FF, 0x00FF00, 0xFF0000};
+
+// Brings such pixels to the toolkit's own layouts: 5-5-5, or a byte to a channel.
+class BitFields {
+ public:
+  static bool accepts(const Dib& dib);
+
+  explicit BitFields(const Dib& accepted);
+
+  // That of the converted pixels.
+  uint32_t colorOrder() const { return colorOrder_; }
+
+  // In place. Pixels that are in one of those layouts already are not touched.
+  void convert(uint8_t* row, uint32_t width) const;
+
+ private:
+  template <class Pixel>
+  void repack(uint8_t* row, uint32_t width) const;
+
+  uint32_t bits_;
+  uint32_t colorOrder_;
+  bool native_;
+  std::array<BitRange, 3> fields_{};
+};
+
+}  // namespace vexo::interchange
