@@ -46,7 +46,6 @@ class CDicomDataSet::FrameEncoder {
     if (code == DCM_SUCCESS) code = copy_.copy(source);
     if (code == DCM_SUCCESS && isFirst) code = startImage(choosesSyntax);
     if (code == DCM_SUCCESS) code = fitCopy();
-    // The LUT and the bit planes belong to the samples as they are stored.
     if (code == DCM_SUCCESS) code = copy_.finishRows(image_, request_);
     if (code == DCM_SUCCESS && has(DCM_FRAME_OVERLAYS)) code = dataSet_.StoreBitmapOverlays(&copy_.bitmap());
     if (code == DCM_SUCCESS) code = encode();

@@ -27,6 +27,15 @@ bool survivesBitmap(const DicomFrameInfo& image) {
   return image.bitsAllocated <= (image.samplesPerPixel == 1 ? 16u : 8u);
 }
 
+// An icon that is compressed would stay in the old syntax under the new label.
+bool hasEncapsulatedIcon(CDicomDataSet& dataSet) {
+  for (DicomElement* element = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); element;
+       element = dataSet.FindNextElement(element, FALSE)) {
+    if (element->parent && encapsulatedFrameCount(*element) > 0) return true;
+  }
+  return false;
+}
+
 // Only native and RLE frames can hold indices, and only those of one byte come through a bitmap.
 uint32_t photometricAfter(const DicomFrameInfo& image, const BitmapDesc& decoded, uint32_t kind) {
   if (image.gray && decoded.bitsPerPixel <= 16) {
@@ -60,7 +69,7 @@ uint16_t CDicomDataSet::recodePixelData(uint32_t kind, const char* syntaxUid, ui
   DicomFrameInfo image;
   if (const uint16_t code = GetFrameInfo(pixelData, &image, 0)) return code;
   if (const uint16_t code = keepPixelModule ? backup.Save(*this) : DCM_SUCCESS) return code;
-  if (!survivesBitmap(image)) return DCM_IMAGE_CONVERSION_FAILED;
+  if (!survivesBitmap(image) || hasEncapsulatedIcon(*this)) return DCM_IMAGE_CONVERSION_FAILED;
 
   BitmapList list = nullptr;
   if (imgCreateBitmapList(&list) != SUCCESS) return DCM_NO_MEMORY;
