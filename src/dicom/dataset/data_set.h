@@ -411,6 +411,7 @@ class CDicomDataSet {
   // ---- command/
 
   // Starts over with all elements of a DCM_COMMAND_ request or of its response. Only the Command Field has a value.
+  // For the network, save it with DCM_SAVE_GROUP_LENGTHS and DCM_SAVE_OMIT_GROUP_2.
   uint16_t InitCommandSet(uint16_t command, BOOL request);
   void GetCommand(uint16_t* command, uint32_t* isRequest);
 
