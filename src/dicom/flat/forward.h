@@ -24,7 +24,7 @@ struct Signature<Result (Class::*)(Arguments...)> {
 
   template <auto table, auto method>
   static FlatResult WINAPI onTable(Arguments... arguments) {
-    return (table().*method)(arguments...);
+    return onObject<method>(&table(), arguments...);
   }
 };
 
