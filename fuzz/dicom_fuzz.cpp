@@ -12,6 +12,7 @@ namespace vexo {
 namespace {
 
 constexpr uint32_t kFramesTried = 3;
+constexpr int16_t kPointsTried = 3;
 constexpr uint32_t kLargestFrame = 1 << 16;
 constexpr uint32_t kLargestLut = 1 << 16;
 constexpr uint32_t kMostPixels = 1 << 12;
@@ -107,6 +108,65 @@ void useBitmaps(CDicomDataSet& dataSet, uint32_t choice) {
   require(dataSet.GetFrameCount(pixelData) == frames);
 }
 
+// Whatever the links say, a walk ends, and meets the same records in both directions.
+std::vector<DicomElement*> walkDirectory(CDicomDataSet& dataSet) {
+  std::vector<DicomElement*> records;
+  for (DicomElement* record = dataSet.GetFirstRecord(nullptr, FALSE); record;
+       record = dataSet.GetNextRecord(record, FALSE)) {
+    require(dataSet.GetPrevRecord(record, FALSE) == (records.empty() ? nullptr : records.back()));
+    require(std::find(records.begin(), records.end(), record) == records.end());
+    records.push_back(record);
+  }
+  require(dataSet.GetLastRecord(nullptr, FALSE) == (records.empty() ? nullptr : records.back()));
+  return records;
+}
+
+void useDirectory(CDicomDataSet& dataSet, uint32_t choice) {
+  const std::vector<DicomElement*> records = walkDirectory(dataSet);
+  DicomElement* chosen = records.empty() ? nullptr : records[choice % records.size()];
+  dataSet.FindNextRecordOfSameType(chosen, FALSE);
+  dataSet.FindLastRecordOfType(chosen, "IMAGE", TRUE);
+  if (DicomElement* added = chosen ? dataSet.InsertDirectoryRecord(chosen, "STUDY", FALSE) : nullptr) {
+    require(dataSet.GetRecord(added->lastChild) == added);
+  }
+  dataSet.DeleteDirectoryRecord(chosen);
+  dataSet.DeleteDirectoryRecord(dataSet.FindDirectoryElement(nullptr, TAG_ITEM));
+  walkDirectory(dataSet);
+}
+
+// Each record goes back as it was read, with its pointers into the caches.
+void useAnnotation(CDicomDataSet& dataSet, DicomElement* annotation) {
+  float points[2 * kPointsTried] = {};
+  DicomGraphicObject graphic{.pointCount = kPointsTried, .points = points};
+  dataSet.GetGraphicObject(annotation, 0, &graphic, sizeof graphic);
+  dataSet.AddGraphicObject(annotation, &graphic, TRUE);
+  dataSet.SetGraphicObject(annotation, 0, &graphic);
+  DicomTextObject text;
+  dataSet.GetTextObject(annotation, 0, &text, sizeof text);
+  dataSet.AddTextObject(annotation, &text, FALSE);
+  std::swap(text.topLeft, text.anchor);
+  dataSet.SetTextObject(annotation, 0, &text);
+  dataSet.AddAnnotationImage(annotation, dataSet.GetAnnotationImage(annotation, 0));
+  dataSet.DeleteReferencedImage(dataSet.GetAnnotationImage(annotation, 0));
+  dataSet.IsSequenceEmpty(annotation->parent);
+}
+
+void usePresentationState(CDicomDataSet& dataSet) {
+  DicomElement* annotation = dataSet.GetFirstGraphicAnnotation();
+  if (!annotation) return;
+  useAnnotation(dataSet, annotation);
+  if (DicomPresentationInfo info; dataSet.GetPresentationInfo(&info, sizeof info) == DCM_SUCCESS) {
+    dataSet.SetPresentationInfo(&info);
+  }
+  if (DicomGraphicLayer layer; dataSet.GetGraphicLayer(0, &layer, sizeof layer) == DCM_SUCCESS) {
+    dataSet.SetGraphicLayer(0, &layer);
+  }
+  dataSet.AddReferencedImageDataSet(&dataSet, nullptr, 0);
+  dataSet.AddGraphicAnnotation(0, dataSet.GetDefaultLayer());
+  dataSet.ClearAnnotationImages();
+  dataSet.DeleteAllGraphicLayers(TRUE);
+}
+
 void saveInEachEncoding(CDicomDataSet& dataSet) {
   for (const uint32_t flags : {DCM_DS_IMPLICIT_LITTLE | 0, DCM_DS_EXPLICIT_LITTLE | DCM_SAVE_GROUP_LENGTHS,
                                DCM_DS_EXPLICIT_BIG | DCM_SAVE_DEFINED_LENGTHS}) {
@@ -136,9 +196,12 @@ void exercise(std::span<const uint8_t> input) {
 
   CDicomDataSet copy;
   require(copy.CopyDS(nullptr, &dataSet, nullptr) == DCM_SUCCESS);
-  useBitmaps(copy, std::accumulate(input.begin(), input.end(), 0u));
+  const uint32_t choice = std::accumulate(input.begin(), input.end(), 0u);
+  useBitmaps(copy, choice);
   useLuts(copy);
   useOverlays(copy);
+  usePresentationState(copy);
+  useDirectory(dataSet, choice);
   if (DicomElement* pixelData = dataSet.FindLastElement(nullptr, TAG_PIXEL_DATA, FALSE)) useImage(dataSet, pixelData);
   for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
        element = dataSet.GetNextElement(element, FALSE, TRUE)) {

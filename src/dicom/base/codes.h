@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
+
 namespace vexo {
 
 inline constexpr uint16_t DCM_SUCCESS = 0;
@@ -36,6 +38,9 @@ inline constexpr uint16_t DCM_NO_OVERLAY_DATA = 212;
 inline constexpr uint16_t DCM_BAD_STRUCT_SIZE = 213;
 inline constexpr uint16_t DCM_NULL_POINTER = 214;
 inline constexpr uint16_t DCM_DECODER_MISSING = 215;
+
+// The answer of a setter to a record of the wrong size.
+inline constexpr auto kWrongRecordSize = static_cast<uint16_t>(ERR_STRUCT_SIZE);
 
 // Not a result: the event that the bad-element callback gets.
 inline constexpr uint32_t DCM_FOREIGN_ELEMENT = 256;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "dicom/annotation/slots.h"
 #include "dicom/base/codes.h"
 #include "dicom/base/tree.h"
 #include "dicom/bitmaps/frame_options.h"
@@ -18,15 +19,14 @@
 #include "dicom/io/transfer_syntax.h"
 #include "dicom/lut/lut_records.h"
 #include "dicom/pixels/image_info.h"
+#include "dicom/presentation/records.h"
 #include "dicom/values/value_store.h"
 #include "dicom/values/value_types.h"
 #include "kernel/bitmap/list.h"
 
 namespace vexo {
 
-struct DicomGraphicObject;
 struct DicomIodItem;
-struct DicomTextObject;
 struct FrameRequest;
 struct OverlayAttributes;
 
@@ -377,9 +377,141 @@ class CDicomDataSet {
   uint16_t StoreBitmapOverlays(BitmapDesc* bitmap, uint32_t reserved = 0);
 
   // ---- directory/
+  // A record is an item of the Directory Record Sequence that has a key. Its links hold keys, which become offsets when
+  // the data set is saved. `levelOnly` is as for elements. Each operation takes time in proportion to all the records.
 
+  // Goes last under the parent, or at the root level for null, and takes the type of that level if it has records. With
+  // `insertKeys` it gets the type's key elements, empty. Null on failure, with no record added.
+  DicomElement* InsertDirectoryRecord(DicomElement* parent, const char* type, BOOL insertKeys);
+  // Takes the records below it along, and gives what DeleteElement gives.
+  DicomElement* DeleteDirectoryRecord(DicomElement* record);
+
+  DicomElement* GetRootRecord(DicomElement* record);
+  DicomElement* GetParentRecord(DicomElement* record);
+  DicomElement* GetFirstChildRecord(DicomElement* record);
+  DicomElement* GetFirstRecord(DicomElement* record, BOOL levelOnly);
+  DicomElement* GetLastRecord(DicomElement* record, BOOL levelOnly);
+  DicomElement* GetPrevRecord(DicomElement* record, BOOL levelOnly);
+  DicomElement* GetNextRecord(DicomElement* record, BOOL levelOnly);
+  DicomElement* FindFirstRecordOfType(DicomElement* record, const char* type, BOOL levelOnly);
+  DicomElement* FindLastRecordOfType(DicomElement* record, const char* type, BOOL levelOnly);
+  DicomElement* FindPrevRecordOfSameType(DicomElement* record, BOOL levelOnly);
+  DicomElement* FindNextRecordOfSameType(DicomElement* record, BOOL levelOnly);
+  const char* GetRecordType(DicomElement* record);
+  // The record that an element lies in.
+  DicomElement* GetRecord(DicomElement* element);
+  // An element of group 0004, of the file set or of the record. The item tag gives the next record in the sequence, or
+  // the first for null. Any other tag gives the record itself.
+  DicomElement* FindDirectoryElement(DicomElement* record, uint32_t tag);
+  // The smallest that no item has; 0 when memory is short.
+  uint32_t NewRecordKey();
   // Gives each record that refers to a multi-referenced file that file's ID in place of the reference.
   void ResolveMrdrReferences();
+
+  // ---- command/
+
+  // Starts over with all elements of a DCM_COMMAND_ request or of its response. Only the Command Field has a value.
+  // For the network, save it with DCM_SAVE_GROUP_LENGTHS and DCM_SAVE_OMIT_GROUP_2.
+  uint16_t InitCommandSet(uint16_t command, BOOL request);
+  void GetCommand(uint16_t* command, uint32_t* isRequest);
+
+  // ---- presentation/
+  // A record of the wrong size is DCM_BAD_STRUCT_SIZE for a getter, and ERR_STRUCT_SIZE in 16 bits for a setter. What
+  // cannot be inserted or written is DCM_OPERATION_FAILED, and what was written before it stays. Deleting what is not
+  // there succeeds.
+
+  uint16_t SetPresentationInfo(const DicomPresentationInfo* info);
+  uint16_t GetPresentationInfo(DicomPresentationInfo* info, uint32_t size);
+  DicomElement* GetNextItem(DicomElement* item);
+  // Whether no element in it, however deep, has a value.
+  BOOL IsSequenceEmpty(DicomElement* sequence);
+
+  // Each image gets a series item of its own. One of another study is DCM_OPERATION_FAILED. Null frames mean all.
+  uint16_t AddReferencedImageFile(const char* fileName, const int32_t* frames, uint32_t frameCount);
+  uint16_t AddReferencedImageDataSet(CDicomDataSet* source, const int32_t* frames, uint32_t frameCount);
+  // Also TRUE when this data set names no study, or the other has no element for one.
+  BOOL IsSameStudyFile(const char* fileName);
+  BOOL IsSameStudy(CDicomDataSet* source);
+  DicomElement* GetFirstReferencedSeries();
+  uint16_t CountReferencedImages(DicomElement* seriesItem, uint32_t* count);
+  DicomElement* GetReferencedImageItem(DicomElement* seriesItem, uint32_t index);
+  DicomElement* FindReferencedImage(const char* sopInstanceUid);
+  uint16_t DeleteReferencedImage(const char* sopInstanceUid);  // the last of a series takes the series item along
+  uint16_t DeleteAllReferencedSeries();
+
+  // An index without a layer is DCM_READ_FAILED, also for deleting. A new layer needs a name that no other has.
+  uint16_t AddGraphicLayer(const DicomGraphicLayer* layer, uint32_t* index);
+  uint16_t GetGraphicLayer(uint32_t index, DicomGraphicLayer* layer, uint32_t size);
+  uint16_t SetGraphicLayer(uint32_t index, const DicomGraphicLayer* layer);
+  uint16_t CountGraphicLayers(uint32_t* count);
+  uint16_t FindGraphicLayer(const char* name, uint32_t* index);
+  DicomElement* GetGraphicLayerItem(uint32_t index);
+  DicomElement* FindGraphicLayerItem(const char* name);
+  uint16_t DeleteGraphicLayer(uint32_t index, BOOL deleteAnnotations);
+  uint16_t DeleteGraphicLayerByName(const char* name, BOOL deleteAnnotations);
+  uint16_t DeleteAllGraphicLayers(BOOL deleteAnnotations);
+
+  // An annotation is an item of the Graphic Annotation Sequence.
+  uint16_t AddGraphicAnnotation(uint32_t itemIndex, const char* layer);
+  DicomElement* GetFirstGraphicAnnotation();
+  const char* GetAnnotationLayer(DicomElement* annotation);
+  uint16_t SetAnnotationLayer(DicomElement* annotation, const char* layer);
+  // That of the first annotation, which is made and given one if need be. Null without the sequence.
+  const char* GetDefaultLayer();
+
+  // Only an image that the presentation state refers to can be added.
+  uint16_t AddAnnotationImage(DicomElement* annotation, const char* sopInstanceUid);
+  uint16_t CountAnnotationImages(DicomElement* annotation, uint32_t* count);
+  const char* GetAnnotationImage(DicomElement* annotation, uint32_t index);
+  DicomElement* FindAnnotationImage(DicomElement* annotation, const char* sopInstanceUid);
+  uint16_t DeleteAnnotationImage(DicomElement* annotation, const char* sopInstanceUid);
+  uint16_t DeleteAllAnnotationImages(DicomElement* annotation);
+  uint16_t ClearAnnotationImages();
+
+  // With `checkLayer` TRUE, the record must name a layer that exists. Getting or setting an object that is not there
+  // succeeds and does nothing, and a getter leaves alone the fields that have no element.
+  uint16_t AddGraphicObject(DicomElement* annotation, const DicomGraphicObject* graphic, BOOL checkLayer);
+  uint16_t GetGraphicObject(DicomElement* annotation, uint32_t index, DicomGraphicObject* graphic, uint32_t size);
+  uint16_t SetGraphicObject(DicomElement* annotation, uint32_t index, const DicomGraphicObject* graphic);
+  uint16_t CountGraphicObjects(DicomElement* annotation, uint32_t* count);
+  uint16_t GetGraphicPointCount(DicomElement* annotation, uint32_t index, uint32_t* count);
+  DicomElement* GetGraphicObjectItem(DicomElement* annotation, uint32_t index);
+  const char* GetGraphicObjectLayer(DicomElement* annotation, uint32_t index);
+  uint16_t DeleteGraphicObject(DicomElement* annotation, uint32_t index);
+  uint16_t DeleteAllGraphicObjects(DicomElement* annotation);
+
+  uint16_t AddTextObject(DicomElement* annotation, const DicomTextObject* text, BOOL checkLayer);
+  uint16_t GetTextObject(DicomElement* annotation, uint32_t index, DicomTextObject* text, uint32_t size);
+  uint16_t SetTextObject(DicomElement* annotation, uint32_t index, const DicomTextObject* text);
+  uint16_t CountTextObjects(DicomElement* annotation, uint32_t* count);
+  DicomElement* GetTextObjectItem(DicomElement* annotation, uint32_t index);
+  const char* GetTextObjectLayer(DicomElement* annotation, uint32_t index);
+  uint16_t DeleteTextObject(DicomElement* annotation, uint32_t index);
+  uint16_t DeleteAllTextObjects(DicomElement* annotation);
+
+  // ---- annotation/
+  // While the slots that an operation needs are empty, it gives DCM_ANNOTATION_SUPPORT_MISSING. They outlast a reset.
+
+  DicomAnnotationSlots& AnnotationSlots() { return annotationSlots_; }
+
+  // OnConversionEvent sees the record, and may change it or stop the conversion with a result of its own. Then the
+  // record is added to the annotation, if one is given.
+  uint16_t ConvertAnnotation(AnnotationObject object, DicomElement* annotation, uint32_t reserved = 0);
+  // Takes exactly one record. The caller owns the new object. An unknown graphic type succeeds and creates none.
+  uint16_t ConvertToAnnotation(AnnotationObject* object, const DicomGraphicObject* graphic,
+                               const DicomTextObject* text);
+
+  // A block is known by the tag of its creator element. In a tag that is asked for, a half of 0 leaves the choice open.
+  DicomElement* FindAnnotationBlock(const char* creator);  // always looks for the library's own
+  BOOL IsAnnotationCreator(DicomElement* element);
+  BOOL CreateAnnotationBlock(DicomElement* copyOut, uint32_t blockTag);  // the copy gets the tag, VR and length
+
+  // The index is that of a container in the block. The arguments are passed on to the slots.
+  uint16_t SetAnnotation(void* container, uint32_t argument2, uint32_t argument3, BOOL merge, uint32_t index,
+                         uint32_t* blockTag);
+  uint16_t GetAnnotation(void* out, uint32_t index, uint32_t argument);
+  uint16_t ListAnnotations(uint32_t present[DCM_ANNOTATION_CONTAINERS], uint32_t* blockTag);
+  uint16_t DeleteAnnotation(int32_t index, uint32_t objectIndex);  // DCM_ALL objects delete the container
 
  private:
   class Parser;
@@ -389,6 +521,7 @@ class CDicomDataSet {
 
   // False, after telling the bad-element callback, for an element of another data set. Null passes.
   bool admits(DicomElement* element);
+  bool isGiven(DicomElement* element) { return element && admits(element); }
   uint32_t ownClass();
   DicomElement* linkElement(DicomElement* parent, uint32_t tag, uint16_t vr, bool undefinedLength, uint32_t itemIndex);
   void unlinkElement(DicomElement* element);
@@ -427,6 +560,11 @@ class CDicomDataSet {
   uint16_t recodePixelData(uint32_t kind, const char* syntaxUid, uint32_t quality, bool keepPixelModule);
   void setEncoding(uint16_t encoding);
 
+  DicomElement* sequenceIn(DicomElement* item, uint32_t tag);
+  uint16_t countItemsIn(DicomElement* item, uint32_t sequenceTag, uint32_t* count);
+  uint16_t deleteIfAny(DicomElement* element);
+  uint16_t deleteItems(DicomElement* sequence);
+
   CDicomTree<DicomElement> tree_;
   uint16_t flags_ = DCM_DS_DEFAULT;
   std::array<uint8_t, DCM_PREAMBLE_BYTES> preamble_{};
@@ -438,6 +576,7 @@ class CDicomDataSet {
   DicomModuleList moduleList_{};
   J2kFileOptions j2kOptions_ = DCM_DEFAULT_J2K_OPTIONS;
   DicomCodecSlots codecSlots_;
+  DicomAnnotationSlots annotationSlots_;
   DicomElementCallback badElementCallback_ = nullptr;
   UserData badElementUser_ = 0;
   DicomConversionCallback conversionCallback_ = nullptr;

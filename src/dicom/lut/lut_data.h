@@ -5,14 +5,10 @@
 #include <span>
 
 #include "dicom/dataset/level.h"
-#include "platform/result.h"
 
 namespace vexo {
 
 inline constexpr uint32_t kMaxLutEntries = 65536;
-
-// The answer of a setter to a record of the wrong size.
-inline constexpr auto kWrongRecordSize = static_cast<uint16_t>(ERR_STRUCT_SIZE);
 
 inline constexpr uint32_t kPaletteTags[] = {TAG_RED_PALETTE_DESCRIPTOR,
                                             TAG_GREEN_PALETTE_DESCRIPTOR,

@@ -1,0 +1,52 @@
+#include <gmock/gmock.h>
+
+#include "dicom/command/commands.h"
+#include "dicom/flat/data_set.h"
+#include "fixtures.h"
+
+namespace vexo::test {
+namespace {
+
+TEST(CommandSet, AnEchoRequestHasTheStandardsEncoding) {
+  CDicomDataSet dataSet;
+  ASSERT_EQ(dcmInitCommandSet(&dataSet, DCM_COMMAND_C_ECHO, TRUE), DCM_SUCCESS);
+  dataSet.SetAttributeText(nullptr, TAG_AFFECTED_SOP_CLASS_UID, "1.2.840.10008.1.1");
+  setWord(dataSet, TAG_MESSAGE_ID, 7);
+  setWord(dataSet, TAG_COMMAND_DATA_SET_TYPE, 0x0101);
+  EXPECT_EQ(savedText(dataSet, DCM_SAVE_GROUP_LENGTHS | DCM_SAVE_OMIT_GROUP_2),
+            implicitElement(0x0000, longWord(56)) + implicitElement(0x0002, {"1.2.840.10008.1.1", 18}) +
+                implicitElement(0x0100, word(0x0030)) + implicitElement(0x0110, word(7)) +
+                implicitElement(0x0800, word(0x0101)));
+}
+
+TEST(CommandSet, EachCommandGetsItsElementsAndIsReadBack) {
+  const struct {
+    uint16_t command;
+    BOOL request;
+    std::vector<uint32_t> tags;
+  } cases[] = {
+      {0x0001, TRUE, {0x2, 0x100, 0x110, 0x700, 0x800, 0x1000, 0x1030, 0x1031}},
+      {0x0001, FALSE, {0x2, 0x100, 0x120, 0x800, 0x900, 0x1000}},
+      {0x0021, TRUE, {0x2, 0x100, 0x110, 0x600, 0x700, 0x800}},
+      {0x0021, FALSE, {0x2, 0x100, 0x120, 0x800, 0x900, 0x1020, 0x1021, 0x1022, 0x1023}},
+      {0x0110, TRUE, {0x3, 0x100, 0x110, 0x800, 0x1001, 0x1005}},
+      {0x0130, FALSE, {0x2, 0x100, 0x120, 0x800, 0x900, 0x1000, 0x1008}},
+      {0x0FFF, TRUE, {0x100, 0x120, 0x800}},
+      {0x0FFF, FALSE, {}},
+      {0x0002, TRUE, {}},
+  };
+  CDicomDataSet dataSet;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.command);
+    EXPECT_EQ(dataSet.InitCommandSet(row.command, row.request), row.tags.empty() ? DCM_BAD_PARAMETER : DCM_SUCCESS);
+    EXPECT_EQ(tagsOf(dataSet), row.tags);
+    uint16_t command = 1;
+    uint32_t isRequest = 2;
+    dcmGetCommand(&dataSet, &command, &isRequest);
+    EXPECT_EQ(command, row.tags.empty() ? 0 : row.command);
+    EXPECT_EQ(isRequest, row.tags.empty() || row.request ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test
