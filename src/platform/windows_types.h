@@ -45,6 +45,8 @@ struct RECT {
   LONG left, top, right, bottom;
 };
 
+struct RGNDATA;
+
 struct RGBQUAD {
   BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
 };

@@ -79,11 +79,7 @@ void WINAPI imgCopyThreadSettings(const ThreadSettings* source) {
   own->defaultMemoryKind = source->defaultMemoryKind;
 }
 
-BOOL WINAPI imgSetModuleHandle(HINSTANCE module) {
-  if (!module) return FALSE;
-  moduleHandle = module;
-  return TRUE;
-}
+void setToolkitModule(HINSTANCE module) { moduleHandle = module; }
 
 HINSTANCE toolkitModule() {
   HINSTANCE module = moduleHandle;

@@ -89,11 +89,9 @@ void WINAPI imgDestroyThreadSettings(void* record);
 // Takes over another thread's file callbacks and its defaults for new bitmaps.
 void WINAPI imgCopyThreadSettings(const ThreadSettings* source);
 
-// The toolkit's start-up call. False for a null module.
-BOOL WINAPI imgSetModuleHandle(HINSTANCE module);
-
-// The module that holds the toolkit: the main module until the start-up call names another.
+// The module that holds the toolkit: the main module until the start-up call, imgSetModuleHandle, names another.
 HINSTANCE toolkitModule();
+void setToolkitModule(HINSTANCE module);
 
 // The setters give the previous value.
 int32_t WINAPI imgGetDefaultXResolution();

@@ -29,11 +29,24 @@ int32_t copySlot(OverlaySlot& copy, const OverlaySlot& source) {
   copy.bitmap = newDescriptor();
   if (!copy.bitmap) return ERR_NO_MEMORY;
   if constexpr (kIsWindows) copy.palette = imgCreatePaletteHandle(copy.colors, std::size(copy.colors));
-  // A slot may have its attributes before it has pixels.
-  return isAllocated(source.bitmap) ? geoDuplicateBitmap(copy.bitmap, source.bitmap, sizeof(BitmapDesc)) : SUCCESS;
+  return copyOverlayBitmap(*copy.bitmap, *source.bitmap);
 }
 
 }  // namespace
+
+int32_t describeOverlay(BitmapDesc& overlay, int32_t width, int32_t height) {
+  BitmapDesc described;
+  if (const int32_t code = imgInitBitmapDesc(&described, sizeof described, width, height, 1); code != SUCCESS)
+    return code;
+  imgFreeBitmap(&overlay);
+  overlay = described;
+  return SUCCESS;
+}
+
+int32_t copyOverlayBitmap(BitmapDesc& empty, const BitmapDesc& source) {
+  if (isAllocated(&source)) return geoDuplicateBitmap(&empty, &source, sizeof source);
+  return source.bitsPerPixel == 0 ? SUCCESS : describeOverlay(empty, source.width, source.height);
+}
 
 void WINAPI geoFreeOverlays(OverlayBlock* block) {
   if (!block) return;

@@ -75,6 +75,11 @@ struct OverlayBlock {
 static_assert(sizeof(OverlayAttributes) == 283);
 static_assert(!kIs32Bit || sizeof(OverlayBlock) == 4692);
 
+// An overlay may have a size before it has pixels, as one that is still in its bit plane does. The first makes it such
+// a one, and frees what it had; the second copies either sort.
+int32_t describeOverlay(BitmapDesc& overlay, int32_t width, int32_t height);
+int32_t copyOverlayBitmap(BitmapDesc& empty, const BitmapDesc& source);
+
 void WINAPI geoFreeOverlays(OverlayBlock* block);
 
 // A copy that shares nothing; null for a null source.

@@ -51,6 +51,11 @@ void mergeRuns(const BitmapDesc& bitmap, uint8_t* row, const uint8_t* pixels, in
   }
 }
 
+// From 1 to 7 bits into the source's first byte on, and so into one byte more than it writes.
+void copyShifted(std::span<uint8_t> target, const uint8_t* source, uint32_t skippedBits) {
+  for (uint8_t& byte : target) byte = static_cast<uint8_t>(loadBig<uint16_t>(source++) >> (8 - skippedBits));
+}
+
 int32_t putOnePixel(BitmapDesc& bitmap, uint32_t row, uint32_t column, const uint8_t* pixels, uint32_t index) {
   HeldPixel pixel(bitmap.bitsPerPixel, column);
   const bool sharesBytes = bitmap.bitsPerPixel % 8 != 0;
@@ -71,6 +76,9 @@ void copyPixels(uint8_t* target, uint32_t targetColumn, const uint8_t* source, u
     uint32_t copied = bitsPerPixel % 8 == 0 ? count : count - count % 8;
     if (copied > 0 && startsByte(targetColumn) && startsByte(sourceColumn)) {
       std::memcpy(target + bytesOf(targetColumn), source + bytesOf(sourceColumn), bytesOf(copied));
+    } else if (copied > 0 && startsByte(targetColumn) && bitsPerPixel < 8) {
+      copyShifted({target + bytesOf(targetColumn), bytesOf(copied)}, source + bytesOf(sourceColumn),
+                  sourceColumn % 8 * bitsPerPixel % 8);
     } else {
       setSample(target, targetColumn, bitsPerPixel, getSample(source, sourceColumn, bitsPerPixel));
       copied = 1;

@@ -1,0 +1,53 @@
+// Arithmetic between the eight view perspectives. Nothing here moves a pixel, a region or an overlay.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/bitmap/descriptor.h"
+
+namespace vexo {
+
+// Whether stored rows are shown as columns.
+constexpr bool isTransposed(uint32_t perspective) {
+  return perspective >= PERSP_LEFT_TOP && perspective <= PERSP_LEFT_BOTTOM;
+}
+
+// Whether the stored data are a mirror image of the picture, so that they turn against it.
+constexpr bool isMirrored(uint32_t perspective) {
+  return perspective == PERSP_TOP_RIGHT || perspective == PERSP_BOTTOM_LEFT || perspective == PERSP_LEFT_TOP ||
+         perspective == PERSP_RIGHT_BOTTOM;
+}
+
+inline int32_t shownWidth(const BitmapDesc& bitmap) {
+  return isTransposed(bitmap.viewPerspective) ? bitmap.height : bitmap.width;
+}
+
+inline int32_t shownHeight(const BitmapDesc& bitmap) {
+  return isTransposed(bitmap.viewPerspective) ? bitmap.width : bitmap.height;
+}
+
+// What carries data from one layout into another: reverse the rows if `flip`, then turn clockwise by `angle` whole
+// degrees. This and all the mappings refuse a perspective outside 1 to 8, and then write nothing.
+int32_t WINAPI geoGetPerspectiveChange(uint32_t fromPerspective, uint32_t toPerspective, uint32_t* flip,
+                                       uint32_t* angle);
+
+// The width and height are those of the layout that the rectangle comes from.
+int32_t WINAPI geoMapPerspectiveRect(uint32_t fromPerspective, int32_t width, int32_t height, uint32_t toPerspective,
+                                     RECT* rect);
+
+// From the bitmap's stored data to the same picture laid out in another perspective, and back.
+int32_t WINAPI geoPointToPerspective(const BitmapDesc* bitmap, uint32_t perspective, int32_t* x, int32_t* y);
+int32_t WINAPI geoPointFromPerspective(const BitmapDesc* bitmap, uint32_t perspective, int32_t* x, int32_t* y);
+int32_t WINAPI geoRectToPerspective(const BitmapDesc* bitmap, uint32_t perspective, RECT* rect);
+int32_t WINAPI geoRectFromPerspective(const BitmapDesc* bitmap, uint32_t perspective, RECT* rect);
+
+// These show the same data flipped top to bottom, mirrored left to right, or turned clockwise by a multiple of 90 whole
+// degrees. The bare ones do not look at the descriptor's size field.
+int32_t WINAPI geoFlipPerspective(BitmapDesc* bitmap);
+int32_t WINAPI geoMirrorPerspective(BitmapDesc* bitmap);
+int32_t WINAPI geoRotatePerspective(BitmapDesc* bitmap, int32_t degrees);
+int32_t WINAPI geoFlipPerspectiveBare(BitmapDesc* bitmap);
+int32_t WINAPI geoMirrorPerspectiveBare(BitmapDesc* bitmap);
+int32_t WINAPI geoRotatePerspectiveBare(BitmapDesc* bitmap, int32_t degrees);
+
+}  // namespace vexo

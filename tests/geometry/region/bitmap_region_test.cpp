@@ -1,0 +1,205 @@
+#include "geometry/region/bitmap_region.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "geometry/region/fill.h"
+#include "geometry/region/record.h"
+#include "geometry/startup.h"
+#include "grid.h"
+#include "kernel/palette/color_value.h"
+#include "support/bitmaps.h"
+#include "support/faults.h"
+
+namespace vexo::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+bool combined(uint32_t mode, bool given, bool old) {
+  const bool byMode[] = {given && old, given, given && !old, old && !given, given || old, given != old, !given};
+  return byMode[mode];
+}
+
+std::vector<int32_t> rowRuns(const BitmapDesc& bitmap, int row) {
+  uint32_t count = 0;
+  EXPECT_EQ(rgnGetMaxRowRunSize(&bitmap, &count), SUCCESS);
+  std::vector<int32_t> coordinates(count);
+  EXPECT_EQ(rgnGetRegionRowRuns(&bitmap, row, coordinates.data(), &count), SUCCESS);
+  coordinates.resize(count);
+  return coordinates;
+}
+
+void setRect(BitmapDesc& bitmap, RECT rect, uint32_t mode = RGNMODE_SET) {
+  ASSERT_EQ(rgnSetRectRegion(&bitmap, nullptr, &rect, mode), SUCCESS);
+}
+
+TEST(Regions, CombineInEveryModeAsABooleanGridDoes) {
+  for (uint32_t seed = 0; seed < 70; ++seed) {
+    const uint32_t mode = seed % 7;
+    TestBitmap bitmap = blankBitmap(19, 11, 8);
+    if (seed >= 7) {
+      ASSERT_EQ(setGrid(*bitmap, randomGrid(5 + seed % 15, 11, seed + 100)), SUCCESS);
+    }
+    const Grid old = gridOf(*bitmap);
+    const Grid given = randomGrid(16, 9, seed);
+    const int dx = static_cast<int>(seed % 11) - 4;
+    const int dy = static_cast<int>(seed % 9) - 3;
+    const RegionTransform shift{.xOffset = dx, .yOffset = dy};
+    ASSERT_EQ(setGrid(*bitmap, given, mode, &shift), SUCCESS);
+
+    const Grid expected(19, 11, [&](int x, int y) { return combined(mode, given(x - dx, y - dy), old(x, y)); });
+    EXPECT_EQ(gridOf(*bitmap), expected) << "mode " << mode;
+    EXPECT_EQ(Grid(19, 11, [&](int x, int y) { return rgnContainsPoint(bitmap.get(), y, x); }), expected);
+    uint32_t area = 0;
+    EXPECT_EQ(rgnGetArea(bitmap.get(), &area), SUCCESS);
+    EXPECT_EQ(static_cast<ptrdiff_t>(area), std::ranges::count(expected.cells, 1));
+  }
+}
+
+TEST(Regions, AnEmptyOneIsNotTheWholeBitmap) {
+  TestBitmap bitmap = blankBitmap(6, 4, 8);
+  EXPECT_THAT(rowRuns(*bitmap, 1), ElementsAre(0, 6));
+  EXPECT_FALSE(rgnContainsPoint(bitmap.get(), 0, 6));
+  setRect(*bitmap, {2, 1, 2, 3});
+  EXPECT_TRUE(rgnHasRegion(bitmap.get()));
+  EXPECT_EQ(rgnOffsetBitmapRegion(bitmap.get(), 1, 1), SUCCESS);
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(0, 0, 0, 0));
+
+  EXPECT_EQ(rgnSetRegion(bitmap.get(), nullptr, nullptr, RGNMODE_AND), SUCCESS);
+  EXPECT_FALSE(rgnHasRegion(bitmap.get()));
+  EXPECT_EQ(rgnOffsetBitmapRegion(bitmap.get(), 2, -1), SUCCESS);
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(2, 0, 6, 3));
+}
+
+TEST(Regions, ReachOutsideOnlyWhenAllowedAndNeverInTheirRowRuns) {
+  TestBitmap bitmap = blankBitmap(10, 3, 8);
+  ASSERT_EQ(rgnSetClipToBitmap(bitmap.get(), FALSE), SUCCESS);
+  setRect(*bitmap, {-9, -1, 25, 2});
+  for (const RECT gap : {RECT{-7, -1, -5, 2}, RECT{3, -1, 8, 2}, RECT{20, -1, 22, 2}}) {
+    setRect(*bitmap, gap, RGNMODE_OLD_AND_NOT_NEW);
+  }
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(-9, -1, 25, 2));
+  RECT clipped{};
+  EXPECT_EQ(rgnGetClippedBounds(bitmap.get(), nullptr, &clipped), SUCCESS);
+  EXPECT_THAT(sidesOf(clipped), ElementsAre(0, 0, 10, 2));
+  EXPECT_THAT(rowRuns(*bitmap, -1), IsEmpty());
+
+  ASSERT_EQ(rgnSetClipToBitmap(bitmap.get(), TRUE), SUCCESS);
+  EXPECT_THAT(rowRuns(*bitmap, 0), ElementsAre(0, 3, 8, 10));
+
+  ASSERT_EQ(rgnSetClipToBitmap(bitmap.get(), FALSE), SUCCESS);
+  setRect(*bitmap, {-2, 1, 4, 5}, RGNMODE_NOT_NEW);
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(-2, 0, 10, 5));
+  EXPECT_EQ(rgnOffsetBitmapRegion(bitmap.get(), INT32_MAX, 0), ERR_INVALID_PARAMETER);
+}
+
+TEST(Regions, RefuseBadArgumentsAndKeepTheOldRegion) {
+  TestBitmap bitmap = blankBitmap(6, 4, 8);
+  setRect(*bitmap, {1, 1, 3, 3});
+  const RECT rect{0, 0, 2, 2};
+  const RECT endless{0, INT32_MIN, 1, INT32_MAX};
+  const RegionTransform noDenominator{.yDen = 0};
+  const RegionTransform noPerspective{.viewPerspective = 9};
+  BitmapDesc wrongSize{.size = 4};
+  EXPECT_EQ(rgnSetRectRegion(bitmap.get(), nullptr, &rect, 7), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(rgnSetRectRegion(bitmap.get(), &noDenominator, &rect, RGNMODE_SET), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(rgnSetRectRegion(bitmap.get(), &noPerspective, &rect, RGNMODE_SET), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(rgnSetRectRegion(bitmap.get(), nullptr, &endless, RGNMODE_SET), ERR_NO_MEMORY);
+  EXPECT_EQ(rgnSetRectRegion(nullptr, nullptr, &rect, RGNMODE_SET), ERR_NULL_BITMAP);
+  EXPECT_EQ(rgnSetFromRect(nullptr, nullptr, &rect, RGNMODE_SET), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(rgnSetFromRect(&wrongSize, nullptr, &rect, RGNMODE_SET), ERR_STRUCT_SIZE);
+  EXPECT_EQ(rgnRemoveRegion(nullptr), ERR_INVALID_PARAMETER);
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(1, 1, 3, 3));
+}
+
+TEST(Regions, SurviveEveryFailedAllocation) {
+  TestBitmap bitmap = blankBitmap(9, 7, 8);
+  const Grid old = randomGrid(9, 7, 1);
+  ASSERT_EQ(setGrid(*bitmap, old), SUCCESS);
+  const RegionTransform turned{.viewPerspective = PERSP_RIGHT_TOP, .xNum = 2};
+  const RECT rect{1, 1, 9, 4};
+  const auto set = [&] { return rgnSetRectRegion(bitmap.get(), &turned, &rect, RGNMODE_XOR); };
+  const int failures = failEachInTurn(Fault::allocation, set, [&](int32_t code) {
+    EXPECT_EQ(code, ERR_NO_MEMORY);
+    EXPECT_EQ(gridOf(*bitmap), old);
+  });
+  EXPECT_GT(failures, 10);
+}
+
+TEST(Startup, FillsEverySlotButKeepsACallersTable) {
+  EXPECT_FALSE(imgSetModuleHandle(nullptr));
+  EXPECT_TRUE(imgSetModuleHandle(toolkitModule()));
+  const RegionHooks installed = regionHooks();
+  const auto slots = std::bit_cast<std::array<uintptr_t, 20>>(installed);
+  EXPECT_EQ(std::ranges::count(slots, 0u), kIsWindows ? 0 : 2);
+
+  const RegionHooks empty{};
+  imgSetRegionHooks(&empty);
+  imgInstallRegionHooks();
+  EXPECT_EQ(regionHooks().rotate, nullptr);
+  imgSetRegionHooks(&installed);
+}
+
+void expectFilledAndCleared(TestBitmap bitmap) {
+  const Grid grid = randomGrid(bitmap->width, bitmap->height, 3);
+  std::vector<uint64_t> expected = valuesOf(*bitmap);
+  const auto expectInside = [&](uint64_t value) {
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = grid.cells[i] ? value : expected[i];
+    EXPECT_EQ(valuesOf(*bitmap), expected) << bitmap->bitsPerPixel << " bits";
+  };
+  ASSERT_EQ(setGrid(*bitmap, grid), SUCCESS);
+  const bool paletted = isPaletted(*bitmap);
+  EXPECT_EQ(geoFillBitmap(bitmap.get(), paletted ? COLOR_INDEX | 1 : 0xFFFFFF), SUCCESS);
+  expectInside(paletted ? 1 : (uint64_t{1} << bitmap->bitsPerPixel) - 1);
+  EXPECT_EQ(geoClearBitmap(bitmap.get()), SUCCESS);
+  expectInside(0);
+}
+
+TEST(Fill, ChangesOnlyTheRegionAtAnyDepthAndInAnyStorage) {
+  imgInstallRegionHooks();
+  for (const int bits : {1, 3, 4, 8, 12, 24, 48}) expectFilledAndCleared(noiseBitmap(21, 9, bits));
+  for (const Store store : {Store::global, Store::disk, Store::fileTiles, Store::runs, Store::bands}) {
+    expectFilledAndCleared(noiseBitmap(21, 9, 1, store));
+  }
+}
+
+TEST(Fill, ReportsRowsOnlyOnDiskAndCanBeStopped) {
+  for (const Store store : {Store::mapped, Store::disk}) {
+    TestBitmap bitmap = noiseBitmap(5, 4, 8, store);
+    const Bytes before = pixelsOf(*bitmap);
+    {
+      const StatusLog stopAtOnce(0);
+      EXPECT_EQ(geoFillBitmap(bitmap.get(), 0), StatusLog::kStopped);
+    }
+    bitmap->flags |= BMF_SIGNED;
+    EXPECT_EQ(geoFillBitmap(bitmap.get(), 0), ERR_SIGNED_DATA);
+    EXPECT_EQ(pixelsOf(*bitmap), before);
+
+    const StatusLog log;
+    EXPECT_EQ(geoClearBitmap(bitmap.get()), SUCCESS);
+    EXPECT_THAT(pixelsOf(*bitmap), testing::Each(0));
+    EXPECT_EQ(log.percents().size(), store == Store::disk ? 5u : 2u);
+  }
+}
+
+TEST(MaskBitmap, IsWhiteInsideTheRegion) {
+  TestBitmap bitmap = blankBitmap(21, 6, 24);
+  bitmap->viewPerspective = PERSP_LEFT_TOP;
+  for (int withRegion = 0; withRegion < 2; ++withRegion) {
+    OwnedBitmap mask;
+    ASSERT_EQ(rgnCreateMaskBitmap(bitmap.get(), mask.get(), sizeof(BitmapDesc)), SUCCESS);
+    const Grid grid = gridOf(*bitmap);
+    EXPECT_EQ(valuesOf(*mask), std::vector<uint64_t>(grid.cells.begin(), grid.cells.end()));
+    EXPECT_EQ(mask->viewPerspective, PERSP_LEFT_TOP);
+    EXPECT_EQ(mask->region, nullptr);
+    ASSERT_EQ(setGrid(*bitmap, randomGrid(21, 6, 4)), SUCCESS);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test

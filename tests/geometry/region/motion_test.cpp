@@ -1,0 +1,153 @@
+#include "geometry/region/motion.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "geometry/region/bitmap_region.h"
+#include "geometry/region/mapping.h"
+#include "grid.h"
+#include "support/bitmaps.h"
+
+namespace vexo::test {
+namespace {
+
+using testing::ElementsAre;
+
+// A descriptor without pixels, which is all that a region needs.
+OwnedBitmap carrying(const Grid& grid, uint32_t perspective = PERSP_TOP_LEFT) {
+  OwnedBitmap bitmap;
+  imgInitBitmapDesc(bitmap.get(), sizeof(BitmapDesc), grid.width, grid.height, 8);
+  bitmap->viewPerspective = perspective;
+  EXPECT_EQ(setGrid(*bitmap, grid), SUCCESS);
+  return bitmap;
+}
+
+Grid turnedClockwise(const Grid& grid) {
+  return {grid.height, grid.width, [&](int x, int y) { return grid(y, grid.height - 1 - x); }};
+}
+
+TEST(RegionMotion, MirrorsAndRightAnglesMoveEveryPixelExactly) {
+  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+    for (const int width : {8, 7}) {
+      const Grid grid = randomGrid(width, 6, perspective);
+      Grid shown = asShown(grid, perspective);
+      for (const int angle : {9000, -18000, 63000}) {
+        OwnedBitmap bitmap = carrying(grid, perspective);
+        if (angle != -18000) std::swap(bitmap->width, bitmap->height);
+        const BitmapRegion* record = bitmap->region;
+        ASSERT_EQ(rgnRotate(bitmap.get(), width, 6, angle), SUCCESS);
+        shown = turnedClockwise(shown);
+        EXPECT_EQ(asShown(gridOf(*bitmap), perspective), shown) << perspective << " by " << angle;
+        EXPECT_EQ(bitmap->region, record);
+      }
+    }
+  }
+  const Grid grid = randomGrid(13, 6, 9);
+  OwnedBitmap bitmap = carrying(grid);
+  EXPECT_EQ(rgnMirrorLeftRight(bitmap.get()), SUCCESS);
+  EXPECT_EQ(gridOf(*bitmap), asShown(grid, PERSP_TOP_RIGHT));
+  EXPECT_EQ(rgnMirrorTopBottom(bitmap.get()), SUCCESS);
+  EXPECT_EQ(gridOf(*bitmap), asShown(grid, PERSP_BOTTOM_RIGHT));
+  EXPECT_EQ(rgnTurnRecord(bitmap->region, 13, 6, 13, 6, 4500), ERR_INVALID_PARAMETER);
+}
+
+TEST(RegionMotion, OtherAnglesCarryADiscToWhereTrigonometryPutsIt) {
+  const auto distance = [](double x, double y, double centreX, double centreY) {
+    return std::hypot(x - centreX, y - centreY);
+  };
+  for (const int angle : {3000, 13500, -7000}) {
+    for (const uint32_t perspective : {PERSP_TOP_LEFT, PERSP_BOTTOM_LEFT}) {
+      OwnedBitmap bitmap = carrying({60, 40, [&](int x, int y) { return distance(x, y, 45, 20) < 8; }}, perspective);
+      bitmap->width = bitmap->height = 70;
+      ASSERT_EQ(rgnRotate(bitmap.get(), 60, 40, angle), SUCCESS);
+      const double turn = (perspective == PERSP_TOP_LEFT ? angle : -angle) * std::numbers::pi / 18000;
+      const Grid turned = gridOf(*bitmap);
+      const Grid expected(70, 70, [&](int x, int y) {
+        const double fromCentre = distance(x, y, 35 + 15 * std::cos(turn), 35 + 15 * std::sin(turn));
+        return std::abs(fromCentre - 8) < 1.5 ? turned(x, y) : fromCentre < 8;
+      });
+      EXPECT_EQ(turned, expected) << angle;
+    }
+  }
+}
+
+TEST(RegionMotion, AnUnclippedRegionKeepsWhatTurnsOutOfTheBitmap) {
+  OwnedBitmap bitmap = carrying({20, 20, [](int, int) { return true; }});
+  bitmap->flags |= BMF_REGION_NOCLIP;
+  ASSERT_EQ(rgnRotate(bitmap.get(), 20, 20, 4500), SUCCESS);
+  EXPECT_TRUE(rgnContainsPoint(bitmap.get(), 10, -2));
+  EXPECT_TRUE(rgnContainsPoint(bitmap.get(), 22, 10));
+  EXPECT_FALSE(rgnContainsPoint(bitmap.get(), 0, 0));
+}
+
+TEST(RegionMotion, ShearShiftsRowsFromTheBottomAsShown) {
+  const int offsets[] = {0, 0, 0, 1, 1, 1, 2, 2};
+  for (const uint32_t perspective : {PERSP_TOP_LEFT, PERSP_BOTTOM_LEFT}) {
+    const Grid grid = randomGrid(9, 8, 5);
+    OwnedBitmap bitmap = carrying(grid, perspective);
+    ASSERT_EQ(rgnShear(bitmap.get(), perspective == PERSP_TOP_LEFT ? 2000 : -2000), SUCCESS);
+    const auto sheared = [&](int x, int y) { return grid(x - offsets[perspective == PERSP_TOP_LEFT ? 7 - y : y], y); };
+    EXPECT_EQ(gridOf(*bitmap), Grid(9, 8, sheared));
+    EXPECT_EQ(rgnShear(bitmap.get(), 9000), ERR_INVALID_PARAMETER);
+  }
+}
+
+TEST(RegionMotion, ACopyIsMovedClippedAndIndependent) {
+  const Grid grid = randomGrid(12, 8, 6);
+  OwnedBitmap source = carrying(grid);
+  OwnedBitmap target;
+  *target = {.width = 6, .height = 4, .region = source->region};
+  ASSERT_EQ(rgnCopyToBitmap(target.get(), source.get(), -3, -2), SUCCESS);
+  EXPECT_EQ(gridOf(*source), grid);
+  rgnRemoveRegion(source.get());
+  EXPECT_EQ(gridOf(*target), Grid(6, 4, [&](int x, int y) { return grid(x + 3, y + 2); }));
+}
+
+TEST(RegionMapping, ShowsTheSamePictureInEveryPairOfPerspectives) {
+  const Grid given = randomGrid(8, 5, 7);
+  for (uint32_t callers = 1; callers <= 8; ++callers) {
+    for (uint32_t own = 1; own <= 8; ++own) {
+      const bool exchanged = (callers >= 5) != (own >= 5);
+      OwnedBitmap bitmap = carrying(randomGrid(exchanged ? 5 : 8, exchanged ? 8 : 5, 1), own);
+      const RegionTransform transform{.viewPerspective = static_cast<int32_t>(callers)};
+      ASSERT_EQ(setGrid(*bitmap, given, RGNMODE_SET, &transform), SUCCESS);
+      EXPECT_EQ(asShown(gridOf(*bitmap), own), asShown(given, callers)) << callers << " to " << own;
+      EXPECT_EQ(boundsOf(*bitmap, &transform), boundsOf(*carrying(given)));
+
+      ASSERT_EQ(rgnMapToTransform(bitmap.get(), &transform, bitmap->region), SUCCESS);
+      EXPECT_EQ(gridOf({.width = 8, .height = 5, .region = bitmap->region}), given);
+    }
+  }
+}
+
+TEST(RegionMapping, ScalingCoversThePixelsThatANearestResizeTakesFromTheRegion) {
+  const Grid grid = randomGrid(14, 9, 8);
+  for (const auto& size : {POINT{7, 4}, POINT{42, 27}, POINT{17, 5}, POINT{1, 1}}) {
+    OwnedBitmap bitmap = carrying(grid);
+    ASSERT_EQ(rgnScaleToSize(bitmap.get(), size.x, size.y), SUCCESS);
+    bitmap->width = size.x;
+    bitmap->height = size.y;
+    EXPECT_EQ(gridOf(*bitmap),
+              Grid(size.x, size.y, [&](int x, int y) { return grid(x * 14 / size.x, y * 9 / size.y); }));
+  }
+}
+
+TEST(RegionMapping, OffsetsComeFirstInwardAndLastOutward) {
+  const Grid square(5, 5, [](int, int) { return true; });
+  OwnedBitmap bitmap = carrying(square);
+  const RegionTransform halvedAndMoved{1, 1, 2, 1, 2, 10, 20};
+  EXPECT_THAT(boundsOf(*bitmap, &halvedAndMoved), ElementsAre(10, 20, 13, 22));
+  bitmap->viewPerspective = PERSP_BOTTOM_LEFT;
+  const RegionTransform halved{4, 1, 2, 1, 2, 0, 0};
+  EXPECT_THAT(boundsOf(*bitmap, &halved), ElementsAre(0, 0, 3, 3));
+
+  bitmap->width = bitmap->height = 100;
+  const RegionTransform doubled{4, 2'000'000'000, 1'000'000'000, 2, 1, 10, 20};
+  ASSERT_EQ(setGrid(*bitmap, square, RGNMODE_SET, &doubled), SUCCESS);
+  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(20, 40, 30, 50));
+}
+
+}  // namespace
+}  // namespace vexo::test

@@ -1,0 +1,96 @@
+#include "geometry/transform/shear.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "geometry/scene.h"
+#include "kernel/palette/color_value.h"
+
+namespace vexo::test {
+namespace {
+
+// At 20 degrees, from the bottom row up.
+Grid slanted(const Grid& grid, uint64_t fill) {
+  constexpr int kOffsets[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3};
+  return makeGrid(grid.width + grid.height * 5604 / 15396, grid.height,
+                  [&](int x, int y) { return grid.at(x - kOffsets[grid.height - 1 - y], y, fill); });
+}
+
+void checkEveryDirection(int bits, uint32_t perspective, Store store) {
+  const uint64_t white = bits <= 8 ? 1 : ~uint64_t{0} >> (64 - bits);
+  for (const BOOL horizontal : {TRUE, FALSE}) {
+    for (const int32_t angle : {2000, -2000}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, angle " << angle << ", horizontal " << horizontal);
+      TestBitmap scene = makeScene(10, 9, bits, perspective, store);
+      const auto model = [&](Grid grid, uint64_t fill) {
+        if (!horizontal) grid = turned(grid, 1);
+        grid = angle < 0 ? mirrored(slanted(mirrored(grid), fill)) : slanted(grid, fill);
+        return horizontal ? grid : turned(grid, 3);
+      };
+      const View before = viewOf(*scene);
+      const uint32_t fill = bits <= 8 ? COLOR_INDEX | 1 : bits == 12 ? COLOR_GRAY_LEVEL | kMaxGrayLevel : 0xFFFFFF;
+      ASSERT_EQ(geoShearBitmap(scene.get(), angle, horizontal, fill), SUCCESS);
+      EXPECT_EQ(shownPixels(*scene), model(before.pixels, white));
+      EXPECT_EQ(shownRegion(*scene), model(before.region, 0));
+    }
+  }
+}
+
+TEST(Shear, RowsAndColumnsSlantByTheTangentAtAnyDepthAndInAnyStorage) {
+  for (const int bits : {1, 2, 3, 4, 8, 12, 24, 48}) checkEveryDirection(bits, PERSP_BOTTOM_LEFT, Store::mapped);
+  for (const Store store : {Store::user, Store::disk, Store::fileTiles, Store::runs, Store::bands}) {
+    checkEveryDirection(1, PERSP_TOP_LEFT, store);
+  }
+}
+
+TEST(Shear, ThePictureSlantsAlikeInEveryPerspectiveWithItsRegionAndOverlay) {
+  for (const int32_t angle : {3500, -3500}) {
+    for (const BOOL horizontal : {TRUE, FALSE}) {
+      Grid upright;
+      for (const uint32_t perspective : kAllPerspectives) {
+        SCOPED_TRACE(testing::Message() << angle << ", horizontal " << horizontal << ", perspective " << perspective);
+        TestBitmap scene = markedScene(40, 30, perspective);
+        ASSERT_EQ(geoShearBitmap(scene.get(), angle, horizontal, 0), SUCCESS);
+        const View view = viewOf(*scene);
+        if (perspective == PERSP_TOP_LEFT) upright = view.pixels;
+        EXPECT_EQ(strays(view.pixels, upright, 2), 0);
+        EXPECT_EQ(view.region, view.pixels);
+        EXPECT_EQ(strays(view.pixels, view.overlay, 2), 0);
+      }
+    }
+  }
+}
+
+TEST(Shear, ACarryWaitsUntilAWholePixelIsPassed) {
+  // The table gives this angle a tangent of exactly 1.5, so the third row meets a whole pixel.
+  TestBitmap bitmap = bitmapShowing(makeGrid(1, 3, [](int, int) { return 1; }), 8);
+  ASSERT_EQ(geoShearBitmap(bitmap.get(), 5631, TRUE, COLOR_INDEX), SUCCESS);
+  EXPECT_EQ(storedGrid(*bitmap), Grid({5, 3, {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}}));
+}
+
+TEST(Shear, ProgressOfTheThreeStepsRisesToAHundred) {
+  TestBitmap bitmap = blankBitmap(10, 10, 8);
+  const StatusLog log;
+  ASSERT_EQ(geoShearBitmap(bitmap.get(), -1000, FALSE, 0), SUCCESS);
+  EXPECT_TRUE(std::ranges::is_sorted(log.percents()));
+  EXPECT_THAT(log.percents(), testing::IsSupersetOf({0, 20, 50, 80, 100}));
+}
+
+TEST(Shear, RefusesRightAnglesLongRowsAndSignedSamples) {
+  TestBitmap bitmap = noiseBitmap(2, 6, 8);
+  EXPECT_EQ(geoShearBitmap(nullptr, 1, TRUE, 0), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(geoShearBitmap(bitmap.get(), 9000, TRUE, 0), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(geoShearBitmap(bitmap.get(), -9000, TRUE, 0), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(geoShearBitmap(bitmap.get(), 8999, TRUE, 0), ERR_INVALID_PARAMETER);
+  bitmap->flags |= BMF_SIGNED;
+  EXPECT_EQ(geoShearBitmap(bitmap.get(), 100, TRUE, 0), ERR_SIGNED_DATA);
+  bitmap->flags &= ~BMF_SIGNED;
+  EXPECT_EQ(storedGrid(*bitmap), storedGrid(*noiseBitmap(2, 6, 8)));
+  ASSERT_EQ(geoShearBitmap(bitmap.get(), 8999, FALSE, 0), SUCCESS);
+  EXPECT_EQ(bitmap->height, 6 + 2 * 16384 / 3);
+}
+
+}  // namespace
+}  // namespace vexo::test
