@@ -68,22 +68,24 @@ auto bstr(const std::wstring& text) {
 // the text and closes the box.
 class MessageCatcher {
  public:
-  MessageCatcher() : hook_(SetWindowsHookExA(WH_CBT, onWindowEvent, nullptr, GetCurrentThreadId())) {}
+  MessageCatcher() : hook_(SetWindowsHookExA(WH_CALLWNDPROCRET, afterMessage, nullptr, GetCurrentThreadId())) {}
   MessageCatcher(const MessageCatcher&) = delete;
   ~MessageCatcher() { UnhookWindowsHookEx(hook_); }
 
   static inline bool caughtAny = false;
 
  private:
-  static LRESULT CALLBACK onWindowEvent(int event, WPARAM window, LPARAM detail) {
+  static LRESULT CALLBACK afterMessage(int code, WPARAM sender, LPARAM details) {
     constexpr int kMessageText = 0xFFFF;
+    const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(details);
     char text[512];
-    if (event == HCBT_ACTIVATE && GetDlgItemTextA(reinterpret_cast<HWND>(window), kMessageText, text, sizeof text)) {
+    if (code == HC_ACTION && sent->message == WM_INITDIALOG &&
+        GetDlgItemTextA(sent->hwnd, kMessageText, text, sizeof text)) {
       std::fprintf(stderr, "The filter says: %s\n", text);
       caughtAny = true;
-      PostMessageA(reinterpret_cast<HWND>(window), WM_COMMAND, IDNO, 0);
+      EndDialog(sent->hwnd, IDNO);
     }
-    return CallNextHookEx(nullptr, event, window, detail);
+    return CallNextHookEx(nullptr, code, sender, details);
   }
 
   HHOOK hook_;
