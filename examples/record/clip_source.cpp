@@ -155,7 +155,9 @@ STDMETHODIMP ClipSource::Connect(IPin* receiver, const AM_MEDIA_TYPE*) {
   return result;
 }
 
+// A graph whose Run failed half-way does not stop the filters that it had paused.
 STDMETHODIMP ClipSource::Disconnect() {
+  Stop();
   allocator_.Reset();
   input_.Reset();
   peer_.Reset();
