@@ -33,7 +33,7 @@ BOOL CDicomDataSet::InitDS(uint32_t classCode, uint32_t flags) {
   bool whole = SetClassAttributes(classCode);
   if (classCode != DCM_CLASS_BASIC_DIRECTORY) return InsertIodRows(nullptr, iod, TRUE) && whole;
   for (const DicomIodItem* module = iod->firstChild; module; module = module->next) {
-    whole = InsertIodRows(nullptr, module, FALSE) && whole;
+    whole = InsertRowsByUsage(nullptr, module, FALSE) && whole;
   }
   return whole;
 }

@@ -11,20 +11,29 @@
 
 #include "dicom/base/codes.h"
 #include "dicom/base/tree.h"
+#include "dicom/bitmaps/frame_options.h"
+#include "dicom/codec/slots.h"
 #include "dicom/dataset/element.h"
 #include "dicom/io/stream.h"
 #include "dicom/io/transfer_syntax.h"
+#include "dicom/lut/lut_records.h"
 #include "dicom/pixels/image_info.h"
 #include "dicom/values/value_store.h"
 #include "dicom/values/value_types.h"
+#include "kernel/bitmap/list.h"
 
 namespace vexo {
 
 struct DicomGraphicObject;
 struct DicomIodItem;
 struct DicomTextObject;
+struct FrameRequest;
+struct OverlayAttributes;
 
 inline constexpr uint32_t DCM_PREAMBLE_BYTES = 128;
+
+// For SetOverlayAttributes: an overlay that the slot has already stays as it is.
+inline constexpr uint32_t DCM_OVERLAY_KEEP_EXISTING = 0x1;
 
 struct DicomModuleList {
   uint32_t module;
@@ -116,6 +125,7 @@ class CDicomDataSet {
   DicomModuleList* InsertModuleByCode(uint32_t moduleCode, BOOL allUsages);
   BOOL InsertModule(DicomElement* parent, uint32_t moduleCode, uint32_t itemIndex, BOOL allUsages);
   BOOL InsertIodRows(DicomElement* parent, const DicomIodItem* item, BOOL allUsages);
+  BOOL InsertRowsByUsage(DicomElement* parent, const DicomIodItem* item, BOOL allUsages);  // with the element guard
   static uint32_t CountIodRows(const DicomIodItem* item, BOOL allUsages);
   DicomIodItem* FindModuleItem(DicomElement* parent, uint32_t moduleCode);
 
@@ -249,6 +259,123 @@ class CDicomDataSet {
   // Fills the offset table, or deletes an element without frames.
   uint16_t RebuildOffsetTable(DicomElement* pixelData);
 
+  // ---- bitmaps/: frames as bitmaps
+  // A frame that cannot be encoded or stored leaves the frames, the image pixel attributes and the transfer syntax as
+  // they were. Where a null `pixelData` is allowed, the frames of all Pixel Data elements are numbered through.
+
+  // A new top-left bitmap that the caller frees: gray of 8 or 16 bits with the stored samples, indexed, or BGR. The
+  // callback sees each of its rows.
+  uint16_t DecodeFrame(DicomElement* pixelData, BitmapDesc* out, uint32_t structSize, uint32_t frame, uint32_t flags,
+                       RowCallback callback, UserData user);
+  uint16_t GetFrame(DicomElement* pixelData, BitmapDesc* out, uint32_t structSize, uint32_t frame, uint32_t flags,
+                    RowCallback callback, UserData user);  // null allowed
+  uint16_t GetFrames(DicomElement* pixelData, BitmapList list, uint32_t first, uint32_t count, uint32_t flags,
+                     RowCallback callback, UserData user);  // null allowed
+
+  // The first frame makes the image: `kind` is its compression, `photometric` one of the codes up to RGB, and `bits`
+  // its depth, or 0 for the bitmap's. Later frames are fitted to it. The quality counts for the lossy kinds, from 2 for
+  // the finest to 255. Null stands for the top-level Pixel Data, which is made when it is missing.
+  uint16_t EncodeFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t frameIndex, uint32_t kind,
+                       uint32_t photometric, uint32_t bits, uint32_t quality, uint32_t flags, DicomRowCallback callback,
+                       UserData user);
+  uint16_t InsertFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t frameIndex, uint32_t kind,
+                       uint32_t photometric, uint32_t bits, uint32_t quality, uint32_t flags, DicomRowCallback callback,
+                       UserData user);  // null allowed
+  // The bitmaps before one that fails stay inserted.
+  uint16_t InsertFrames(DicomElement* pixelData, BitmapList list, uint32_t firstIndex, uint32_t kind,
+                        uint32_t photometric, uint32_t bits, uint32_t quality, uint32_t flags);  // null allowed
+  // These replace all frames, or none. Null stands for the last Pixel Data element, and the others are deleted.
+  uint16_t SetFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t kind, uint32_t photometric, uint32_t bits,
+                    uint32_t quality, uint32_t flags, DicomRowCallback callback, UserData user);
+  uint16_t SetFrames(DicomElement* pixelData, BitmapList list, uint32_t kind, uint32_t photometric, uint32_t bits,
+                     uint32_t quality, uint32_t flags);
+
+  // Describes the image that the bitmap would make, and with `write` stores that among the siblings of `level`.
+  uint16_t BuildPixelModule(DicomElement* level, DicomImageInfo* out, const BitmapDesc* bitmap, uint32_t photometric,
+                            BOOL write, uint32_t flags);
+
+  // These give a movable block that the caller frees. A quality of 0 makes the JPEG frame lossless.
+  uint16_t EncodeJpegFrame(HGLOBAL* block, const BitmapDesc* bitmap, uint32_t quality, uint32_t* size) const;
+  uint16_t EncodeJ2kFrame(HGLOBAL* block, BitmapDesc* bitmap, uint32_t quality, uint32_t* size, BOOL lossless) const;
+  uint16_t DecodeCmpFrame(const DicomImageInfo& info, DicomFrameSamples& samples) const;
+  uint16_t DecodeJ2kFrame(const DicomImageInfo& info, DicomFrameSamples& samples) const;
+
+  // ---- bitmaps/: another transfer syntax
+  // They recode the top-level Pixel Data, with all its frames decoded at once. A failure keeps the old frames. With
+  // `keepPixelModule` the image attributes stay as far as they are true of the new frames.
+
+  uint16_t ChangeTransferSyntax(const char* uid, uint32_t quality, uint32_t reserved = 0);
+  uint16_t ChangeTransferSyntaxByIndex(uint32_t index, uint32_t quality, BOOL keepPixelModule, uint32_t reserved = 0);
+  uint16_t CompressPixelData(uint32_t kind, uint32_t quality, BOOL keepPixelModule);
+  uint16_t DecompressPixelData(BOOL keepPixelModule);
+
+  // ---- codec/
+  // The slots and the options outlast a reset.
+
+  DicomCodecSlots& CodecSlots() { return codecSlots_; }
+  // Copies the first `size` bytes, with that size in the first field.
+  uint16_t GetJ2kOptions(J2kFileOptions* out, uint32_t size) const;
+  uint16_t SetJ2kOptions(const J2kFileOptions* options);  // null restores the defaults
+  static uint16_t ValidateJ2kOptions(const J2kFileOptions* options);
+
+  // ---- lut/
+  // All at the top level. Data pass as one word an entry, and `count` is the room for them. A record of the wrong size
+  // is DCM_BAD_STRUCT_SIZE for a getter, and ERR_STRUCT_SIZE in 16 bits for a setter.
+
+  uint16_t GetModalityLut(DicomModalityLut* lut, uint32_t size, uint32_t reserved = 0);
+  uint16_t GetModalityLutData(uint16_t* out, uint32_t count, uint32_t reserved = 0);
+  // Either the rescale attributes or the sequence; the other is deleted.
+  uint16_t SetModalityLut(const DicomModalityLut* lut, const uint16_t* data, uint32_t count, uint32_t reserved = 0);
+
+  uint16_t GetPaletteLut(DicomPaletteLut* lut, uint32_t size, uint32_t reserved = 0);
+  uint16_t GetPaletteLutData(uint16_t* out, uint32_t count, uint32_t colour, uint32_t reserved = 0);
+  uint16_t SetPaletteLut(const DicomPaletteLut* lut);
+  uint16_t SetPaletteLutData(const uint16_t* data, uint32_t count, uint32_t colour, uint32_t reserved = 0);
+  uint16_t DeletePaletteLut();
+  // The modality transformation, the palette, and the windows' values.
+  uint16_t DeletePresentationAttributes();
+
+  uint16_t GetWindowCount(uint32_t* count);
+  uint16_t GetWindow(uint32_t index, DicomWindow* window, uint32_t size, uint32_t reserved = 0);
+  uint16_t SetWindow(uint32_t index, const DicomWindow* window);  // an index past the last appends
+  uint16_t DeleteWindow();
+
+  uint16_t GetVoiLutCount(uint32_t* count);
+  uint16_t GetVoiLut(uint32_t index, DicomVoiLut* lut, uint32_t size, uint32_t reserved = 0);
+  uint16_t GetVoiLutData(uint32_t index, uint16_t* out, uint32_t count, uint32_t reserved = 0);
+  // An index past the last makes a new item, which goes first.
+  uint16_t SetVoiLut(uint32_t index, const DicomVoiLut* lut, const uint16_t* data, uint32_t count);
+  uint16_t DeleteVoiLut();
+
+  // The first looks into an item, and the second writes among the siblings of `level`. Null is the top level.
+  uint16_t ReadLutDescriptor(DicomElement* item, uint32_t tag, DicomLutDescriptor* out, uint32_t kind);
+  uint16_t WriteLutDescriptor(DicomElement* level, const DicomLutDescriptor* descriptor, uint32_t tag);
+
+  // These store a gray bitmap's LUT as a window or as a VOI LUT, through the two conversion slots.
+  uint16_t ConvertGrayToPresentation(DicomElement* level, const BitmapDesc* bitmap);
+  uint16_t ConvertLutToPalette(DicomElement* level, const BitmapDesc* bitmap);
+
+  // ---- overlays/
+  // An index counts the overlays that are there. A slot is one of the 16 groups, 6000 + 2 * slot.
+
+  uint16_t GetOverlayCount(uint32_t* count);
+  // *group, which may be null, receives twice the slot. *complete is FALSE when there is only an activation layer.
+  uint16_t GetOverlayAttributes(uint32_t index, OverlayAttributes* out, uint32_t size, uint32_t* group, BOOL* complete,
+                                uint32_t reserved = 0);
+  // Here the index counts the overlays that have an activation layer.
+  uint16_t GetOverlayActivationLayer(uint32_t index, char* out, uint32_t size);
+  uint16_t GetOverlayBitmap(uint32_t index, BitmapDesc* out, uint32_t size, uint32_t frame, uint32_t reserved = 0);
+  uint16_t GetOverlayBitmaps(uint32_t index, BitmapList list, uint32_t first, uint32_t count, uint32_t reserved = 0);
+
+  uint16_t SetOverlayAttributes(uint32_t slot, const OverlayAttributes* attributes, uint32_t flags);
+  // The bitmaps have 1 bit a pixel, and the size that the slot's attributes give.
+  uint16_t SetOverlayBitmap(uint32_t slot, const BitmapDesc* bitmap, uint32_t frame, uint32_t reserved = 0);
+  uint16_t SetOverlayBitmaps(uint32_t slot, BitmapList list);
+  uint16_t DeleteOverlay(uint32_t index, uint32_t reserved = 0);
+  uint16_t DeleteAllOverlays();
+  // Replaces all overlays, if the bitmap has any. Those that belong in a bit plane are also written into its pixels.
+  uint16_t StoreBitmapOverlays(BitmapDesc* bitmap, uint32_t reserved = 0);
+
   // ---- directory/
 
   // Gives each record that refers to a multi-referenced file that file's ID in place of the reference.
@@ -257,6 +384,8 @@ class CDicomDataSet {
  private:
   class Parser;
   class FrameCountUpdate;
+  class FrameEncoder;
+  class ImageTransaction;
 
   // False, after telling the bad-element callback, for an element of another data set. Null passes.
   bool admits(DicomElement* element);
@@ -290,6 +419,14 @@ class CDicomDataSet {
   uint16_t fillOffsetTable(DicomElement* pixelData);
   void refreshOffsetTable(DicomElement* pixelData);
 
+  uint16_t encodeFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t index, const FrameRequest& request);
+  uint16_t insertFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t index, FrameRequest request);
+  uint16_t insertFrames(DicomElement* pixelData, BitmapList list, uint32_t firstIndex, const FrameRequest& request);
+  template <class Insert>
+  uint16_t replaceFrames(DicomElement* pixelData, FrameRequest request, Insert insert);
+  uint16_t recodePixelData(uint32_t kind, const char* syntaxUid, uint32_t quality, bool keepPixelModule);
+  void setEncoding(uint16_t encoding);
+
   CDicomTree<DicomElement> tree_;
   uint16_t flags_ = DCM_DS_DEFAULT;
   std::array<uint8_t, DCM_PREAMBLE_BYTES> preamble_{};
@@ -299,6 +436,8 @@ class CDicomDataSet {
   uint32_t oddLengths_ = 0;  // loaded, and not padded yet
   bool frozen_ = false;
   DicomModuleList moduleList_{};
+  J2kFileOptions j2kOptions_ = DCM_DEFAULT_J2K_OPTIONS;
+  DicomCodecSlots codecSlots_;
   DicomElementCallback badElementCallback_ = nullptr;
   UserData badElementUser_ = 0;
   DicomConversionCallback conversionCallback_ = nullptr;

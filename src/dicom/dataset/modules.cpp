@@ -103,6 +103,10 @@ BOOL CDicomDataSet::InsertIodRows(DicomElement* parent, const DicomIodItem* item
   return whole;
 }
 
+BOOL CDicomDataSet::InsertRowsByUsage(DicomElement* parent, const DicomIodItem* item, BOOL allUsages) {
+  return admits(parent) && InsertIodRows(parent, item, allUsages);
+}
+
 BOOL CDicomDataSet::InsertModule(DicomElement* parent, uint32_t moduleCode, uint32_t itemIndex, BOOL allUsages) {
   const DicomIodItem* module = FindModuleItem(parent, moduleCode);
   if (!module) return FALSE;
