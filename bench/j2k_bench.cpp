@@ -101,6 +101,10 @@ test::Picture withGrain(test::Picture picture) {
 int main() {
   using namespace vexo;
   bench::printHeading("JPEG 2000");
+  bench::Comparison small(test::photoPicture(640, 480, 3));
+  small.run("640x480 colour, lossless", 0);
+  small.run("640x480 colour, 10:1", 10);
+
   bench::Comparison colour(test::photoPicture(1920, 1080, 3));
   colour.run("1920x1080 colour, lossless", 0);
   colour.run("1920x1080 colour, 10:1", 10);

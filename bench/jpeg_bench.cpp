@@ -1,4 +1,4 @@
-// The JPEG codec on one full-HD frame, on one thread, beside tjbench and dcmcjpeg.
+// The JPEG codec on one frame, on one thread, beside tjbench and dcmcjpeg.
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,13 +13,13 @@ namespace {
 using test::Bytes;
 using test::Picture;
 
-constexpr int kWidth = 1920, kHeight = 1080, kRuns = 40, kPeerRuns = 5;
+constexpr int kRuns = 40, kPeerRuns = 5;
 
 // Codes one picture into buffers that stay, as a recording does.
 class Codec {
  public:
   explicit Codec(const Picture& picture)
-      : header_{sizeof header_, kWidth, -kHeight, 1, static_cast<WORD>(picture.channels * picture.bits)},
+      : header_{sizeof header_, picture.width, -picture.height, 1, static_cast<WORD>(picture.channels * picture.bits)},
         rows_(toDibRows(picture, test::RowOrder::topDown)),
         decoded_(rows_.size()),
         stream_(2 * rows_.size()) {}
@@ -35,8 +35,8 @@ class Codec {
 
   double timeLoading() {
     return time([&] {
-      return fltLoadBufferCMP(stream_.data(), size_, decoded_.data(), FLT_FORMAT_DETECT, kWidth, kHeight,
-                              header_.biBitCount, nullptr, 0);
+      return fltLoadBufferCMP(stream_.data(), size_, decoded_.data(), FLT_FORMAT_DETECT, header_.biWidth,
+                              -header_.biHeight, header_.biBitCount, nullptr, 0);
     });
   }
 
@@ -109,9 +109,11 @@ void benchLossless(const Picture& picture, const char* name) {
 
 int main() {
   using namespace vexo::bench;
-  printHeading("JPEG, 1920 x 1080");
-  const Picture colour = vexo::test::photoPicture(kWidth, kHeight, 3);
-  benchBaseline(colour);
-  benchLossless(colour, "24-bit");
-  benchLossless(vexo::test::photoPicture(kWidth, kHeight, 1, 16), "16-bit gray");
+  for (const auto& [width, height] : {std::pair(640, 480), {1920, 1080}}) {
+    printHeading(format("JPEG, %dx%d", width, height));
+    const Picture colour = vexo::test::photoPicture(width, height, 3);
+    benchBaseline(colour);
+    benchLossless(colour, "24-bit");
+    benchLossless(vexo::test::photoPicture(width, height, 1, 16), "16-bit gray");
+  }
 }

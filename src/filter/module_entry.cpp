@@ -5,7 +5,7 @@
 #include "filter/dicom_writer.h"
 #include "filter/dshow/com_server.h"
 #include "filter/pages/pages.h"
-#include "kernel/base/thread_settings.h"
+#include "geometry/startup.h"
 #include "kernel/base/thread_slots.h"
 
 namespace vexo {

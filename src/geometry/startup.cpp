@@ -11,9 +11,7 @@
 
 namespace vexo {
 
-void WINAPI imgInstallRegionHooks() {
-  const bool wasInstalled = imgResetRegionHooks();
-  if (wasInstalled) return;
+RegionHooks standardRegionHooks() {
   RegionHooks hooks{
       .mirrorLeftRight = rgnMirrorLeftRight,
       .copyToBitmap = rgnCopyToBitmap,
@@ -38,6 +36,13 @@ void WINAPI imgInstallRegionHooks() {
     hooks.getHrgn = rgnGetHrgn;
     hooks.copyHrgn = rgnCopyHrgn;
   }
+  return hooks;
+}
+
+void WINAPI imgInstallRegionHooks() {
+  const bool wasInstalled = imgResetRegionHooks();
+  if (wasInstalled) return;
+  const RegionHooks hooks = standardRegionHooks();
   imgSetRegionHooks(&hooks);
 }
 

@@ -1,11 +1,14 @@
 // The toolkit's start-up, which hands the kernel the region functions.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "kernel/bitmap/region.h"
 
 namespace vexo {
 
-// Fills the kernel's RegionHooks, unless a table is installed already. Without GDI the two HRGN slots stay empty.
+// The region functions as a table. Without GDI the two HRGN slots are empty.
+RegionHooks standardRegionHooks();
+
+// Gives the kernel that table, unless one is installed already.
 void WINAPI imgInstallRegionHooks();
 
 // Names the module that holds the toolkit and installs the hooks. False, and nothing done, for a null module.

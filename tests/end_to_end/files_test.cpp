@@ -200,7 +200,6 @@ TEST_F(Files, WhenTheDiskFillsTheApplicationHearsAndEarlierFramesAreSaved) {
 TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
   WriterGraph graph(output, clip.type);
   require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG));
-  require(graph.source->Run(0));
   bool struck = true;
   for (int skipped = 0; struck; ++skipped) {
     dir.writeText("out.dcm", "earlier");
@@ -208,9 +207,11 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
     bool started = false;
     {
       const InjectedFault fault(Fault::allocation, skipped, writerModule());
+      require(graph.source->Run(0));
       started = graph.filter->Run(0) == S_OK;
       while (started && stored < clip.samples.size() && graph.deliver(clip.samples[stored]) == S_OK) ++stored;
       require(graph.filter->Stop());
+      require(graph.source->Stop());
       struck = fault.struck();
     }
     CDicomDataSet file;
@@ -221,7 +222,6 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
       EXPECT_EQ(file.GetFrameCount(nullptr), stored) << skipped;
     }
   }
-  require(graph.source->Stop());
   EXPECT_EQ(shownIn(), clip.shown);
 }
 

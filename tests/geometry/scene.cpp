@@ -14,25 +14,6 @@ void require(int32_t code) {
   if (code != SUCCESS) throw std::runtime_error("A scene failed with " + std::to_string(code));
 }
 
-// Each name tells where row 0 and then where column 0 is shown.
-Grid shown(const Grid& stored, uint32_t perspective) {
-  const int right = stored.width - 1;
-  const int last = stored.height - 1;
-  const bool sideways = perspective >= PERSP_LEFT_TOP;
-  return makeGrid(sideways ? stored.height : stored.width, sideways ? stored.width : stored.height, [&](int x, int y) {
-    switch (perspective) {
-      case PERSP_TOP_RIGHT: return stored.at(right - x, y);
-      case PERSP_BOTTOM_RIGHT: return stored.at(right - x, last - y);
-      case PERSP_BOTTOM_LEFT: return stored.at(x, last - y);
-      case PERSP_LEFT_TOP: return stored.at(y, x);
-      case PERSP_RIGHT_TOP: return stored.at(y, last - x);
-      case PERSP_RIGHT_BOTTOM: return stored.at(right - y, last - x);
-      case PERSP_LEFT_BOTTOM: return stored.at(right - y, x);
-      default: return stored.at(x, y);
-    }
-  });
-}
-
 void setRegion(BitmapDesc& bitmap, const Grid& stored) {
   imgInstallRegionHooks();
   uint32_t mode = RGNMODE_SET;
@@ -78,12 +59,31 @@ Grid makeGrid(int width, int height, const std::function<uint64_t(int x, int y)>
   return grid;
 }
 
-Grid mirrored(const Grid& grid) { return shown(grid, PERSP_TOP_RIGHT); }
-Grid flipped(const Grid& grid) { return shown(grid, PERSP_BOTTOM_LEFT); }
+// Each name tells where row 0 and then where column 0 is shown.
+Grid asShown(const Grid& stored, uint32_t perspective) {
+  const int right = stored.width - 1;
+  const int last = stored.height - 1;
+  const bool sideways = perspective >= PERSP_LEFT_TOP;
+  return makeGrid(sideways ? stored.height : stored.width, sideways ? stored.width : stored.height, [&](int x, int y) {
+    switch (perspective) {
+      case PERSP_TOP_RIGHT: return stored.at(right - x, y);
+      case PERSP_BOTTOM_RIGHT: return stored.at(right - x, last - y);
+      case PERSP_BOTTOM_LEFT: return stored.at(x, last - y);
+      case PERSP_LEFT_TOP: return stored.at(y, x);
+      case PERSP_RIGHT_TOP: return stored.at(y, last - x);
+      case PERSP_RIGHT_BOTTOM: return stored.at(right - y, last - x);
+      case PERSP_LEFT_BOTTOM: return stored.at(right - y, x);
+      default: return stored.at(x, y);
+    }
+  });
+}
+
+Grid mirrored(const Grid& grid) { return asShown(grid, PERSP_TOP_RIGHT); }
+Grid flipped(const Grid& grid) { return asShown(grid, PERSP_BOTTOM_LEFT); }
 
 Grid turned(const Grid& grid, int quartersClockwise) {
   constexpr uint32_t kShowsTurned[] = {PERSP_TOP_LEFT, PERSP_RIGHT_TOP, PERSP_BOTTOM_RIGHT, PERSP_LEFT_BOTTOM};
-  return shown(grid, kShowsTurned[quartersClockwise & 3]);
+  return asShown(grid, kShowsTurned[quartersClockwise & 3]);
 }
 
 int strays(const Grid& a, const Grid& b, int distance) {
@@ -92,11 +92,11 @@ int strays(const Grid& a, const Grid& b, int distance) {
 
 Grid storedGrid(const BitmapDesc& bitmap) { return {bitmap.width, bitmap.height, valuesOf(bitmap)}; }
 
-Grid shownPixels(const BitmapDesc& bitmap) { return shown(storedGrid(bitmap), bitmap.viewPerspective); }
+Grid shownPixels(const BitmapDesc& bitmap) { return asShown(storedGrid(bitmap), bitmap.viewPerspective); }
 
 Grid shownRegion(const BitmapDesc& bitmap) {
-  return shown(makeGrid(bitmap.width, bitmap.height, [&](int x, int y) { return rgnContainsPoint(&bitmap, y, x); }),
-               bitmap.viewPerspective);
+  return asShown(makeGrid(bitmap.width, bitmap.height, [&](int x, int y) { return rgnContainsPoint(&bitmap, y, x); }),
+                 bitmap.viewPerspective);
 }
 
 Grid shownOverlay(const BitmapDesc& bitmap, int index) {
@@ -110,7 +110,7 @@ Grid shownOverlay(const BitmapDesc& bitmap, int index) {
 TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective) {
   // Every perspective undoes itself, but for the two quarter turns, which undo each other.
   const bool isTurn = perspective == PERSP_RIGHT_TOP || perspective == PERSP_LEFT_BOTTOM;
-  const Grid stored = shown(grid, isTurn ? PERSP_RIGHT_TOP + PERSP_LEFT_BOTTOM - perspective : perspective);
+  const Grid stored = asShown(grid, isTurn ? PERSP_RIGHT_TOP + PERSP_LEFT_BOTTOM - perspective : perspective);
   TestBitmap bitmap = blankBitmap(stored.width, stored.height, bits);
   setValues(*bitmap, stored.values);
   bitmap->viewPerspective = perspective;

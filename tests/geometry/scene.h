@@ -34,6 +34,9 @@ Grid turned(const Grid& grid, int quartersClockwise);
 // The values that are not 0 and have no such value within `distance` in the other grid, counted both ways.
 int strays(const Grid& a, const Grid& b, int distance);
 
+// The picture that data stored in a perspective show.
+Grid asShown(const Grid& stored, uint32_t perspective);
+
 Grid storedGrid(const BitmapDesc& bitmap);
 Grid shownPixels(const BitmapDesc& bitmap);
 Grid shownRegion(const BitmapDesc& bitmap);

@@ -19,7 +19,8 @@
 namespace vexo {
 namespace {
 
-constexpr uint32_t kClear = COLOR_INDEX | 0;
+constexpr uint32_t kClear = COLOR_INDEX;  // index 0, whatever its colour
+constexpr float kFarthestMove = 1 << 30;
 
 // An overlay's rectangle in the image as shown.
 struct Place {
@@ -129,7 +130,7 @@ int32_t WINAPI geoRotateOverlays(OverlayBlock* block, int32_t angle, float centr
                                  float newCentreY) {
   const float dx = newCentreX - centreX;
   const float dy = newCentreY - centreY;
-  if (block && !(std::abs(dx) < INT32_MAX / 2 && std::abs(dy) < INT32_MAX / 2)) return ERR_INVALID_PARAMETER;
+  if (block && !(std::abs(dx) < kFarthestMove && std::abs(dy) < kFarthestMove)) return ERR_INVALID_PARAMETER;
   return follow(
       block,
       [&](Place old) {

@@ -10,7 +10,7 @@ namespace vexo {
 // How an overlay's bitmap passes between the caller and the slot
 enum OverlayTransfer : uint32_t {
   OVERLAY_COPY = 0,
-  OVERLAY_SHARE = 1,  // both descriptors name the same pixels, and the slot owns them
+  OVERLAY_SHARE = 1,  // the slot owns the pixels, and the caller's descriptor is good until they next change
   OVERLAY_MOVE = 3,   // the giver is left with an empty descriptor
 };
 

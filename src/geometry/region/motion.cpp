@@ -62,9 +62,9 @@ int32_t transpose(BitmapRegion& region) {
 
 // Exact, pixel for pixel. A target that is not the turned size shares its centre with it.
 int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t width, int32_t height, int32_t angle) {
-  int32_t code = angle == kThreeQuarterTurn ? SUCCESS : rgnMirrorRecordTopBottom(&region, height);
-  if (code == SUCCESS && angle != kQuarterTurn) code = mirrorRecordLeftRight(region, width);
-  if (code == SUCCESS && angle != kHalfTurn) {
+  int32_t code = angle == kQuarterTurn || angle == kHalfTurn ? rgnMirrorRecordTopBottom(&region, height) : SUCCESS;
+  if (code == SUCCESS && angle >= kHalfTurn) code = mirrorRecordLeftRight(region, width);
+  if (code == SUCCESS && angle % kHalfTurn != 0) {
     code = transpose(region);
     std::swap(width, height);
   }
@@ -175,7 +175,8 @@ int32_t WINAPI rgnCopyToBitmap(BitmapDesc* target, const BitmapDesc* source, int
 int32_t WINAPI rgnRotate(BitmapDesc* target, int32_t sourceWidth, int32_t sourceHeight, int32_t angle) {
   if (const int32_t code = checkDescriptor(target, ERR_NOT_ALLOCATED); code != SUCCESS) return code;
   const int32_t clockwise = reducedAngle(isMirrored(target->viewPerspective) ? -int64_t{angle} : angle);
-  if (!target->region || clockwise == 0) return SUCCESS;
+  const bool stays = clockwise == 0 && target->width == sourceWidth && target->height == sourceHeight;
+  if (!target->region || stays) return SUCCESS;
   const auto rotate = clockwise % kQuarterTurn == 0 ? turnClockwise : rotateClockwise;
   return changeRegion(
       *target, [&](BitmapRegion& region) { return rotate(region, *target, sourceWidth, sourceHeight, clockwise); });
@@ -184,6 +185,7 @@ int32_t WINAPI rgnRotate(BitmapDesc* target, int32_t sourceWidth, int32_t source
 int32_t WINAPI rgnTurnRecord(BitmapRegion* region, int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
                              int32_t targetHeight, int32_t angle) {
   if (!region || angle % kQuarterTurn != 0) return ERR_INVALID_PARAMETER;
+  if (angle % kFullTurn == 0) return SUCCESS;
   BitmapDesc holder{.width = targetWidth, .height = targetHeight, .viewPerspective = PERSP_TOP_LEFT, .region = region};
   return rgnRotate(&holder, sourceWidth, sourceHeight, angle);
 }

@@ -21,7 +21,7 @@ void withChannels(int32_t channels, Work&& work) {
 }
 
 template <int32_t kChannels, class Sample>
-void shrinkPixels(const RowJob& job, const Sample* source, Sample* target) {
+void shrinkPixels(RowJob job, const Sample* source, Sample* target) {
   const AreaSteps steps(job.sourceWidth, job.targetWidth);
   const Divider byStep(steps.step());
   const int32_t origin = steps.of(job.targetStart).firstPixel();
@@ -49,7 +49,7 @@ uint32_t leadIn(const Sample* source, Sample* target, uint32_t shift, uint32_t r
 }
 
 template <int32_t kChannels, class Sample>
-void interpolatePixels(const RowJob& job, const Sample* source, Sample* target) {
+void interpolatePixels(RowJob job, const Sample* source, Sample* target) {
   const auto quotient = static_cast<uint32_t>(std::max(job.quotient, 1));
   const std::array dividers{Divider(quotient), Divider(quotient + 1)};
   const Sample* const end = target + size_t{job.count} * kChannels;
@@ -80,21 +80,33 @@ void interpolatePixels(const RowJob& job, const Sample* source, Sample* target) 
 template <int32_t kChannels, class Sample>
 void solveMoments(const Sample* samples, size_t pixels, float* moments, float* sweep) {
   const size_t last = (pixels - 1) * kChannels;
-  for (float* row : {moments, sweep}) {
-    std::fill_n(row, kChannels, 0.0f);
-    std::fill_n(row + last, kChannels, 0.0f);
+  std::fill_n(moments, kChannels, 0.0f);
+  std::fill_n(moments + last, kChannels, 0.0f);
+
+  // Each step waits for the one before it, so the channels go side by side and carry their values in registers.
+  std::array<float, kChannels> factor{};
+  std::array<float, kChannels> value{};
+  for (size_t pixel = kChannels; pixel < last; pixel += kChannels) {
+#pragma GCC unroll 4
+    for (int32_t c = 0; c < kChannels; ++c) {
+      const size_t i = pixel + c;
+      const int32_t bend = 6 * secondDifference(samples[i - kChannels], samples[i], samples[i + kChannels]);
+      moments[i] = factor[c] = (bend != 0 ? -1.0f : 0.0f) / (factor[c] + 4);
+      sweep[i] = value[c] = (value[c] - static_cast<float>(bend)) * factor[c];
+    }
   }
-  for (size_t i = kChannels; i < last; ++i) {
-    const int32_t bend = 6 * secondDifference(samples[i - kChannels], samples[i], samples[i + kChannels]);
-    const float factor = bend != 0 ? -1 / (moments[i - kChannels] + 4) : 0;
-    moments[i] = factor;
-    sweep[i] = (sweep[i - kChannels] - static_cast<float>(bend)) * factor;
+  value = {};
+  for (size_t end = last; end > kChannels; end -= kChannels) {
+#pragma GCC unroll 4
+    for (int32_t c = 0; c < kChannels; ++c) {
+      const size_t i = end - kChannels + c;
+      moments[i] = value[c] = moments[i] * value[c] + sweep[i];
+    }
   }
-  for (size_t i = last; i-- > kChannels;) moments[i] = moments[i] * moments[i + kChannels] + sweep[i];
 }
 
 template <int32_t kChannels, class Sample>
-void splinePixels(const RowJob& job, const Sample* source, Sample* target, const float* moments) {
+void splinePixels(RowJob job, const Sample* source, Sample* target, const float* moments) {
   const size_t last = static_cast<size_t>(job.sourceCount - 1) * kChannels;
   const Sample* const end = target + size_t{job.count} * kChannels;
   if (job.startIndex == 0) {

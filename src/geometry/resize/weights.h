@@ -82,8 +82,10 @@ class SplineWeights {
   template <class Sample>
   Sample apply(Sample y0, Sample y1, float moment0, float moment1) const {
     const float value = u_ * y0 + t_ * y1 + momentWeight0_ * moment0 + momentWeight1_ * moment1;
-    return static_cast<Sample>(
-        std::clamp<int32_t>(static_cast<int32_t>(value + kRounding), 0, std::numeric_limits<Sample>::max()));
+    constexpr int32_t kLargest = std::numeric_limits<Sample>::max();
+    const auto rounded = static_cast<int32_t>(value + kRounding);
+    const int32_t raised = rounded > 0 ? rounded : 0;
+    return static_cast<Sample>(raised < kLargest ? raised : kLargest);
   }
 
  private:

@@ -1,6 +1,7 @@
 // Pixels as channels that can be interpolated, all at once. Private to the folder.
 //
-// A format loads and stores a pixel of a row. Its cubic spline runs on the channels times kCubicScale, up to kCubicMax.
+// A format loads and stores a pixel of a row. Its channels go up to kMax, and its spline runs on them times
+// kCubicScale.
 #pragma once
 
 #include <emmintrin.h>
@@ -28,7 +29,7 @@ struct PlainFormat {
 
 template <class Sample, size_t kCount>
 struct WholeChannels : PlainFormat {
-  static constexpr int32_t kCubicMax = (1 << 8 * sizeof(Sample)) - 1;
+  static constexpr int32_t kMax = (1 << 8 * sizeof(Sample)) - 1;
   static constexpr size_t kBytes = kCount * sizeof(Sample);
 
   using PlainFormat::PlainFormat;
@@ -58,7 +59,7 @@ struct WholeChannels : PlainFormat {
 
 struct Gray12 : PlainFormat {
   static constexpr int32_t kCubicScale = 16;
-  static constexpr int32_t kCubicMax = UINT16_MAX;
+  static constexpr int32_t kMax = 0xFFF;
 
   using PlainFormat::PlainFormat;
 
@@ -68,7 +69,7 @@ struct Gray12 : PlainFormat {
 
 // Three channels of five bits, widened to eight, and the top bit.
 struct Rgb555 : PlainFormat {
-  static constexpr int32_t kCubicMax = UINT8_MAX;
+  static constexpr int32_t kMax = UINT8_MAX;
   static constexpr bool kHasFlag = true;
 
   using PlainFormat::PlainFormat;
@@ -87,7 +88,7 @@ struct Rgb555 : PlainFormat {
 // The sign is moved to bit 15 and inverted there, so that -1 lies next to 0. Results have it extended.
 class SignedGray : public PlainFormat {
  public:
-  static constexpr int32_t kCubicMax = UINT16_MAX;
+  static constexpr int32_t kMax = UINT16_MAX;
 
   explicit SignedGray(const BitmapDesc& bitmap)
       : PlainFormat(bitmap),

@@ -78,44 +78,29 @@ class NearestPacked {
   uint32_t bits_;
 };
 
+// Moves a pixel toward another by a fraction, cut toward zero. So a flag, which differs by 1 at most, never changes.
 template <class Format>
-class Interpolation {
- public:
-  explicit Interpolation(const BitmapDesc& bitmap) : format_(bitmap) {}
-
-  void fill(const Source& source, uint8_t* row, size_t x) const {
-    format_.store(row, x, format_.load(source.fill(), 0));
-  }
-
- protected:
-  Channels fetch(const Source& source, int64_t x, int64_t y) const {
-    return format_.load(source.row(y), source.column(x));
-  }
-
-  Channels geoFetchPixelOrFill(const Source& source, int64_t x, int64_t y) const {
-    return source.holds(x, y) ? fetch(source, x, y) : format_.load(source.fill(), 0);
-  }
-
-  Format format_;
-};
+Channels blended(Channels pixel, Channels other, int32_t fraction) {
+  const Channels difference = other - pixel;
+  if constexpr (Format::kMax > INT16_MAX) return pixel + difference * fraction / kFixedOne;
+  // SSE2 multiplies only 16-bit numbers in one step.
+  const __m128i product = _mm_madd_epi16(std::bit_cast<__m128i>(difference), _mm_set1_epi32(fraction));
+  return pixel + std::bit_cast<Channels>(product) / kFixedOne;
+}
 
 // Blends the nearest pixel with its neighbour in the row, and that with its neighbour in the column.
-template <class Format>
-struct Linear : Interpolation<Format> {
-  using Interpolation<Format>::Interpolation;
-
-  void sample(const Source& source, const Walk& at, uint8_t* row, size_t x) const {
-    const int64_t column = at.x.pixel();
-    const int64_t line = at.y.pixel();
+struct Linear {
+  template <class Format, class Fetch>
+  static Channels interpolate(const Walk& at, Fetch fetch) {
+    const int64_t x = at.x.pixel();
+    const int64_t y = at.y.pixel();
     const int32_t across = at.x.fractionFromPixel();
     const int32_t down = at.y.fractionFromPixel();
-    // The flag never changes, as a difference of 1 is cut to 0.
-    Channels pixel = this->fetch(source, column, line);
-    pixel += (this->geoFetchPixelOrFill(source, column + sideOf(across), line) - pixel) * std::abs(across) / kFixedOne;
-    pixel += (this->geoFetchPixelOrFill(source, column, line + sideOf(down)) - pixel) * std::abs(down) / kFixedOne;
-    this->format_.store(row, x, pixel);
+    const Channels inRow = blended<Format>(fetch(x, y), fetch(x + sideOf(across), y), std::abs(across));
+    return blended<Format>(inRow, fetch(x, y + sideOf(down)), std::abs(down));
   }
 
+  // -1 or 1, without a branch that could not be predicted.
   static int32_t sideOf(int32_t fraction) { return fraction >> 31 | 1; }
 };
 
@@ -153,36 +138,53 @@ class Spline {
   float thirdBend_;
 };
 
-// Along four rows, then down the four results.
-template <class Format, class Fetch>
-Channels geoInterpolateCubic(const Walk& at, Fetch fetch) {
-  const int64_t left = (at.x.value >> kFixedBits) - 1;
-  const int64_t top = (at.y.value >> kFixedBits) - 1;
-  const Spline across(at.x);
-  std::array<Channels, 4> results{};
-  int32_t flag = 0;
-  for (int j = 0; j < 4; ++j) {
-    const auto scaled = [&](int i) { return fetch(left + i, top + j) * Format::kCubicScale; };
-    const std::array<Channels, 4> samples{scaled(0), scaled(1), scaled(2), scaled(3)};
-    results[j] = across.through(samples, Format::kCubicMax);
-    if (j == 1 || j == 2) flag |= samples[1][kFlagLane] | samples[2][kFlagLane];
+// Along four rows, then down the four results. A flag is set if one of the four middle pixels has it.
+struct Cubic {
+  template <class Format, class Fetch>
+  static Channels interpolate(const Walk& at, Fetch fetch) {
+    constexpr float kHighest = (Format::kMax + 1) * Format::kCubicScale - 1;
+    const int64_t left = (at.x.value >> kFixedBits) - 1;
+    const int64_t top = (at.y.value >> kFixedBits) - 1;
+    const Spline across(at.x);
+    std::array<Channels, 4> results;
+    int32_t flag = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const auto scaled = [&](int i) { return fetch(left + i, top + j) * Format::kCubicScale; };
+      const std::array<Channels, 4> samples{scaled(0), scaled(1), scaled(2), scaled(3)};
+      results[j] = across.through(samples, kHighest);
+      if (j == 1 || j == 2) flag |= samples[1][kFlagLane] | samples[2][kFlagLane];
+    }
+    Channels pixel = Spline(at.y).through(results, kHighest) / Format::kCubicScale;
+    if constexpr (Format::kHasFlag) pixel[kFlagLane] = flag;
+    return pixel;
   }
-  Channels pixel = Spline(at.y).through(results, Format::kCubicMax) / Format::kCubicScale;
-  if constexpr (Format::kHasFlag) pixel[kFlagLane] = flag;
-  return pixel;
-}
+};
 
-template <class Format>
-struct Cubic : Interpolation<Format> {
-  using Interpolation<Format>::Interpolation;
+template <class Rule, class Format>
+class Interpolated {
+ public:
+  explicit Interpolated(const BitmapDesc& bitmap) : format_(bitmap) {}
+
+  void fill(const Source& source, uint8_t* row, size_t x) const {
+    format_.store(row, x, format_.load(source.fill(), 0));
+  }
 
   void sample(const Source& source, const Walk& at, uint8_t* row, size_t x) const {
-    const auto inside = [&](int64_t column, int64_t line) { return this->fetch(source, column, line); };
-    const auto atEdge = [&](int64_t column, int64_t line) { return this->geoFetchPixelOrFill(source, column, line); };
-    const bool isInside = source.holds(at.x.pixel(), at.y.pixel(), kSamplerReach);
-    this->format_.store(row, x,
-                        isInside ? geoInterpolateCubic<Format>(at, inside) : geoInterpolateCubic<Format>(at, atEdge));
+    const auto fetch = [&](int64_t column, int64_t line) {
+      return format_.load(source.row(line), source.column(column));
+    };
+    const auto fetchOrFill = [&](int64_t column, int64_t line) {
+      return source.holds(column, line) ? fetch(column, line) : format_.load(source.fill(), 0);
+    };
+    const bool nearEdge = !source.holds(at.x.pixel(), at.y.pixel(), kSamplerReach);
+    format_.store(
+        row, x,
+        nearEdge ? Rule::template interpolate<Format>(at, fetchOrFill) : Rule::template interpolate<Format>(at, fetch));
   }
+
+ private:
+  Format format_;
 };
 
 bool holdsLevels(const BitmapDesc& bitmap) {
@@ -190,19 +192,20 @@ bool holdsLevels(const BitmapDesc& bitmap) {
   return bitmap.bitsPerPixel > 8 || (bitmap.bitsPerPixel == 8 && imgGetGrayKind(&bitmap) == GRAY_RISING);
 }
 
-template <template <class> class Method>
+template <class Rule, class Format>
+constexpr RowSampler kInterpolator = geoRotateRow<Interpolated<Rule, Format>>;
+
+template <class Rule>
 RowSampler interpolatorFor(const BitmapDesc& source) {
-  if ((source.flags & BMF_SIGNED) && (isPaletted(source) || isDeepGray(source)))
-    return geoRotateRow<Method<SignedGray>>;
+  if ((source.flags & BMF_SIGNED) && (isPaletted(source) || isDeepGray(source))) return kInterpolator<Rule, SignedGray>;
   switch (source.bitsPerPixel) {
-    case 8: return geoRotateRow<Method<WholeChannels<uint8_t, 1>>>;
-    case 12: return geoRotateRow<Method<Gray12>>;
-    case 16:
-      return isDeepGray(source) ? geoRotateRow<Method<WholeChannels<uint16_t, 1>>> : geoRotateRow<Method<Rgb555>>;
-    case 24: return geoRotateRow<Method<WholeChannels<uint8_t, 3>>>;
-    case 32: return geoRotateRow<Method<WholeChannels<uint8_t, 4>>>;
-    case 48: return geoRotateRow<Method<WholeChannels<uint16_t, 3>>>;
-    default: return geoRotateRow<Method<WholeChannels<uint16_t, 4>>>;
+    case 8: return kInterpolator<Rule, WholeChannels<uint8_t, 1>>;
+    case 12: return kInterpolator<Rule, Gray12>;
+    case 16: return isDeepGray(source) ? kInterpolator<Rule, WholeChannels<uint16_t, 1>> : kInterpolator<Rule, Rgb555>;
+    case 24: return kInterpolator<Rule, WholeChannels<uint8_t, 3>>;
+    case 32: return kInterpolator<Rule, WholeChannels<uint8_t, 4>>;
+    case 48: return kInterpolator<Rule, WholeChannels<uint16_t, 3>>;
+    default: return kInterpolator<Rule, WholeChannels<uint16_t, 4>>;
   }
 }
 

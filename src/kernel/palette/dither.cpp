@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/bitmap/bit_range.h"
+#include "kernel/palette/dither_matrices.h"
 #include "kernel/palette/quantizer.h"
 #include "kernel/pixels/direct_color.h"
 #include "platform/guard.h"
@@ -29,24 +30,6 @@ constexpr Kernel kSierra{32, {{0, 0, 0, 0, 5, 3, 0}, {0, 2, 4, 5, 4, 2, 0}, {0, 
 constexpr Kernel kStevensonArce{
     200, {{0, 0, 0, 0, 0, 32, 0}, {12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}};
 constexpr Kernel kJarvis{48, {{0, 0, 0, 0, 7, 5, 0}, {0, 3, 5, 7, 5, 3, 0}, {0, 1, 3, 5, 3, 1, 0}}};
-
-constexpr uint32_t kMatrixSide = 8;
-using Matrix = uint8_t[kMatrixSide][kMatrixSide];
-
-// Not quite the textbook matrix: 232 stands twice and 252 is absent.
-constexpr Matrix kDispersed = {
-    {0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
-    {48, 176, 16, 144, 56, 184, 24, 152}, {236, 112, 208, 80, 244, 120, 216, 88},
-    {12, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 232, 108, 196, 68, 228, 100},
-    {60, 188, 28, 156, 52, 180, 20, 148}, {248, 124, 220, 92, 240, 116, 212, 84},
-};
-
-constexpr Matrix kClustered = {
-    {112, 40, 72, 104, 144, 176, 208, 136}, {88, 8, 16, 48, 192, 232, 240, 168},
-    {56, 24, 0, 80, 160, 224, 248, 200},    {96, 64, 32, 120, 128, 216, 184, 152},
-    {148, 180, 212, 140, 116, 44, 76, 108}, {196, 236, 244, 172, 92, 12, 20, 52},
-    {164, 228, 252, 204, 60, 28, 4, 84},    {132, 220, 188, 156, 100, 68, 36, 124},
-};
 
 // Weighted errors of red, green and blue. They stay undivided until they are used.
 using ErrorSum = std::array<int32_t, 3>;
@@ -86,11 +69,11 @@ void mapPlainly(DitherContext& context) {
                          [&](RGBQUAD color) { return context.quantizer.indexOf(color); });
 }
 
-template <const Matrix& matrix>
+template <const DitherMatrix& matrix>
 void mapOrdered(DitherContext& context) {
-  const uint8_t* thresholds = matrix[context.rowCounter++ % kMatrixSide];
+  const uint8_t* thresholds = matrix[context.rowCounter++ % kDitherMatrixSide];
   for (size_t x = 0; x < context.colors.size(); ++x) {
-    context.indices[x] = context.quantizer.indexOf(context.colors[x], thresholds[x % kMatrixSide]);
+    context.indices[x] = context.quantizer.indexOf(context.colors[x], thresholds[x % kDitherMatrixSide]);
   }
 }
 
@@ -136,8 +119,8 @@ constexpr void (*kMapByMethod[DITHER_LAST + 1])(DitherContext&) = {
     mapDiffusing<kSierra>,
     mapDiffusing<kStevensonArce>,
     mapDiffusing<kJarvis>,
-    mapOrdered<kDispersed>,
-    mapOrdered<kClustered>,
+    mapOrdered<kDispersedMatrix>,
+    mapOrdered<kClusteredMatrix>,
 };
 
 // Without a LUT only the top eight significant bits of a gray sample count.

@@ -76,5 +76,19 @@ TEST(FrameEncoder, TheBufferHoldsFullContrastNoise) {
   }
 }
 
+// Other tests show that the streams are right. This one holds the 32-bit, 64-bit and native builds to the same ones.
+TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
+  const Bytes sample = toDibRows(photoPicture(161, 121, 3), RowOrder::bottomUp);
+  for (const auto& [format, expected] : {std::pair(FMT_JPEG_444, 3720415591u), std::pair(FMT_J2K, 3882981743u)}) {
+    FrameEncoder encoder(rgbFormat(161, 121), {.Format = format, .QFactor = 0});
+    std::span<const uint8_t> frame;
+    ASSERT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+    ASSERT_EQ(encoder.CompressData(sample, frame), COMPRESSOR_OK);
+    uint32_t hash = 0;
+    for (const uint8_t byte : frame) hash = hash * 31 + byte;
+    EXPECT_EQ(hash, expected);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::test

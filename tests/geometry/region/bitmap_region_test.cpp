@@ -8,8 +8,8 @@
 
 #include "geometry/region/fill.h"
 #include "geometry/region/record.h"
+#include "geometry/region_grids.h"
 #include "geometry/startup.h"
-#include "grid.h"
 #include "kernel/palette/color_value.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
@@ -52,12 +52,13 @@ TEST(Regions, CombineInEveryModeAsABooleanGridDoes) {
     const RegionTransform shift{.xOffset = dx, .yOffset = dy};
     ASSERT_EQ(setGrid(*bitmap, given, mode, &shift), SUCCESS);
 
-    const Grid expected(19, 11, [&](int x, int y) { return combined(mode, given(x - dx, y - dy), old(x, y)); });
+    const Grid expected =
+        makeGrid(19, 11, [&](int x, int y) { return combined(mode, given.at(x - dx, y - dy), old.at(x, y)); });
     EXPECT_EQ(gridOf(*bitmap), expected) << "mode " << mode;
-    EXPECT_EQ(Grid(19, 11, [&](int x, int y) { return rgnContainsPoint(bitmap.get(), y, x); }), expected);
+    EXPECT_EQ(makeGrid(19, 11, [&](int x, int y) { return rgnContainsPoint(bitmap.get(), y, x); }), expected);
     uint32_t area = 0;
     EXPECT_EQ(rgnGetArea(bitmap.get(), &area), SUCCESS);
-    EXPECT_EQ(static_cast<ptrdiff_t>(area), std::ranges::count(expected.cells, 1));
+    EXPECT_EQ(static_cast<ptrdiff_t>(area), std::ranges::count(expected.values, 1u));
   }
 }
 
@@ -149,7 +150,7 @@ void expectFilledAndCleared(TestBitmap bitmap) {
   const Grid grid = randomGrid(bitmap->width, bitmap->height, 3);
   std::vector<uint64_t> expected = valuesOf(*bitmap);
   const auto expectInside = [&](uint64_t value) {
-    for (size_t i = 0; i < expected.size(); ++i) expected[i] = grid.cells[i] ? value : expected[i];
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = grid.values[i] ? value : expected[i];
     EXPECT_EQ(valuesOf(*bitmap), expected) << bitmap->bitsPerPixel << " bits";
   };
   ASSERT_EQ(setGrid(*bitmap, grid), SUCCESS);
@@ -194,7 +195,7 @@ TEST(MaskBitmap, IsWhiteInsideTheRegion) {
     OwnedBitmap mask;
     ASSERT_EQ(rgnCreateMaskBitmap(bitmap.get(), mask.get(), sizeof(BitmapDesc)), SUCCESS);
     const Grid grid = gridOf(*bitmap);
-    EXPECT_EQ(valuesOf(*mask), std::vector<uint64_t>(grid.cells.begin(), grid.cells.end()));
+    EXPECT_EQ(valuesOf(*mask), grid.values);
     EXPECT_EQ(mask->viewPerspective, PERSP_LEFT_TOP);
     EXPECT_EQ(mask->region, nullptr);
     ASSERT_EQ(setGrid(*bitmap, randomGrid(21, 6, 4)), SUCCESS);

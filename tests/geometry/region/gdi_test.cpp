@@ -4,7 +4,7 @@
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/motion.h"
 #include "geometry/region/shapes.h"
-#include "grid.h"
+#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
 
 namespace vexo::test {
@@ -13,7 +13,7 @@ namespace {
 using testing::ElementsAre;
 
 Grid gridIn(HRGN region, int width, int height) {
-  return {width, height, [&](int x, int y) { return PtInRegion(region, x, y); }};
+  return makeGrid(width, height, [&](int x, int y) { return PtInRegion(region, x, y); });
 }
 
 HRGN cachedHrgn(BitmapDesc& bitmap, const RegionTransform* transform) {
@@ -34,7 +34,7 @@ Bytes regionData(const BitmapDesc& bitmap) {
 TEST(GdiRegions, ThousandsOfRectanglesSurviveTheTripThroughRegionData) {
   TestBitmap bitmap = blankBitmap(120, 80, 1);
   EXPECT_EQ(rgnGetRegionData(bitmap.get(), nullptr, 0, nullptr), 0);
-  const Grid checkerboard(120, 80, [](int x, int y) { return (x + y) % 2 == 0 && y != 7; });
+  const Grid checkerboard = makeGrid(120, 80, [](int x, int y) { return (x + y) % 2 == 0 && y != 7; });
   ASSERT_EQ(setGrid(*bitmap, checkerboard), SUCCESS);
   const Bytes bytes = regionData(*bitmap);
   const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
@@ -73,8 +73,8 @@ TEST(GdiRegions, TheCachedOneIsMovedForOffsetsAndRebuiltForAllElse) {
     const HRGN first = cachedHrgn(*bitmap, &view);
     view.xOffset = static_cast<int32_t>(perspective);
     EXPECT_EQ(cachedHrgn(*bitmap, &view), first);
-    const auto zoomed = [&](int x, int y) { return x >= view.xOffset && shown((x - view.xOffset) / 2, y / 3); };
-    EXPECT_EQ(gridIn(first, 30, 30), Grid(30, 30, zoomed)) << perspective;
+    const auto zoomed = [&](int x, int y) { return x >= view.xOffset && shown.at((x - view.xOffset) / 2, y / 3); };
+    EXPECT_EQ(gridIn(first, 30, 30), makeGrid(30, 30, zoomed)) << perspective;
   }
   EXPECT_EQ(gridIn(cachedHrgn(*bitmap, nullptr), 9, 6), grid);
   ASSERT_EQ(rgnMirrorLeftRight(bitmap.get()), SUCCESS);
@@ -110,8 +110,9 @@ TEST(GdiRegions, TheMaskIsWhiteInsideTheMappedRegion) {
   const Owned<HDC, DeleteDC> dc(CreateCompatibleDC(nullptr));
   SelectObject(dc.get(), bitmap->region->maskCache);
   const std::vector<int> box = boundsOf(*bitmap, &view);
-  const Grid white(33, 6, [&](int x, int y) { return GetPixel(dc.get(), x - box[0], y - box[1]) == 0xFFFFFF; });
-  EXPECT_EQ(white, Grid(33, 6, [&](int x, int y) { return grid(x / 3, 5 - y); }));
+  const Grid white =
+      makeGrid(33, 6, [&](int x, int y) { return GetPixel(dc.get(), x - box[0], y - box[1]) == 0xFFFFFF; });
+  EXPECT_EQ(white, makeGrid(33, 6, [&](int x, int y) { return grid.at(x / 3, 5 - y); }));
 }
 
 TEST(Shapes, CoverWhatGdiCovers) {
@@ -141,11 +142,11 @@ TEST(Shapes, CurvesEncloseTheirAreaAndNeedEnoughPoints) {
     return rgnSetCurveRegion(bitmap.get(), nullptr, &curve, RGNMODE_SET);
   };
   ASSERT_EQ(set(CURVE_BEZIER, 4, 0, CURVE_OPEN), SUCCESS);
-  EXPECT_TRUE(gridOf(*bitmap)(15, 20));
-  EXPECT_FALSE(gridOf(*bitmap)(28, 20));
+  EXPECT_TRUE(gridOf(*bitmap).at(15, 20));
+  EXPECT_FALSE(gridOf(*bitmap).at(28, 20));
   ASSERT_EQ(set(CURVE_CARDINAL, 4, 1, CURVE_CLOSED), SUCCESS);
-  EXPECT_TRUE(gridOf(*bitmap)(32, 20));
-  EXPECT_FALSE(gridOf(*bitmap)(34, 34));
+  EXPECT_TRUE(gridOf(*bitmap).at(32, 20));
+  EXPECT_FALSE(gridOf(*bitmap).at(34, 34));
 
   EXPECT_EQ(set(CURVE_BEZIER, 5, 0, CURVE_OPEN), ERR_INVALID_PARAMETER);
   EXPECT_EQ(set(CURVE_CARDINAL, 4, 1.5, CURVE_CLOSED), ERR_INVALID_PARAMETER);

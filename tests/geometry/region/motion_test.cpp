@@ -7,7 +7,7 @@
 
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/mapping.h"
-#include "grid.h"
+#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
 
 namespace vexo::test {
@@ -24,10 +24,6 @@ OwnedBitmap carrying(const Grid& grid, uint32_t perspective = PERSP_TOP_LEFT) {
   return bitmap;
 }
 
-Grid turnedClockwise(const Grid& grid) {
-  return {grid.height, grid.width, [&](int x, int y) { return grid(y, grid.height - 1 - x); }};
-}
-
 TEST(RegionMotion, MirrorsAndRightAnglesMoveEveryPixelExactly) {
   for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
     for (const int width : {8, 7}) {
@@ -38,7 +34,7 @@ TEST(RegionMotion, MirrorsAndRightAnglesMoveEveryPixelExactly) {
         if (angle != -18000) std::swap(bitmap->width, bitmap->height);
         const BitmapRegion* record = bitmap->region;
         ASSERT_EQ(rgnRotate(bitmap.get(), width, 6, angle), SUCCESS);
-        shown = turnedClockwise(shown);
+        shown = turned(shown, 1);
         EXPECT_EQ(asShown(gridOf(*bitmap), perspective), shown) << perspective << " by " << angle;
         EXPECT_EQ(bitmap->region, record);
       }
@@ -59,22 +55,23 @@ TEST(RegionMotion, OtherAnglesCarryADiscToWhereTrigonometryPutsIt) {
   };
   for (const int angle : {3000, 13500, -7000}) {
     for (const uint32_t perspective : {PERSP_TOP_LEFT, PERSP_BOTTOM_LEFT}) {
-      OwnedBitmap bitmap = carrying({60, 40, [&](int x, int y) { return distance(x, y, 45, 20) < 8; }}, perspective);
+      OwnedBitmap bitmap =
+          carrying(makeGrid(60, 40, [&](int x, int y) { return distance(x, y, 45, 20) < 8; }), perspective);
       bitmap->width = bitmap->height = 70;
       ASSERT_EQ(rgnRotate(bitmap.get(), 60, 40, angle), SUCCESS);
       const double turn = (perspective == PERSP_TOP_LEFT ? angle : -angle) * std::numbers::pi / 18000;
-      const Grid turned = gridOf(*bitmap);
-      const Grid expected(70, 70, [&](int x, int y) {
+      const Grid moved = gridOf(*bitmap);
+      const Grid expected = makeGrid(70, 70, [&](int x, int y) {
         const double fromCentre = distance(x, y, 35 + 15 * std::cos(turn), 35 + 15 * std::sin(turn));
-        return std::abs(fromCentre - 8) < 1.5 ? turned(x, y) : fromCentre < 8;
+        return std::abs(fromCentre - 8) < 1.5 ? moved.at(x, y) != 0 : fromCentre < 8;
       });
-      EXPECT_EQ(turned, expected) << angle;
+      EXPECT_EQ(moved, expected) << angle;
     }
   }
 }
 
 TEST(RegionMotion, AnUnclippedRegionKeepsWhatTurnsOutOfTheBitmap) {
-  OwnedBitmap bitmap = carrying({20, 20, [](int, int) { return true; }});
+  OwnedBitmap bitmap = carrying(makeGrid(20, 20, [](int, int) { return true; }));
   bitmap->flags |= BMF_REGION_NOCLIP;
   ASSERT_EQ(rgnRotate(bitmap.get(), 20, 20, 4500), SUCCESS);
   EXPECT_TRUE(rgnContainsPoint(bitmap.get(), 10, -2));
@@ -88,8 +85,10 @@ TEST(RegionMotion, ShearShiftsRowsFromTheBottomAsShown) {
     const Grid grid = randomGrid(9, 8, 5);
     OwnedBitmap bitmap = carrying(grid, perspective);
     ASSERT_EQ(rgnShear(bitmap.get(), perspective == PERSP_TOP_LEFT ? 2000 : -2000), SUCCESS);
-    const auto sheared = [&](int x, int y) { return grid(x - offsets[perspective == PERSP_TOP_LEFT ? 7 - y : y], y); };
-    EXPECT_EQ(gridOf(*bitmap), Grid(9, 8, sheared));
+    const auto sheared = [&](int x, int y) {
+      return grid.at(x - offsets[perspective == PERSP_TOP_LEFT ? 7 - y : y], y);
+    };
+    EXPECT_EQ(gridOf(*bitmap), makeGrid(9, 8, sheared));
     EXPECT_EQ(rgnShear(bitmap.get(), 9000), ERR_INVALID_PARAMETER);
   }
 }
@@ -102,7 +101,7 @@ TEST(RegionMotion, ACopyIsMovedClippedAndIndependent) {
   ASSERT_EQ(rgnCopyToBitmap(target.get(), source.get(), -3, -2), SUCCESS);
   EXPECT_EQ(gridOf(*source), grid);
   rgnRemoveRegion(source.get());
-  EXPECT_EQ(gridOf(*target), Grid(6, 4, [&](int x, int y) { return grid(x + 3, y + 2); }));
+  EXPECT_EQ(gridOf(*target), makeGrid(6, 4, [&](int x, int y) { return grid.at(x + 3, y + 2); }));
 }
 
 TEST(RegionMapping, ShowsTheSamePictureInEveryPairOfPerspectives) {
@@ -130,12 +129,12 @@ TEST(RegionMapping, ScalingCoversThePixelsThatANearestResizeTakesFromTheRegion) 
     bitmap->width = size.x;
     bitmap->height = size.y;
     EXPECT_EQ(gridOf(*bitmap),
-              Grid(size.x, size.y, [&](int x, int y) { return grid(x * 14 / size.x, y * 9 / size.y); }));
+              makeGrid(size.x, size.y, [&](int x, int y) { return grid.at(x * 14 / size.x, y * 9 / size.y); }));
   }
 }
 
 TEST(RegionMapping, OffsetsComeFirstInwardAndLastOutward) {
-  const Grid square(5, 5, [](int, int) { return true; });
+  const Grid square = makeGrid(5, 5, [](int, int) { return true; });
   OwnedBitmap bitmap = carrying(square);
   const RegionTransform halvedAndMoved{1, 1, 2, 1, 2, 10, 20};
   EXPECT_THAT(boundsOf(*bitmap, &halvedAndMoved), ElementsAre(10, 20, 13, 22));

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "geometry/region/flood.h"
-#include "grid.h"
+#include "geometry/region_grids.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
 #include "support/bitmaps.h"
@@ -22,7 +22,11 @@ TestBitmap rowOfColors(const std::vector<uint32_t>& colors) {
   return bitmap;
 }
 
-std::string marks(const BitmapDesc& bitmap) { return testing::PrintToString(gridOf(bitmap)).substr(1); }
+std::string marks(const BitmapDesc& bitmap) {
+  std::string text;
+  for (const uint64_t inside : gridOf(bitmap).values) text += inside ? '#' : '.';
+  return text;
+}
 
 bool isBetween(uint32_t color, const std::function<int(int shift)>& low, const std::function<int(int shift)>& high) {
   for (const int shift : {0, 8, 16}) {
@@ -35,7 +39,7 @@ bool isBetween(uint32_t color, const std::function<int(int shift)>& low, const s
 TEST(Selection, RgbRangesAgreeWithThePixelColorsAtEveryDepth) {
   for (const int bits : kAllDepths) {
     TestBitmap bitmap = noiseBitmap(23, 7, bits, bits % 8 == 0 ? Store::global : Store::disk);
-    const Grid expected(23, 7, [&](int x, int y) {
+    const Grid expected = makeGrid(23, 7, [&](int x, int y) {
       const uint32_t color = colorValueOf(quadOf(imgGetPixelColor(bitmap.get(), y, x)));
       return isBetween(
           color, [](int shift) { return shift == 0 ? 64 : 0; }, [](int shift) { return shift == 8 ? 191 : 255; });
@@ -89,11 +93,11 @@ TEST(Selection, AMaskGivesItsWhitePixelsWhateverItsFormatAndRegion) {
 }
 
 Grid connectedTo(Grid open, POINT seed) {
-  Grid reached(open.width, open.height, [](int, int) { return false; });
+  Grid reached = makeGrid(open.width, open.height, [](int, int) { return false; });
   for (std::deque<POINT> queue{seed}; !queue.empty(); queue.pop_front()) {
     const auto [x, y] = queue.front();
-    if (!open(x, y) || reached(x, y)) continue;
-    reached.cells[y * open.width + x] = 1;
+    if (!open.at(x, y) || reached.at(x, y)) continue;
+    reached.values[y * open.width + x] = 1;
     queue.insert(queue.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
   }
   return reached;
@@ -110,7 +114,8 @@ TEST(Flood, CoversWhatABreadthFirstSearchReaches) {
       const auto channel = [](uint32_t word, int shift) { return static_cast<int>(word >> shift & 0xFF); };
       const auto low = [&](int shift) { return channel(color, shift) - (gray ? 0xB0 : channel(kBelow, shift)); };
       const auto high = [&](int shift) { return channel(color, shift) + (gray ? 0xA0 : channel(kAbove, shift)); };
-      const Grid open(31, 19, [&](int x, int y) { return isBetween(imgGetPixelColor(bitmap.get(), y, x), low, high); });
+      const Grid open =
+          makeGrid(31, 19, [&](int x, int y) { return isBetween(imgGetPixelColor(bitmap.get(), y, x), low, high); });
       ASSERT_EQ(rgnSetFloodRegion(bitmap.get(), seed.x, seed.y, kBelow, kAbove, RGNMODE_SET), SUCCESS);
       EXPECT_EQ(gridOf(*bitmap), connectedTo(open, seed)) << bits << " bits";
     }

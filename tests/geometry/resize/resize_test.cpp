@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "../region/grid.h"
 #include "geometry/overlay/overlays.h"
+#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
@@ -44,19 +44,15 @@ std::vector<Values> bothWays(const Values& line, int bits, int to, uint32_t flag
           resized(grayBitmap(1, from, bits, line), 1, to, flags)};
 }
 
-Grid pictureOf(const BitmapDesc& bilevel) {
-  const Values values = valuesOf(bilevel);
-  return {bilevel.width, bilevel.height, [&](int x, int y) { return values[y * bilevel.width + x] != 0; }};
-}
-
 TestBitmap bitmapOf(const Grid& grid, Store store = Store::mapped) {
   TestBitmap bitmap = blankBitmap(grid.width, grid.height, 1, store);
-  setValues(*bitmap, {grid.cells.begin(), grid.cells.end()});
+  setValues(*bitmap, grid.values);
   return bitmap;
 }
 
 Grid nearestOf(const Grid& grid, int width, int height) {
-  return {width, height, [&](int x, int y) { return grid(x * grid.width / width, y * grid.height / height); }};
+  return makeGrid(width, height,
+                  [&](int x, int y) { return grid.at(x * grid.width / width, y * grid.height / height); });
 }
 
 TEST(Resize, NearestCopiesPixelsAtEveryDepthAndInEveryStorage) {
@@ -143,7 +139,7 @@ TEST(Resize, SignificantBitsAndSignsSurviveAveraging) {
 }
 
 TEST(Resize, PalettePicturesAreDitheredBackToTheirPalette) {
-  const Grid checkerboard(40, 40, [](int x, int y) { return (x + y) % 2 == 0; });
+  const Grid checkerboard = makeGrid(40, 40, [](int x, int y) { return (x + y) % 2 == 0; });
   const Values dithered = resized(bitmapOf(checkerboard), 20, 20, SIZE_AVERAGE);
   EXPECT_NEAR(std::accumulate(dithered.begin(), dithered.end(), 0.0), 200, 12);
 
@@ -153,20 +149,20 @@ TEST(Resize, PalettePicturesAreDitheredBackToTheirPalette) {
 }
 
 // Black is true.
-Grid bilevelModel(const Grid& black, int width, int height, int threshold) {
-  return {width, height, [&](int x, int y) {
-            const int left = x * black.width / width;
-            const int right = std::max((x + 1) * black.width / width, left + 1);
-            const int top = y * black.height / height;
-            const bool alone = y == 0 || (y - 1) * black.height / height != top;
-            const int rows = height < black.height ? (y + 1) * black.height / height - top
-                                                   : 1 + (alone && (y + 1) * black.height / height != top);
-            int count = 0;
-            for (int row = top; row < top + rows; ++row) {
-              for (int column = left; column < right; ++column) count += black(column, std::min(row, black.height - 1));
-            }
-            return count >= threshold;
-          }};
+Grid bilevelModel(const Grid& black, int width, int height, uint64_t threshold) {
+  return makeGrid(width, height, [&](int x, int y) {
+    const int left = x * black.width / width;
+    const int right = std::max((x + 1) * black.width / width, left + 1);
+    const int top = y * black.height / height;
+    const bool alone = y == 0 || (y - 1) * black.height / height != top;
+    const int rows = height < black.height ? (y + 1) * black.height / height - top
+                                           : 1 + (alone && (y + 1) * black.height / height != top);
+    uint64_t count = 0;
+    for (int row = top; row < top + rows; ++row) {
+      for (int column = left; column < right; ++column) count += black.at(column, std::min(row, black.height - 1));
+    }
+    return count >= threshold;
+  });
 }
 
 TEST(Resize, BilevelCountsTheBlackPixelsOfEachBlock) {
@@ -177,13 +173,15 @@ TEST(Resize, BilevelCountsTheBlackPixelsOfEachBlock) {
     for (const bool whiteFirst : {false, true}) {
       const uint32_t perspective = whiteFirst ? PERSP_BOTTOM_LEFT : PERSP_TOP_LEFT;
       const auto stored = [&](const Grid& grid) {
-        return asShown({grid.width, grid.height, [&](int x, int y) { return grid(x, y) == whiteFirst; }}, perspective);
+        return asShown(
+            makeGrid(grid.width, grid.height, [&](int x, int y) { return (grid.at(x, y) != 0) == whiteFirst; }),
+            perspective);
       };
       TestBitmap bitmap = bitmapOf(stored(black), whiteFirst ? Store::runs : Store::global);
       bitmap->viewPerspective = perspective;
       if (whiteFirst) std::swap(bitmap->palette[0], bitmap->palette[1]);
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), width, height, SIZE_BILEVEL | SIZE_AVERAGE), SUCCESS);
-      EXPECT_EQ(pictureOf(*bitmap), stored(expected)) << width << " x " << height;
+      EXPECT_EQ(storedGrid(*bitmap), stored(expected)) << width << " x " << height;
     }
   }
 }
@@ -206,10 +204,10 @@ TEST(Resize, IntoABitmapOfAnyPerspectiveShowsTheSamePicture) {
       TestBitmap target = blankBitmap(perspective < 5 ? 8 : 6, perspective < 5 ? 6 : 8, 1);
       target->viewPerspective = perspective;
       ASSERT_EQ(geoResizeIntoBitmap(source.get(), target.get(), flags), SUCCESS);
-      EXPECT_EQ(asShown(pictureOf(*target), perspective), nearestOf(shown, 8, 6)) << flags << " into " << perspective;
+      EXPECT_EQ(asShown(storedGrid(*target), perspective), nearestOf(shown, 8, 6)) << flags << " into " << perspective;
     }
   }
-  EXPECT_EQ(pictureOf(*source), shown);
+  EXPECT_EQ(storedGrid(*source), shown);
 }
 
 TEST(Resize, CompletesAMissingSideAndRefusesTheRest) {
@@ -259,7 +257,7 @@ class ResizeWithParts : public testing::Test {
       const int across = index == 0 ? shownAcross : 1;
       const int down = index == 0 ? shownDown : 1;
       EXPECT_THAT((std::vector{+slot.originX, +slot.originY}), ElementsAre(2 * across, 3 * down));
-      EXPECT_EQ(pictureOf(*slot.bitmap), nearestOf(overlay_, 5 * across, 4 * down));
+      EXPECT_EQ(storedGrid(*slot.bitmap), nearestOf(overlay_, 5 * across, 4 * down));
     }
   }
 
@@ -309,8 +307,13 @@ TEST_F(ResizeWithParts, AStopOrAFailedAllocationChangesNothing) {
       expectUnchanged();
     }
     const int failures = failEachInTurn(Fault::allocation, resize, [&](int32_t code) {
-      EXPECT_EQ(code, ERR_NO_MEMORY);
-      expectUnchanged();
+      if (code == SUCCESS) {  // the pixels found room on disk
+        expectParts(*bitmap, 2, 2);
+        bitmap = decorated();
+      } else {
+        EXPECT_EQ(code, ERR_NO_MEMORY);
+        expectUnchanged();
+      }
     });
     EXPECT_GT(failures, 10);
     expectParts(*bitmap, 2, 2);

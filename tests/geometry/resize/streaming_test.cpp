@@ -9,7 +9,7 @@
 #include "geometry/resize/resize.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
-#include "platform/row_layout.h"
+#include "platform/guard.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
 
@@ -145,6 +145,7 @@ TEST(StreamingResize, AsksForEachSourceRowOnceInOrderAndOnlyForTheWindow) {
 TEST(StreamingResize, NeedsNoMemoryForTheResult) {
   Feed feed;
   const Stream stream = feed.start(30'000, INT32_MAX, RESIZE_CUBIC);
+  feed.rows.reserve(4);
   Bytes row(3 * 30'000);
   {
     const InjectedFault fault(Fault::allocation, 0);

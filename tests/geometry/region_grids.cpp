@@ -1,4 +1,4 @@
-#include "grid.h"
+#include "geometry/region_grids.h"
 
 #include <gtest/gtest.h>
 
@@ -33,58 +33,29 @@ void expectWellFormed(const BitmapRegion& region) {
 
 }  // namespace
 
-Grid::Grid(int gridWidth, int gridHeight, const std::function<bool(int, int)>& isSet)
-    : width(gridWidth), height(gridHeight) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) cells.push_back(isSet(x, y) ? 1 : 0);
-  }
-}
-
-std::ostream& operator<<(std::ostream& stream, const Grid& grid) {
-  for (int y = 0; y < grid.height; ++y) {
-    stream << '\n';
-    for (int x = 0; x < grid.width; ++x) stream << (grid(x, y) ? '#' : '.');
-  }
-  return stream;
-}
-
 Grid randomGrid(int width, int height, uint32_t seed) {
   std::mt19937 random(seed);
   bool emptyRow = false;
   bool inside = false;
-  return {width, height, [&](int x, int) {
-            if (x == 0) emptyRow = random() % 5 == 0;
-            if (random() % 3 == 0) inside = !inside;
-            return inside && !emptyRow;
-          }};
+  return makeGrid(width, height, [&](int x, int) {
+    if (x == 0) emptyRow = random() % 5 == 0;
+    if (random() % 3 == 0) inside = !inside;
+    return inside && !emptyRow;
+  });
 }
 
 int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode, const RegionTransform* transform) {
   TestBitmap mask = blankBitmap(grid.width, grid.height, 1);
-  setValues(*mask, {grid.cells.begin(), grid.cells.end()});
+  setValues(*mask, grid.values);
   return rgnSetFromMask(&bitmap, transform, mask.get(), mode);
 }
 
 Grid gridOf(const BitmapDesc& bitmap) {
-  if (!bitmap.region) return {bitmap.width, bitmap.height, [](int, int) { return true; }};
+  if (!bitmap.region) return makeGrid(bitmap.width, bitmap.height, [](int, int) { return true; });
   expectWellFormed(*bitmap.region);
-  return {bitmap.width, bitmap.height, [&](int x, int y) {
-            return std::ranges::any_of(runsOf(*bitmap.region, y),
-                                       [&](RegionRun run) { return run.start <= x && x < run.end; });
-          }};
-}
-
-Grid asShown(const Grid& stored, uint32_t perspective) {
-  const bool transposed = perspective >= 5;
-  const bool fromRight = perspective == 2 || perspective == 3 || perspective == 6 || perspective == 7;
-  const bool fromBottom = perspective == 3 || perspective == 4 || perspective == 7 || perspective == 8;
-  const int width = transposed ? stored.height : stored.width;
-  const int height = transposed ? stored.width : stored.height;
-  return {width, height, [&](int x, int y) {
-            const int across = fromRight ? width - 1 - x : x;
-            const int down = fromBottom ? height - 1 - y : y;
-            return transposed ? stored(down, across) : stored(across, down);
-          }};
+  return makeGrid(bitmap.width, bitmap.height, [&](int x, int y) {
+    return std::ranges::any_of(runsOf(*bitmap.region, y), [&](RegionRun run) { return run.start <= x && x < run.end; });
+  });
 }
 
 std::vector<int> sidesOf(const RECT& rect) {
