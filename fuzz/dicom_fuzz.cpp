@@ -1,15 +1,20 @@
 // Loads any bytes as a data set, uses all that it holds, and saves it again.
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include "dicom/dataset/data_set.h"
+#include "kernel/bitmap/clone.h"
+#include "kernel/bitmap/overlay_block.h"
 
 namespace vexo {
 namespace {
 
 constexpr uint32_t kFramesTried = 3;
 constexpr uint32_t kLargestFrame = 1 << 16;
+constexpr uint32_t kLargestLut = 1 << 16;
+constexpr uint32_t kMostPixels = 1 << 12;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -46,6 +51,62 @@ void useImage(CDicomDataSet& dataSet, DicomElement* pixelData) {
   dataSet.DeleteFrame(pixelData, 0);
 }
 
+void useLuts(CDicomDataSet& dataSet) {
+  static std::vector<uint16_t> words(kLargestLut);
+  if (DicomModalityLut lut; dataSet.GetModalityLut(&lut, sizeof lut) == DCM_SUCCESS) {
+    dataSet.GetModalityLutData(words.data(), kLargestLut);
+    dataSet.SetModalityLut(&lut, words.data(), lut.descriptor.entries);
+  }
+  if (DicomPaletteLut lut; dataSet.GetPaletteLut(&lut, sizeof lut) == DCM_SUCCESS) {
+    std::vector<uint16_t> exact(lut.descriptors[DCM_PALETTE_GREEN].entries);
+    const auto count = static_cast<uint32_t>(exact.size());
+    dataSet.GetPaletteLutData(exact.data(), count, DCM_PALETTE_GREEN);
+    dataSet.SetPaletteLutData(exact.data(), count, DCM_PALETTE_GREEN);
+  }
+  if (DicomWindow window; dataSet.GetWindow(0, &window, sizeof window) == DCM_SUCCESS) dataSet.SetWindow(1, &window);
+  if (DicomVoiLut lut; dataSet.GetVoiLut(0, &lut, sizeof lut) == DCM_SUCCESS) {
+    uint16_t few[3];
+    dataSet.GetVoiLutData(0, few, std::size(few));
+    dataSet.SetVoiLut(0, &lut, few, std::size(few));
+  }
+}
+
+void useOverlays(CDicomDataSet& dataSet) {
+  uint32_t count = 0;
+  dataSet.GetOverlayCount(&count);
+  for (uint32_t index = 0; index < count; ++index) {
+    OverlayAttributes attributes;
+    uint32_t group = 0;
+    BOOL complete = FALSE;
+    char layer[4];
+    dataSet.GetOverlayActivationLayer(index, layer, sizeof layer);
+    if (dataSet.GetOverlayAttributes(index, &attributes, sizeof attributes, &group, &complete) != DCM_SUCCESS) continue;
+    const uint32_t last = attributes.details.frameCount - 1;
+    if (OwnedBitmap plane; dataSet.GetOverlayBitmap(index, plane.get(), sizeof *plane, last) == DCM_SUCCESS) {
+      dataSet.SetOverlayBitmap(group / 2, plane.get(), 1);
+    }
+    dataSet.SetOverlayAttributes(group / 2, &attributes, 0);
+  }
+  dataSet.DeleteOverlay(0);
+}
+
+// A few bytes of JPEG may rightly stand for a picture of gigabytes, so large images are left out.
+void useBitmaps(CDicomDataSet& dataSet, uint32_t choice) {
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  DicomFrameInfo info;
+  if (dataSet.GetFrameInfo(pixelData, &info, 0) != DCM_SUCCESS || uint64_t{info.rows} * info.columns > kMostPixels)
+    return;
+  OwnedBitmap bitmap;
+  const uint32_t flags = choice & (DCM_FRAME_OVERLAYS | DCM_FRAME_MODALITY_LUT | DCM_FRAME_VOI_LUT);
+  if (dataSet.GetFrame(pixelData, bitmap.get(), sizeof *bitmap, 0, flags, nullptr, 0) != DCM_SUCCESS) return;
+  dataSet.InsertFrame(pixelData, bitmap.get(), 1, DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_RGB, 0, 0, DCM_FRAME_OVERLAYS,
+                      nullptr, 0);
+  const uint32_t frames = dataSet.GetFrameCount(pixelData);
+  if (frames > kFramesTried) return;
+  dataSet.ChangeTransferSyntaxByIndex(choice / 8 % DCM_SYNTAX_J2K, FLT_QUALITY_FINEST, choice / 128 % 2 != 0);
+  require(dataSet.GetFrameCount(pixelData) == frames);
+}
+
 void saveInEachEncoding(CDicomDataSet& dataSet) {
   for (const uint32_t flags : {DCM_DS_IMPLICIT_LITTLE | 0, DCM_DS_EXPLICIT_LITTLE | DCM_SAVE_GROUP_LENGTHS,
                                DCM_DS_EXPLICIT_BIG | DCM_SAVE_DEFINED_LENGTHS}) {
@@ -75,6 +136,9 @@ void exercise(std::span<const uint8_t> input) {
 
   CDicomDataSet copy;
   require(copy.CopyDS(nullptr, &dataSet, nullptr) == DCM_SUCCESS);
+  useBitmaps(copy, std::accumulate(input.begin(), input.end(), 0u));
+  useLuts(copy);
+  useOverlays(copy);
   if (DicomElement* pixelData = dataSet.FindLastElement(nullptr, TAG_PIXEL_DATA, FALSE)) useImage(dataSet, pixelData);
   for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
        element = dataSet.GetNextElement(element, FALSE, TRUE)) {

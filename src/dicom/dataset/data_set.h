@@ -420,7 +420,7 @@ class CDicomDataSet {
   void refreshOffsetTable(DicomElement* pixelData);
 
   uint16_t encodeFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t index, const FrameRequest& request);
-  uint16_t insertFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t index, FrameRequest request);
+  uint16_t insertFrame(DicomElement* pixelData, BitmapDesc* bitmap, uint32_t index, const FrameRequest& request);
   uint16_t insertFrames(DicomElement* pixelData, BitmapList list, uint32_t firstIndex, const FrameRequest& request);
   template <class Insert>
   uint16_t replaceFrames(DicomElement* pixelData, FrameRequest request, Insert insert);

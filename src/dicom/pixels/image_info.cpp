@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/lut/lut_data.h"
 #include "dicom/pixels/segmented_lut.h"
 #include "kernel/bitmap/descriptor.h"
 #include "platform/row_layout.h"
@@ -10,7 +11,6 @@
 namespace vexo {
 namespace {
 
-constexpr uint32_t kMaxPaletteEntries = 65536;
 constexpr uint32_t kMaxIndexedEntries = 256;
 constexpr uint32_t kSegmentedBits = 16;
 constexpr uint32_t kPhotometricCharacters = 30;
@@ -40,7 +40,7 @@ void readPaletteDescriptors(Attributes attributes, DicomImageInfo& info) {
     }
     // The count is unsigned even in a descriptor whose VR is SS.
     const auto entries = static_cast<uint16_t>(values[0]);
-    info.*kPalettes[colour] = {{entries == 0 ? kMaxPaletteEntries : entries, values[1], values[2]}, nullptr};
+    info.*kPalettes[colour] = {{entries == 0 ? kMaxLutEntries : entries, values[1], values[2]}, nullptr};
   }
   info.maxEntries = std::max({info.red.entries, info.green.entries, info.blue.entries});
   info.minFirst = std::min({info.red.first, info.green.first, info.blue.first});
@@ -178,11 +178,7 @@ uint16_t CDicomDataSet::ExpandSegmentedPalettes(DicomImageInfo* info) {
     const DicomPalette& palette = info->*kPalettes[colour];
     const DicomElement* element = FindChildElement(nullptr, TAG_SEGMENTED_RED_PALETTE_DATA + colour);
     if (!palette.data || !element || !element->hasValue()) continue;
-    DicomArray<uint16_t> segments;
-    if (!segments.resize(element->length / 2)) return DCM_NO_MEMORY;
-    if (!ValueReader(*element).read(segments.data(), element->length / 2 * 2)) return DCM_READ_FAILED;
-    const uint16_t code = ExpandSegmentedLut(segments, {palette.data, palette.entries});
-    if (code != DCM_SUCCESS) return code;
+    if (const uint16_t code = expandSegmentedElement(*element, {palette.data, palette.entries})) return code;
   }
   return DCM_SUCCESS;
 }
@@ -198,10 +194,14 @@ uint16_t CDicomDataSet::loadPaletteData(DicomImageInfo& info) {
       return DCM_NO_MEMORY;
     }
     std::fill_n(palette.data, palette.entries, 0);
-    const uint32_t plain =
-        GetAttributeValues(nullptr, TAG_RED_PALETTE_DATA + colour, palette.data, 0, palette.entries, DCM_VALUE_WORD);
+    const DicomElement* plain = FindChildElement(nullptr, TAG_RED_PALETTE_DATA + colour);
     const DicomElement* segments = FindChildElement(nullptr, TAG_SEGMENTED_RED_PALETTE_DATA + colour);
-    segmented = segmented || (plain == 0 && segments && segments->hasValue());
+    if (!plain || !plain->hasValue()) {
+      segmented = segmented || (segments && segments->hasValue());
+    } else if (const uint16_t code =
+                   readLutData(*plain, palette.entries, palette.bits, {palette.data, palette.entries})) {
+      return code;
+    }
   }
   if (!segmented) return DCM_SUCCESS;
   const bool allWords =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dicom/base/codes.h"
+#include "dicom/values/value_store.h"
 #include "platform/bytes.h"
 
 namespace vexo {
@@ -64,6 +65,14 @@ class Expansion {
 uint16_t ExpandSegmentedLut(std::span<const uint16_t> segments, std::span<uint16_t> table) {
   std::fill(table.begin(), table.end(), 0);
   return Expansion({reinterpret_cast<const uint8_t*>(segments.data()), segments.size_bytes()}, table).run();
+}
+
+uint16_t expandSegmentedElement(const DicomElement& element, std::span<uint16_t> table) {
+  if (!element.hasValue()) return DCM_READ_FAILED;
+  DicomArray<uint16_t> segments;
+  if (!segments.resize(element.length / 2)) return DCM_NO_MEMORY;
+  if (!ValueReader(element).read(segments.data(), element.length / 2 * 2)) return DCM_READ_FAILED;
+  return ExpandSegmentedLut(segments, table);
 }
 
 }  // namespace vexo

@@ -1,0 +1,263 @@
+#include <gmock/gmock.h>
+
+#include "bitmap_fixtures.h"
+#include "kernel/palette/color_value.h"
+#include "kernel/palette/palette.h"
+#include "support/faults.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+using namespace std::string_literals;
+
+using Bitmaps = ImageTest;
+
+// Long runs, short ones and noise, in rows longer than the longest run.
+Picture mixedPicture(int channels, int bits, uint32_t seed = 1) {
+  Picture picture = noisePicture(301, 5, channels, bits, seed);
+  for (int x = 0; x < picture.width; ++x) {
+    for (int channel = 0; channel < channels; ++channel) {
+      picture.at(x, 1, channel) = picture.at(x, 2, channel) = picture.at(0, 0, channel);
+      picture.at(x, 3, channel) = picture.at(x / (channel + 2), 4, channel);
+    }
+  }
+  return picture;
+}
+
+TEST_F(Bitmaps, WithoutLossDecodeInOtherProgramsAndInOurs) {
+  const std::pair<uint32_t, const char*> kinds[] = {
+      {DCM_COMPRESSION_NONE, "dcmconv"}, {DCM_COMPRESSION_RLE, "dcmdrle"}, {DCM_COMPRESSION_JPEG_LOSSLESS, "dcmdjpeg"}};
+  for (const auto& [kind, decoder] : kinds) {
+    for (const auto& [channels, bits] : {std::pair(1, 8), {1, 16}, {3, 8}}) {
+      SCOPED_TRACE(Message() << decoder << ' ' << channels << 'x' << bits);
+      startOver();
+      const std::vector frames{mixedPicture(channels, bits, 1), mixedPicture(channels, bits, 2)};
+      ASSERT_EQ(dataSet.InsertFrames(nullptr, listOf(frames).get(), 0, kind,
+                                     channels == 1 ? DCM_PHOTOMETRIC_MONOCHROME2 : DCM_PHOTOMETRIC_RGB, 0, 0, 0),
+                DCM_SUCCESS);
+      EXPECT_EQ(pixelData()->vr, kind == DCM_COMPRESSION_NONE && bits == 16 ? VR_OW : VR_OB);
+      EXPECT_TRUE(decodedBy(decoder, frames[0], 2) == frames);
+      EXPECT_TRUE(decodedBy("gdcmconv --raw", frames[0], 2) == frames);
+      EXPECT_TRUE(picture(1) == frames[1]);
+    }
+  }
+}
+
+TEST_F(Bitmaps, InLossyJpegAreLabelledForWhatTheyHold) {
+  const std::tuple<int, int, const char*, const char*> cases[] = {{1, 8, UID_JPEG_BASELINE, "MONOCHROME2"},
+                                                                  {1, 12, UID_JPEG_EXTENDED, "MONOCHROME2"},
+                                                                  {3, 8, UID_JPEG_BASELINE, "YBR_FULL_422"}};
+  for (const auto& [channels, bits, syntax, photometric] : cases) {
+    SCOPED_TRACE(Message() << channels << 'x' << bits);
+    startOver();
+    const Picture photo = photoPicture(45, 31, channels, bits);
+    ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG), DCM_SUCCESS);
+    EXPECT_EQ(shown(TAG_TRANSFER_SYNTAX_UID), syntax);
+    EXPECT_EQ(shown(TAG_PHOTOMETRIC_INTERPRETATION), photometric);
+    EXPECT_EQ(shown(TAG_BITS_STORED), std::to_string(bits));
+    EXPECT_GT(psnr(decodedBy("dcmdjpeg", photo)[0], photo), 40);
+    if (channels == 1) {
+      EXPECT_GT(psnr(decodedBy("gdcmconv --raw", photo)[0], photo), 40);
+    } else {
+      // This program leaves the samples as luminance and colour differences.
+      dir.run("gdcmconv --raw in out");
+      load("out");
+    }
+    Picture ours = picture();
+    ours.bits = bits;
+    EXPECT_GT(psnr(ours, photo), 40);
+  }
+}
+
+TEST_F(Bitmaps, ComeFromFramesThatOtherProgramsEncoded) {
+  for (const auto& [channels, bits] : {std::pair(1, 8), {1, 16}, {3, 8}}) {
+    startOver();
+    const Picture photo = photoPicture(46, 31, channels, bits);
+    ASSERT_EQ(insert(photo, DCM_COMPRESSION_NONE), DCM_SUCCESS);
+    save("in");
+    dir.run("dcmcrle in a && dcmcjpeg +e1 in b && gdcmconv --rle in c && gdcmconv --jpeg in d && dcmconv +tb in e" +
+            (bits == 8 ? " && dcmcjpeg +eb +q 100 +s4 in f"s : ""s));
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+      load(name);
+      EXPECT_TRUE(picture() == photo) << name << ' ' << channels << 'x' << bits;
+    }
+    if (bits > 8) continue;
+    load("f");
+    EXPECT_GT(psnr(picture(), decodedBy("dcmdjpeg", photo)[0]), 45) << channels;
+  }
+}
+
+TEST_F(Bitmaps, AreMadeFromEveryNativeLayout) {
+  struct Case {
+    const char* photometric;
+    uint16_t samples, allocated, stored, planar;
+    std::string bytes;
+    std::vector<uint16_t> expected;
+  };
+  const Case cases[] = {{"RGB", 3, 8, 8, 1, "\1\2\3\4\5\6", {1, 3, 5, 2, 4, 6}},
+                        {"RGB",
+                         3,
+                         16,
+                         12,
+                         0,
+                         word(4095) + word(0) + word(2048) + word(0xF000) + word(16) + word(0),
+                         {255, 0, 128, 0, 1, 0}},
+                        {"YBR_FULL", 3, 8, 8, 0, "\x0A\x80\x80\x4C\x55\xFF", {10, 10, 10, 254, 0, 0}},
+                        {"ARGB", 4, 8, 8, 0, "\7\1\2\3\7\4\5\6", {1, 2, 3, 4, 5, 6}},
+                        {"CMYK", 4, 8, 8, 0, "\xFF\0\0\0\0\0\0\x80"s, {0, 255, 255, 127, 127, 127}},
+                        {"MONOCHROME2", 1, 12, 12, 0, "\x23\x61\x45", {0x123, 0x456}},
+                        {"MONOCHROME2", 1, 32, 32, 0, longWord(70000) + longWord(90000), {0, 65535}}};
+  for (const Case& test : cases) {
+    addImage(dataSet, 1, 2);
+    setWord(dataSet, TAG_SAMPLES_PER_PIXEL, test.samples);
+    setWord(dataSet, TAG_BITS_ALLOCATED, test.allocated);
+    setWord(dataSet, TAG_BITS_STORED, test.stored);
+    setWord(dataSet, TAG_HIGH_BIT, test.stored - 1);
+    setWord(dataSet, TAG_PLANAR_CONFIGURATION, test.planar);
+    dataSet.SetAttributeText(nullptr, TAG_PHOTOMETRIC_INTERPRETATION, test.photometric);
+    put(dataSet, TAG_PIXEL_DATA, VR_OW, test.bytes);
+    EXPECT_EQ(picture().samples, test.expected) << test.photometric << ' ' << test.allocated;
+  }
+}
+
+TEST_F(Bitmaps, AreFittedToTheImageThatIsThere) {
+  TestBitmap first = bitmapOf(blankPicture(4, 2, 1, 16));
+  first->lowBit = 2;
+  first->highBit = 13;
+  ASSERT_EQ(insert(*first, DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_MONOCHROME2), DCM_SUCCESS);
+  EXPECT_EQ(shown(TAG_BITS_STORED) + ' ' + shown(TAG_HIGH_BIT), "12 13");
+  put(dataSet, TAG_SLICE_VECTOR, VR_US, word(1));
+
+  Picture whiteBelow = blankPicture(8, 4, 3);
+  std::fill(whiteBelow.samples.begin() + 48, whiteBelow.samples.end(), 255);
+  TestBitmap upsideDown = bitmapOf(whiteBelow);
+  upsideDown->viewPerspective = PERSP_BOTTOM_LEFT;
+  ASSERT_EQ(dataSet.InsertFrame(nullptr, upsideDown.get(), 0, DCM_COMPRESSION_JPEG_LOSSLESS, DCM_PHOTOMETRIC_RGB, 0, 0,
+                                0, nullptr, 0),
+            DCM_SUCCESS);
+  EXPECT_TRUE(pictureOf(*upsideDown) == whiteBelow);
+  EXPECT_THAT(picture(0).samples, ElementsAre(0x3FFC, 0x3FFC, 0x3FFC, 0x3FFC, 0, 0, 0, 0));
+  EXPECT_EQ(shown(TAG_TRANSFER_SYNTAX_UID), UID_EXPLICIT_LITTLE_ENDIAN);
+  EXPECT_EQ(shown(TAG_NUMBER_OF_FRAMES), "2");
+  EXPECT_FALSE(has(TAG_SLICE_VECTOR));
+}
+
+TEST_F(Bitmaps, JoinAYbrImageInItsOwnModel) {
+  const Picture photo = photoPicture(9, 7, 3);
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_NONE), DCM_SUCCESS);
+  dataSet.SetAttributeText(nullptr, TAG_PHOTOMETRIC_INTERPRETATION, "YBR_FULL");
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_NONE), DCM_SUCCESS);
+  EXPECT_LE(maxDifference(picture(1), photo), 1);
+}
+
+TEST_F(Bitmaps, KeepTheirColoursInAPaletteImage) {
+  const auto indexed = [](std::array<RGBQUAD, 2> colours) {
+    TestBitmap bitmap = blankBitmap(2, 1, 8);
+    std::fill_n(bitmap->palette, bitmap->colors, grayQuad(0));
+    std::copy(colours.begin(), colours.end(), bitmap->palette + 1);
+    setValues(*bitmap, {1, 2});
+    return bitmap;
+  };
+  const RGBQUAD red = rgbQuad(200, 10, 20), blue = rgbQuad(30, 40, 180);
+  ASSERT_EQ(insert(*indexed({red, blue}), DCM_COMPRESSION_RLE, DCM_PHOTOMETRIC_PALETTE_COLOR), DCM_SUCCESS);
+  ASSERT_EQ(insert(*indexed({blue, red}), DCM_COMPRESSION_RLE, DCM_PHOTOMETRIC_PALETTE_COLOR), DCM_SUCCESS);
+  EXPECT_THAT(valuesOf(*decoded(1)), ElementsAre(2, 1));
+  EXPECT_TRUE(sameColor(decoded(1)->palette[2], blue));
+  save("in");
+  dir.run("dcm2pnm +F 2 in out");
+  EXPECT_THAT(fromPnm(dir.read("out")).samples, ElementsAre(30, 40, 180, 200, 10, 20));
+
+  startOver();
+  EXPECT_EQ(insert(*indexed({red, blue}), DCM_COMPRESSION_J2K_LOSSLESS, DCM_PHOTOMETRIC_PALETTE_COLOR),
+            DCM_BAD_PHOTOMETRIC);
+  EXPECT_EQ(insert(*indexed({red, blue}), DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_ARGB), DCM_BAD_PARAMETER);
+  EXPECT_EQ(insert(*indexed({red, blue}), DCM_COMPRESSION_JPEG_LS, DCM_PHOTOMETRIC_RGB), DCM_UNSUPPORTED_COMPRESSION);
+  EXPECT_FALSE(has(TAG_PIXEL_DATA) || has(TAG_ROWS) || has(TAG_RED_PALETTE_DATA));
+}
+
+TEST_F(Bitmaps, PassTheirRowsToCallbacksThatMayStopThem) {
+  TestBitmap bitmap = bitmapOf(blankPicture(2, 3, 1));
+  const auto encode = [&](int32_t answer) {
+    const DicomRowCallback mark = [](BitmapDesc*, uint8_t* row, uint32_t y, uint32_t, UserData user) WINAPI {
+      row[0] = static_cast<uint8_t>(y + 1);
+      return static_cast<int32_t>(user);
+    };
+    return dataSet.EncodeFrame(nullptr, bitmap.get(), 0, DCM_COMPRESSION_RLE, DCM_PHOTOMETRIC_MONOCHROME1, 0, 0, 0,
+                               mark, answer);
+  };
+  EXPECT_EQ(encode(77), 77);
+  EXPECT_EQ(encode(0), DCM_OPERATION_FAILED);
+  ASSERT_EQ(encode(SUCCESS), DCM_SUCCESS);
+  EXPECT_EQ(pixelData()->childCount, 2u);
+  EXPECT_EQ(imgGetGrayKind(decoded().get()), GRAY_FALLING);
+
+  std::string log;
+  const RowCallback hear = [](FileInfo* info, BitmapDesc*, uint8_t* row, uint32_t flags, int32_t, int32_t,
+                              UserData user) WINAPI {
+    *reinterpret_cast<std::string*>(user) +=
+        info->compression + (' ' + std::to_string(flags)) + ':' + std::to_string(*row) + ' ';
+    return SUCCESS;
+  };
+  const OwnedList list = listOf({});
+  EXPECT_EQ(dataSet.GetFrames(pixelData(), list.get(), 0, DCM_ALL, 0, hear, reinterpret_cast<UserData>(&log)),
+            DCM_SUCCESS);
+  EXPECT_EQ(log, "Run Length 7:1 Run Length 3:2 Run Length 11:3 ");
+
+  BitmapDesc out;
+  EXPECT_EQ(dataSet.GetFrame(nullptr, &out, sizeof out, 1, 0, nullptr, 0), DCM_NO_PIXEL_DATA);
+  EXPECT_EQ(dataSet.GetFrame(nullptr, &out, 4, 0, 0, nullptr, 0), static_cast<uint16_t>(ERR_STRUCT_SIZE));
+  dataSet.CodecSlots().decoders.makeBitmap = nullptr;
+  EXPECT_EQ(dataSet.GetFrame(nullptr, &out, sizeof out, 0, 0, nullptr, 0), DCM_DECODER_MISSING);
+}
+
+TEST_F(Bitmaps, ReplaceAllFramesOrNone) {
+  const Picture old = photoPicture(9, 7, 1);
+  const std::vector fresh{photoPicture(6, 5, 3, 8, 2), photoPicture(6, 5, 3, 8, 3)};
+  const OwnedList list = listOf(fresh);
+  for (const Fault fault : {Fault::write, Fault::allocation}) {
+    const auto prepare = [&] {
+      dataSet.ClearDS();
+      EXPECT_EQ(insert(old, DCM_COMPRESSION_RLE), DCM_SUCCESS);
+      return savedText(dataSet);
+    };
+    const std::string before = prepare();
+    const auto replace = [&] {
+      return dataSet.SetFrames(nullptr, list.get(), DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_RGB, 0, 0, 0);
+    };
+    const int struck = failEachInTurn(fault, replace, [&](uint16_t code) {
+      if (code != DCM_SUCCESS) {
+        EXPECT_TRUE(savedText(dataSet) == before);
+      } else {
+        EXPECT_TRUE(picture(0) == fresh[0] && picture(1) == fresh[1]);
+        prepare();
+      }
+    });
+    EXPECT_GT(struck, 1);
+    EXPECT_EQ(dataSet.GetFrameCount(nullptr), 2u);
+    EXPECT_TRUE(picture(1) == fresh[1]);
+  }
+}
+
+TEST_F(Bitmaps, LeaveTheWindowAndTheFlagWhenThePixelModuleIsKept) {
+  put(dataSet, TAG_WINDOW_CENTER, VR_DS, "40");
+  put(dataSet, TAG_PIXEL_DATA, VR_OB, "", addItem(dataSet, put(dataSet, TAG_ICON_IMAGE_SEQUENCE, VR_SQ, "")));
+  put(dataSet, TAG_PIXEL_DATA, VR_OB, "");
+  dataSet.SetKeepPixelModule(TRUE);
+  const Picture photo = photoPicture(4, 3, 3);
+  ASSERT_EQ(
+      dataSet.SetFrame(nullptr, bitmapOf(photo).get(), DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_RGB, 0, 0, 0, nullptr, 0),
+      DCM_SUCCESS);
+  EXPECT_EQ(dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE), pixelData());
+  EXPECT_EQ(storedText(dataSet, TAG_WINDOW_CENTER), "40");
+
+  const OwnedList list = listOf({photo});
+  imgInsertBitmapListItem(list.get(), LIST_END, nullptr);
+  EXPECT_EQ(dataSet.InsertFrames(nullptr, list.get(), DCM_APPEND, DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_RGB, 0, 0, 0),
+            DCM_IMAGE_CONVERSION_FAILED);
+  EXPECT_EQ(dataSet.GetFrameCount(nullptr), 2u);
+  EXPECT_TRUE(dataSet.GetKeepPixelModule());
+}
+
+}  // namespace
+}  // namespace vexo::test
