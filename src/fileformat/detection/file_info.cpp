@@ -1,8 +1,8 @@
 #include "fileformat/detection/file_info.h"
 
 #include <algorithm>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 

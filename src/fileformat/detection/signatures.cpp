@@ -114,15 +114,8 @@ constexpr Signature kMiddle[] = {
 };
 
 constexpr Signature kLate[] = {
-    {"FORM", "IFF"},
-    {"CAT ", "IFF"},
-    {"LIST", "IFF"},
-    {"RIFF", {}, DETECT_RIFF},
-    {"\0\0\x27\x0A"sv, "SHP"},
-    {"AC1012", "DWG"},
-    {"AC1013", "DWG"},
-    {"AC1014", "DWG"},
-    {"AC1015", "DWG"},
+    {"FORM", "IFF"},   {"CAT ", "IFF"},   {"LIST", "IFF"},   {"RIFF", {}, DETECT_RIFF}, {"\0\0\x27\x0A"sv, "SHP"},
+    {"AC1012", "DWG"}, {"AC1013", "DWG"}, {"AC1014", "DWG"}, {"AC1015", "DWG"},
 };
 
 constexpr Signature kLast[] = {
@@ -213,10 +206,9 @@ Verdict byWpgVersion(FileHandle file, Header&) {
 using Test = Verdict (*)(FileHandle, Header&);
 
 constexpr Test kTests[] = {
-    byIconDirectory, byPcxFields,      byMixedRasterMarker, byTable<kLeading>, byCmpHeader,
-    bySecondSector,  byTable<kMiddle>, byCgmCommand,        byFlicMagic,       byWindowDumpFields,
-    byTable<kLate>,  byXmlDeclaration, byTable<kLast>,      byTargaFields,     byMetafileHeader,
-    byWpgVersion,
+    byIconDirectory,  byPcxFields,   byMixedRasterMarker, byTable<kLeading>,  byCmpHeader,    bySecondSector,
+    byTable<kMiddle>, byCgmCommand,  byFlicMagic,         byWindowDumpFields, byTable<kLate>, byXmlDeclaration,
+    byTable<kLast>,   byTargaFields, byMetafileHeader,    byWpgVersion,
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "fileformat/dicom_plugin/entries.h"
 
 #include "fileformat/dicom_plugin/plugin.h"
+#include "fileformat/filters/contexts.h"
+#include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"
@@ -9,8 +11,8 @@
 namespace vexo {
 namespace {
 
-DicomSaveTexts textsOf(const FileThreadState& state) {
-  const auto text = [&](DicomText index) {
+PluginSaveTexts textsOf(const FileThreadState& state) {
+  const auto text = [&](PluginText index) {
     const Comment& comment = state.comments[index];
     return textOf({reinterpret_cast<const char*>(comment.data), comment.length});
   };
@@ -35,9 +37,12 @@ int32_t gatherRows(const SaveContext& save, BitmapDesc& picture) {
   const ScopeExit end([&] { save.rows.end(save.bitmap, &rows, &flags, nullptr, &work); });
   int32_t code = save.rows.begin(save.bitmap, &rows, save.bitsPerPixel, &flags, nullptr, 0, 0, 0, &work);
   if (code != SUCCESS) return code;
-  code = geoCloneBitmapDesc(&picture, rows, sizeof picture, rows->width, rows->height, rows->bitsPerPixel, CLONE_ALL);
+  code = imgCreateBitmap(&picture, sizeof picture, MEM_CONVENTIONAL, rows->width, rows->height, rows->bitsPerPixel,
+                         rows->colorOrder, work->targetPalette, save.bitmap->viewPerspective, nullptr, 0);
+  if (code == SUCCESS) code = clrCopyBitRange(&picture, rows);
   if (code != SUCCESS) return code;
-  picture.viewPerspective = save.bitmap->viewPerspective;
+  picture.xResolution = rows->xResolution;
+  picture.yResolution = rows->yResolution;
   picture.flags |= save.bitmap->flags & BMF_SIGNED;
   RowWriter writer(picture);
   for (int32_t y = 0; y < picture.height && code == SUCCESS; ++y) {
@@ -53,37 +58,41 @@ bool addsPage(const SaveOptions& options) {
 
 }  // namespace
 
-int32_t WINAPI fltInfoDIC(InfoFilterContext* context) {
-  const DicomInfoRequest request{context->handle, context->info, context->settings, context->options.page};
+int32_t WINAPI fltInfoDIC(void* argument) {
+  auto* context = static_cast<InfoFilterContext*>(argument);
+  const PluginInfoRequest request{context->handle, context->info, context->settings, context->options.page};
   const int32_t code = dcmPluginGetInfo(&request);
   if (code == SUCCESS && context->context) context->context->pageCount = context->info->pageCount;
   return code;
 }
 
-int32_t WINAPI fltLoadDIC(LoadContext* context) {
-  const DicomLoadRequest request{context->fileName,    context->bitmap,   context->info,        context->rowCallback,
-                                 context->rowUserData, context->settings, context->options.page};
+int32_t WINAPI fltLoadDIC(void* argument) {
+  auto* context = static_cast<LoadContext*>(argument);
+  const PluginLoadRequest request{context->fileName,    context->bitmap,   context->info,        context->rowCallback,
+                                  context->rowUserData, context->settings, context->options.page};
   return dcmPluginLoad(&request);
 }
 
-int32_t WINAPI fltSaveDIC(SaveContext* context) {
+int32_t WINAPI fltSaveDIC(void* argument) {
+  auto* context = static_cast<SaveContext*>(argument);
   if (addsPage(context->options)) return ERR_UNSUPPORTED_FORMAT;
   OwnedBitmap gathered;
   if (context->rowCallback) {
     if (const int32_t code = guarded([&] { return gatherRows(*context, *gathered); }); code != SUCCESS) return code;
   }
-  const DicomSaveRequest request{.fileName = context->fileName,
-                                 .bitmap = context->rowCallback ? gathered.get() : context->bitmap,
-                                 .settings = context->settings,
-                                 .texts = textsOf(*context->threadState),
-                                 .format = context->format,
-                                 .quality = context->quality};
+  const PluginSaveRequest request{.fileName = context->fileName,
+                                  .bitmap = context->rowCallback ? gathered.get() : context->bitmap,
+                                  .settings = context->settings,
+                                  .texts = textsOf(*context->threadState),
+                                  .format = context->format,
+                                  .quality = context->quality};
   return dcmPluginSave(&request);
 }
 
-int32_t WINAPI fltCommentDIC(CommentContext* context) {
-  const DicomAttributeRequest request{context->fileName, context->index, reinterpret_cast<char*>(context->buffer),
-                                      context->size, context->settings};
+int32_t WINAPI fltCommentDIC(void* argument) {
+  auto* context = static_cast<CommentContext*>(argument);
+  const PluginAttributeRequest request{context->fileName, context->index, reinterpret_cast<char*>(context->buffer),
+                                       context->size, context->settings};
   return dcmPluginGetAttribute(&request);
 }
 

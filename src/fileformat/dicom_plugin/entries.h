@@ -3,18 +3,18 @@
 
 #include <cstdint>
 
-#include "fileformat/filters/contexts.h"
+#include "platform/windows_types.h"
 
 namespace vexo {
 
 extern "C" {
 
-int32_t WINAPI fltInfoDIC(InfoFilterContext* context);
-int32_t WINAPI fltLoadDIC(LoadContext* context);
+int32_t WINAPI fltInfoDIC(void* argument);
+int32_t WINAPI fltLoadDIC(void* argument);
 
 // A file gets one picture, so a page that is to be added to one is refused. The thread's comments are its texts.
-int32_t WINAPI fltSaveDIC(SaveContext* context);
-int32_t WINAPI fltCommentDIC(CommentContext* context);
+int32_t WINAPI fltSaveDIC(void* argument);
+int32_t WINAPI fltCommentDIC(void* argument);
 }
 
 }  // namespace vexo

@@ -114,13 +114,14 @@ void describe(FileInfo& info, const DicomFrameInfo& frame, const Page& page) {
   info.yResolution = static_cast<int32_t>(frame.yResolution);
 }
 
-int32_t deliver(const BitmapDesc& frame, const DicomLoadRequest& request) {
+int32_t deliver(const BitmapDesc& frame, const PluginLoadRequest& request) {
   BitmapDesc& description = *request.description;
   const auto resolution = std::pair(description.xResolution, description.yResolution);
   imgFreeBitmap(&description);
   clrFreeLut(&description);
   int32_t code = geoCloneBitmapDesc(&description, &frame, sizeof description, frame.width, frame.height,
                                     frame.bitsPerPixel, CLONE_PARTS);
+  if (code == SUCCESS) code = clrCopyBitRange(&description, &frame);
   if (code != SUCCESS) return code;
   description.flags |= frame.flags & BMF_SIGNED;
   // The file's information has the last word, as it knows the caller's default.
@@ -170,11 +171,12 @@ std::string formatted(const std::tm& time, const char* format) {
   return {text.data(), std::strftime(text.data(), text.size(), format, &time)};
 }
 
-bool writeAttributes(CDicomDataSet& dataSet, const DicomSaveTexts& texts) {
+bool writeAttributes(CDicomDataSet& dataSet, const PluginSaveTexts& texts) {
   AttributeWriter attributes(dataSet);
   const auto set = [&](uint32_t tag, std::string_view given, std::string_view otherwise = {}) {
     const std::string_view text = given.empty() ? otherwise : given;
-    attributes.check((text.empty() ? attributes.setEmpty(tag) : dataSet.SetAttributeText(nullptr, tag, text)) != nullptr);
+    attributes.check((text.empty() ? attributes.setEmpty(tag) : dataSet.SetAttributeText(nullptr, tag, text)) !=
+                     nullptr);
   };
   const DicomUid base = dcmCreateUid();
   const std::tm now = platform::localTime();
@@ -220,7 +222,7 @@ BOOL WINAPI dcmPluginIsEmf(FileHandle file) {
          std::string_view(&header[kSignatureOffset], 4) == " EMF";
 }
 
-int32_t WINAPI dcmPluginGetInfo(const DicomInfoRequest* request) {
+int32_t WINAPI dcmPluginGetInfo(const PluginInfoRequest* request) {
   DicomStream stream;
   return withDataSet(request, [&](CDicomDataSet& dataSet) {
     if (dcmPluginIsEmf(request->file)) return ERR_INVALID_FORMAT;
@@ -236,7 +238,7 @@ int32_t WINAPI dcmPluginGetInfo(const DicomInfoRequest* request) {
   });
 }
 
-int32_t WINAPI dcmPluginLoad(const DicomLoadRequest* request) {
+int32_t WINAPI dcmPluginLoad(const PluginLoadRequest* request) {
   return withDataSet(request, [&](CDicomDataSet& dataSet) {
     if (const int32_t code = loadResult(dataSet.LoadDS(request->fileName, 0)); code != SUCCESS) return code;
     const Page page = findPage(dataSet, request->page);
@@ -247,7 +249,7 @@ int32_t WINAPI dcmPluginLoad(const DicomLoadRequest* request) {
   });
 }
 
-int32_t WINAPI dcmPluginGetAttribute(const DicomAttributeRequest* request) {
+int32_t WINAPI dcmPluginGetAttribute(const PluginAttributeRequest* request) {
   return withDataSet(request, [&](CDicomDataSet& dataSet) {
     if (const int32_t code = loadResult(dataSet.LoadDS(request->fileName, 0)); code != SUCCESS) return code;
     const uint32_t position = request->index - DCM_TEXT_PATIENT_NAME;
@@ -261,7 +263,7 @@ int32_t WINAPI dcmPluginGetAttribute(const DicomAttributeRequest* request) {
   });
 }
 
-int32_t WINAPI dcmPluginSave(const DicomSaveRequest* request) {
+int32_t WINAPI dcmPluginSave(const PluginSaveRequest* request) {
   return withDataSet(request, [&](CDicomDataSet& dataSet) {
     if (const int32_t code = checkAllocated(request->bitmap); code != SUCCESS) return code;
     const Coding* coding = codingFor(request->format, request->quality);

@@ -16,16 +16,16 @@ namespace vexo {
 BOOL WINAPI dcmPluginIsEmf(FileHandle file);
 
 // The pages are the frames of all Pixel Data, from 1. A number outside them means the nearest. The file stays open.
-struct DicomInfoRequest {
+struct PluginInfoRequest {
   FileHandle file;
   FileInfo* info;
   const ThreadSettings* settings;
   int32_t page;
 };
 
-int32_t WINAPI dcmPluginGetInfo(const DicomInfoRequest* request);
+int32_t WINAPI dcmPluginGetInfo(const PluginInfoRequest* request);
 
-struct DicomLoadRequest {
+struct PluginLoadRequest {
   const char* fileName;
   BitmapDesc* description;  // receives all of the frame but its pixels, and owns the palette and the LUT then
   FileInfo* info;           // handed on to the callback
@@ -36,10 +36,10 @@ struct DicomLoadRequest {
 };
 
 // A result of the callback other than SUCCESS ends it, and is its own.
-int32_t WINAPI dcmPluginLoad(const DicomLoadRequest* request);
+int32_t WINAPI dcmPluginLoad(const PluginLoadRequest* request);
 
 // The indexes of the texts. To the file format layer they are comments: those of a file, and the thread's for a save.
-enum DicomText : uint32_t {
+enum PluginText : uint32_t {
   DCM_TEXT_PATIENT_NAME = 10,
   DCM_TEXT_PATIENT_ID,
   DCM_TEXT_PATIENT_BIRTH_DATE,
@@ -54,7 +54,7 @@ enum DicomText : uint32_t {
   DCM_TEXT_ACCESSION_NUMBER,  // only saved
 };
 
-struct DicomAttributeRequest {
+struct PluginAttributeRequest {
   const char* fileName;
   uint32_t index;
   char* buffer;
@@ -63,25 +63,25 @@ struct DicomAttributeRequest {
 };
 
 // Gives the length of the text without a buffer, and with one the length of as much as fits before a terminator.
-int32_t WINAPI dcmPluginGetAttribute(const DicomAttributeRequest* request);
+int32_t WINAPI dcmPluginGetAttribute(const PluginAttributeRequest* request);
 
 // In the form that DICOM encodes them in. An empty one gets a default.
-struct DicomSaveTexts {
+struct PluginSaveTexts {
   std::string_view patientName, patientId, birthDate, sex;
   std::string_view studyUid, studyDate, studyTime, referringPhysician, accessionNumber;
   std::string_view modality, seriesNumber;
 };
 
-struct DicomSaveRequest {
+struct PluginSaveRequest {
   const char* fileName;
   BitmapDesc* bitmap;
   const ThreadSettings* settings;
-  DicomSaveTexts texts;
+  PluginSaveTexts texts;
   int32_t format;   // one of the FMT_DICOM_ numbers
   int32_t quality;  // for JPEG and JPEG 2000, where 0 means lossless
 };
 
 // Writes a Secondary Capture image.
-int32_t WINAPI dcmPluginSave(const DicomSaveRequest* request);
+int32_t WINAPI dcmPluginSave(const PluginSaveRequest* request);
 
 }  // namespace vexo

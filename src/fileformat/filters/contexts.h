@@ -1,4 +1,5 @@
-// The single argument of each filter entry. A filter may be built apart from the layer, so the 32-bit layouts are fixed.
+// The single argument of each filter entry. A filter may be built apart from the layer, so the 32-bit layouts are
+// fixed.
 //
 // A new context holds the layer's services and the calling thread's settings. It is valid until the entry returns,
 // and the entry gives SUCCESS or a code.

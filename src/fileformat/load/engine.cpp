@@ -15,7 +15,6 @@
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
 
-
 namespace vexo::fileformat {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fileformat/load/engine.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/runs.h"
 

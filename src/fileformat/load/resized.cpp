@@ -187,9 +187,9 @@ int32_t resizeInto(BitmapDesc* target, uint32_t structSize, Shape shape, LoaderT
   }
 
   ResizeContext* resize = nullptr;
-  int32_t code = geoStartResize(&source, shape.width, shape.height, shape.bits, palette, count,
-                                resizeFlagsFor(shape, source), fmtFeedResizeRow, reinterpret_cast<UserData>(&context),
-                                &resize);
+  int32_t code =
+      geoStartResize(&source, shape.width, shape.height, shape.bits, palette, count, resizeFlagsFor(shape, source),
+                     fmtFeedResizeRow, reinterpret_cast<UserData>(&context), &resize);
   if (code != SUCCESS) return code;
   const Owned<ResizeContext*, geoStopResize> owner(resize);
   code = imgCreateBitmap(target, structSize, MEM_CONVENTIONAL, shape.width, shape.height, shape.bits, shape.order,

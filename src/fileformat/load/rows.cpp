@@ -258,8 +258,9 @@ int32_t replay(LoadState& state) {
 int32_t WINAPI fmtStoreRows(FileInfo* info, BitmapDesc* source, uint8_t* rows, uint32_t rowFlags, int32_t firstRow,
                             int32_t rowCount, UserData state) {
   if (!source || !state) return ERR_INVALID_PARAMETER;
-  return guarded(
-      [&] { return store(*reinterpret_cast<LoadState*>(state), info, *source, {rows, rowFlags, firstRow, rowCount}); });
+  return guarded([&] {
+    return store(*reinterpret_cast<LoadState*>(state), info, *source, {rows, rowFlags, firstRow, rowCount});
+  });
 }
 
 int32_t WINAPI fmtCollectRows(FileInfo*, BitmapDesc*, uint8_t* rows, uint32_t rowFlags, int32_t firstRow,

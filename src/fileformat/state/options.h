@@ -11,7 +11,7 @@
 
 namespace vexo {
 
-inline constexpr uint32_t LOADOPT_KEEP_PERSPECTIVE = 0x10;       // pixels and sizes stay as the file stores them
+inline constexpr uint32_t LOADOPT_KEEP_PERSPECTIVE = 0x10;        // pixels and sizes stay as the file stores them
 inline constexpr uint32_t LOADOPT_DESCRIBE_AS_STORED = 1u << 31;  // only a description does
 
 struct LoadOptions {
