@@ -8,6 +8,9 @@ namespace vexo::platform {
 // The program that was started, as opposed to the libraries that it loaded.
 HMODULE mainModule();
 
+// Null when it cannot be loaded.
+HMODULE loadModule(const char* file);
+
 using AnyFunction = void (*)();
 
 // Null when the module exports no such name.

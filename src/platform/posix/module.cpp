@@ -11,6 +11,8 @@ namespace vexo::platform {
 
 HMODULE mainModule() { return static_cast<HMODULE>(dlopen(nullptr, RTLD_LAZY)); }
 
+HMODULE loadModule(const char* file) { return static_cast<HMODULE>(dlopen(file, RTLD_LAZY)); }
+
 // ELF has no calling-convention decoration, so "_name@36" is looked up as "name".
 AnyFunction findExport(HMODULE module, const char* name) {
   std::string_view plain = name;

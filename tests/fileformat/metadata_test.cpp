@@ -1,0 +1,181 @@
+#include <thread>
+
+#include "fileformat/metadata/file_metadata.h"
+#include "fileformat/test_filter.h"
+#include "platform/guard.h"
+
+namespace vexo::test {
+namespace {
+
+using testing::ElementsAre;
+using Metadata = WithTestFilter;
+using Markers = Owned<MarkerCollection*, fmtFreeMarkers>;
+
+const uint8_t* bytesOf(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+
+// One marker without data for each letter, whose code it is.
+Markers markersOf(std::string_view codes) {
+  MarkerCollection* markers = nullptr;
+  fmtCreateMarkers(&markers);
+  for (const char code : codes) fmtInsertMarker(code, 0, nullptr, markers);
+  return Markers(markers);
+}
+
+std::string codesOf(MarkerCollection* markers) {
+  std::string codes;
+  uint32_t size = 0;
+  for (uint32_t i = 0, code = 0; fmtGetMarker(markers, i, &code, &size, nullptr) == SUCCESS; ++i) codes += code;
+  return codes;
+}
+
+TEST_F(Metadata, MarkersHaveTheirFileForm) {
+  const Markers markers = markersOf("");
+  ASSERT_EQ(fmtInsertMarkerAt(markers.get(), 5, 0xD9, 0, nullptr), SUCCESS);
+  ASSERT_EQ(fmtInsertMarkerAt(markers.get(), 0, 0xE1, 3, bytesOf("abc")), SUCCESS);
+  EXPECT_THAT(Bytes(markers->data, markers->data + markers->size),
+              ElementsAre(0xFF, 0xE1, 0, 5, 'a', 'b', 'c', 0xFF, 0xD9));
+  Bytes data(65534);
+  uint32_t size = 2;
+  EXPECT_EQ(fmtGetMarker(markers.get(), 0, nullptr, &size, data.data()), ERR_BUFFER_FULL);
+  EXPECT_EQ(fmtInsertMarker(0xFE, 65534, data.data(), markers.get()), ERR_MARKER_TOO_LONG);
+  EXPECT_EQ(fmtInsertMarker(0xFE, 1, nullptr, markers.get()), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fmtInsertMarker(0xFE, 65533, data.data(), markers.get()), SUCCESS);
+
+  markers->size = 6;
+  uint32_t count = 0;
+  EXPECT_EQ(fmtCountMarkers(markers.get(), &count), SUCCESS);
+  EXPECT_EQ(markers->data[3], 4) << "a length that reaches past the end is cut";
+  markers->size = 3;
+  EXPECT_EQ(fmtCountMarkers(markers.get(), &count), ERR_INVALID_PARAMETER);
+}
+
+TEST_F(Metadata, AnEnumerationRebuildsByItsResults) {
+  const MarkerCallback atB = [](uint32_t code, uint32_t, const uint8_t*, UserData result, InsertMarkerFunction insert,
+                                MarkerCollection* rebuilt) WINAPI -> int32_t {
+    if (code == 'c') insert('x', 0, nullptr, rebuilt);
+    return code == 'b' ? static_cast<int32_t>(result) : 1;
+  };
+  const std::pair<int32_t, const char*> kCases[] = {{1, "abxc"}, {5, "axc"}, {2, "abc"}, {7, "ac"},  {6, "a"},
+                                                    {3, "a"},    {8, "a"},   {0, "abc"}, {-9, "abc"}};
+  for (const auto& [result, codes] : kCases) {
+    const Markers markers = markersOf("abc");
+    EXPECT_EQ(fmtEnumMarkers(markers.get(), 0, atB, result), std::min(result, SUCCESS));
+    EXPECT_EQ(codesOf(markers.get()), codes) << result;
+  }
+  const Markers markers = markersOf("abacad");
+  EXPECT_EQ(fmtDeleteMarkers(markers.get(), 'a', 2), SUCCESS);
+  EXPECT_EQ(fmtDeleteMarkerAt(markers.get(), 1), SUCCESS);
+  EXPECT_EQ(fmtDeleteMarkerAt(markers.get(), 3), ERR_MARKER_NOT_FOUND);
+  EXPECT_EQ(fmtInsertMarkerAt(markers.get(), 1, 'z', 0, nullptr), SUCCESS);
+  EXPECT_EQ(codesOf(markers.get()), "bzad");
+}
+
+TEST_F(Metadata, EachThreadHasItsOwnStoresAndOptions) {
+  const uint32_t value = 0x01020304;
+  EXPECT_EQ(fmtSetComment(244, bytesOf("note"), 4), 4);
+  EXPECT_EQ(fmtSetComment(245, bytesOf("note"), 4), ERR_INVALID_PARAMETER);
+  for (const uint16_t tag : {256, 257, 258}) fmtSetTag(tag, 3, 1, &value);
+  EXPECT_EQ(fmtSetTag(256, 4, 1, &value), SUCCESS);
+  EXPECT_EQ(fmtSetTag(257, 0, 0, nullptr), SUCCESS);
+  EXPECT_EQ(fmtSetTag(259, 12, 1 << 29, &value), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fmtSetSaveMarkers(markersOf("ab").get(), 0), SUCCESS);
+  J2kFileOptions j2k{.tileWidth = 63};
+  EXPECT_EQ(fmtSetJ2kFileOptions(&j2k), ERR_J2K_TILE_SIZE);
+  DpiOptions dpi{.value = 300};
+  EXPECT_EQ(fmtSetDpiOptions(&dpi), SUCCESS);
+  EXPECT_EQ(fmtGetRenderOptions(nullptr, 95), ERR_STRUCT_SIZE);
+
+  const auto look = [&] {
+    uint32_t read = 0;
+    MarkerCollection* markers = nullptr;
+    fmtGetTag(256, nullptr, nullptr, &read);
+    fmtGetSaveMarkers(&markers, 0);
+    fmtGetDpiOptions(&dpi, sizeof dpi);
+    return std::tuple(fmtGetComment(244, nullptr, 0), read, fmtGetTag(257, nullptr, nullptr, nullptr),
+                      codesOf(Markers(markers).get()), dpi.value);
+  };
+  std::thread([&] { EXPECT_EQ(look(), std::tuple(0, 0u, 0, "", 96u)); }).join();
+  EXPECT_EQ(look(), std::tuple(4, value, 0, "ab", 300u));
+}
+
+TEST_F(Metadata, EachOperationReachesTheFormatsThatHaveIt) {
+  // Every entry answers with its filter's index, negated.
+  const FilterEntry answer = [](void*) WINAPI { return -static_cast<int32_t>(*indexOfCode(running())) - 100; };
+  for (const auto entry : {&FilterRecord::fltGetTag, &FilterRecord::fltSetTag, &FilterRecord::fltComment,
+                           &FilterRecord::fltSetComment, &FilterRecord::fltSizeComment, &FilterRecord::fltGetStamp,
+                           &FilterRecord::fltSetStamp, &FilterRecord::fltGetComment}) {
+    plant(entry, answer);
+  }
+  EXPECT_EQ(fmtWriteFileTags(file, nullptr), ERR_NO_TAGS);
+  fmtSetTag(256, 1, 1, "x");
+  constexpr int32_t kCmp = -101, kTif = -102, kPng = -108, kFpx = -124;
+  constexpr int32_t kNo = ERR_UNSUPPORTED_FORMAT, kNoStamp = ERR_STAMP_UNSUPPORTED;
+  const std::pair<int32_t, std::array<int32_t, 8>> kCases[] = {
+      {FMT_TIF_96, {kTif, kTif, kTif, kTif, kNo, kTif, kNoStamp, kCmp}},
+      {FMT_TIF_155, {kTif, kNo, kTif, kNo, kNo, kNoStamp, kNoStamp, kCmp}},
+      {FMT_JPEG_444_11, {kCmp, kCmp, kCmp, kCmp, kNo, kNoStamp, kCmp, kCmp}},
+      {FMT_PNG, {kNo, kNo, kPng, kNo, kNo, kNoStamp, kNoStamp, kCmp}},
+      {FMT_FPX, {kNo, kNo, kFpx, kFpx, kFpx, kFpx, kFpx, kCmp}}};
+  for (const auto& [number, expected] : kCases) {
+    format = number;
+    BitmapDesc stamp;
+    uint32_t size = 0;
+    const std::array results{fmtReadMemoryTag("BM......", 256, nullptr, nullptr, nullptr, 8, nullptr),
+                             fmtWriteFileTags(file, nullptr),
+                             fmtReadFileComment(file, 0, nullptr, 0, nullptr),
+                             fmtWriteFileComments(file, nullptr),
+                             fmtGetFileCommentSize(file, 0, &size, nullptr),
+                             fmtReadFileStamp(file, &stamp, kDesc, nullptr),
+                             fmtWriteFileStamp(file, &stamp, nullptr),
+                             fmtUpdateJpegFile(file, UPDATE_TAGS, nullptr)};
+    EXPECT_EQ(results, expected) << number;
+  }
+}
+
+TEST_F(Metadata, WhatAFilterFindsReachesTheCaller) {
+  format = FMT_TIF_96;
+  on<&FilterRecord::fltGetTag, GetTagContext>([](GetTagContext& context) {
+    context.type = 5;
+    context.count = context.tag;
+    return SUCCESS;
+  });
+  EXPECT_EQ(fmtReadFileTag(file, 3, nullptr, nullptr, nullptr, nullptr), 24);
+
+  on<&FilterRecord::fltGetStamp, GetStampContext>([](GetStampContext& context) {
+    *context.stamp = blankBitmap(1, 1, 24).release();
+    context.stamp->colorOrder = PIXORDER_RGB;
+    context.stamp->data[0] = 9;
+    return SUCCESS;
+  });
+  OwnedBitmap stamp;
+  ASSERT_EQ(fmtReadFileStamp(file, stamp.get(), kDesc, nullptr), SUCCESS);
+  EXPECT_THAT(pixelsOf(*stamp), ElementsAre(0, 0, 9, 0));
+
+  MarkerCollection* markers = nullptr;
+  EXPECT_EQ(fmtLoadMarkers(file, &markers, 0), ERR_UNSUPPORTED_FORMAT);
+  on<&FilterRecord::fltGetMarkers, GetMarkersContext>(
+      [](GetMarkersContext& context) { return context.insert(context.flags, 0, nullptr, context.markers); });
+  ASSERT_EQ(fmtLoadMarkers(file, &markers, 'm'), SUCCESS);
+  EXPECT_EQ(codesOf(Markers(markers).get()), "m");
+
+  format = FMT_FPX;
+  on<&FilterRecord::fltGetComment, GetCommentContext>([](GetCommentContext& context) {
+    context.comments[1] = {context.buffer, --context.size};
+    return SUCCESS;
+  });
+  on<&FilterRecord::fltSetComment, SetCommentContext>(
+      [](SetCommentContext& context) { return static_cast<int32_t>(context.comments[1].length + context.index); });
+  uint8_t buffer[8];
+  uint8_t* data[2] = {};
+  uint32_t lengths[2] = {};
+  uint32_t size = sizeof buffer;
+  CommentTable table{2, data, lengths};
+  ASSERT_EQ(fmtReadFileCommentTable(file, 0, &table, buffer, &size, nullptr), SUCCESS);
+  EXPECT_EQ(std::tuple(size, data[1]), std::tuple(7u, +buffer));
+  EXPECT_EQ(fmtWriteFileCommentTable(file, 10, &table, nullptr), 17);
+  table.count = -1;
+  EXPECT_EQ(fmtWriteFileCommentTable(file, 10, &table, nullptr), ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace vexo::test
