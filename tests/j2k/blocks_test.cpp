@@ -121,6 +121,7 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
       const auto coded = std::span(symbols).first(count);
       ASSERT_TRUE(length <= total && (raw || length >= before)) << round;
       ASSERT_TRUE(decodes({segment, segment + length}, raw, coded)) << round;
+      ASSERT_TRUE(length == 0 || segment[length - 1] != 0xFF) << round;
       ASSERT_TRUE(raw || length <= std::max(state.next, 0) || !decodes({segment, segment + length - 1}, raw, coded))
           << round;
       before = length;
