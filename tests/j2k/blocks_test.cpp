@@ -105,15 +105,17 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
     for (int pass = 0; pass < 4; ++pass) {
       const size_t first = symbols.size();
       symbols.resize(first + (round % 100 == 0 ? 4000 : random() % 3 == 0 ? random() % 3 : random() % 200));
-      for (size_t i = first; i < symbols.size(); ++i)
+      for (size_t i = first; i < symbols.size(); ++i) {
         symbols[i] = symbolOf(random() % contextsInUse, random() % odds != 0);
+      }
       j2kMqEncode(coder, segment, contexts, std::span(symbols).subspan(first), platform::bestSimdLevel());
       ends.emplace_back(coder, symbols.size());
     }
     const int total = j2kMqFlush(coder, segment, shortest);
     ASSERT_TRUE(decodes({segment, segment + total}, raw, symbols)) << round;
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < total; ++i) {
       ASSERT_TRUE(segment[i] != 0xFF || (i + 1 < total && segment[i + 1] < 0x90)) << round;
+    }
 
     int before = 0;
     for (const auto& [state, count] : ends) {

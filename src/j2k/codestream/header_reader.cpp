@@ -51,8 +51,9 @@ bool storeParameters(J2kCodestream& codestream, const MarkerSegment& segment, in
 
 void readComment(J2kCodestream& codestream, ByteReader fields) {
   const auto kind = static_cast<CommentKind>(fields.big<uint16_t>());
-  if (kind <= CommentKind::text && !fields.atEnd())
+  if (kind <= CommentKind::text && !fields.atEnd()) {
     j2kSetCommentData(j2kAppendComment(codestream), fields.rest(), kind);
+  }
 }
 
 int32_t j2kReadMainHeader(J2kCodestream& codestream) {
