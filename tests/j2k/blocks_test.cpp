@@ -131,6 +131,24 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
   }
 }
 
+// Random symbols carry into the byte after 0xFF only once in many thousands of codewords. These do.
+TEST(J2kMqCoder, ACarryAfterAllOnesMakesNoMarker) {
+  constexpr uint64_t kDecisions = 0x8123478BBDD0B4A4;
+  std::vector<Symbol> symbols;
+  for (int i = 0; i < 64; ++i) symbols.push_back(symbolOf(kUniformContext, kDecisions >> i & 1));
+  Bytes buffer(1 + j2kMqRoomFor(symbols.size()));
+  MqContexts contexts;
+  j2kMqResetContexts(contexts);
+  J2kMqCoder coder = j2kMqStart(false);
+  j2kMqEncode(coder, &buffer[1], contexts, symbols, platform::bestSimdLevel());
+  const auto codeword = std::span(buffer).subspan(1, j2kMqFlush(coder, &buffer[1], true));
+
+  const auto allOnes = std::find(codeword.begin(), codeword.end(), 0xFF);
+  ASSERT_GE(codeword.end() - allOnes, 2);
+  EXPECT_THAT(allOnes[1], testing::AllOf(testing::Ge(0x80), testing::Le(0x8F)));
+  EXPECT_TRUE(decodes(codeword, false, symbols));
+}
+
 J2kCodeBlock randomBlock(std::mt19937& random, int planes) {
   J2kCodeBlock block{.region{{0, 1 + static_cast<Coord>(random() % 64)}, {0, 1 + static_cast<Coord>(random() % 64)}},
                      .style = static_cast<uint8_t>(random() % 64),
