@@ -34,6 +34,16 @@ void readTile(J2kTile& tile) {
   }
 }
 
+void readTiles(J2kCodestream& codestream) {
+  const Rect grid = j2kGetTileGrid(codestream);
+  for (Coord i = 0; i < grid.area(); ++i) {
+    J2kTile* tile = nullptr;
+    if (j2kOpenTile(codestream, grid.pointAt(i), tile) != SUCCESS) continue;
+    readTile(*tile);
+    j2kCloseTile(*tile);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     j2kRestrictInput(*codestream, chosen(1) ? 1 : 0, 0, chosen(2) ? 1 : 0, chosen(5) ? 1 : 0, region);
   }
 
-  const Rect grid = j2kGetTileGrid(*codestream);
-  for (Coord i = 0; i < grid.area(); ++i) {
-    J2kTile* tile = nullptr;
-    if (j2kOpenTile(*codestream, grid.pointAt(i), tile) != SUCCESS) continue;
-    readTile(*tile);
-    j2kCloseTile(*tile);
-  }
+  if (chosen(7)) j2kSetPersistent(*codestream);
+  readTiles(*codestream);
+  j2kRestrictInput(*codestream, 0, 0, 0, 0, std::nullopt);
+  readTiles(*codestream);
   return 0;
 }

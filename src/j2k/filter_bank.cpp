@@ -100,8 +100,9 @@ double j2kBasisEnergy(const J2kFilterBank& bank, FilterKind kind, int depth) {
     const int support = bank.support(filter);
     Response finer;
     for (int k = -reach; k <= reach; ++k) {
-      for (int j = -support; j <= support; ++j)
+      for (int j = -support; j <= support; ++j) {
         finer[2 * k + j] += bank.filters[filter][kMaxLiftingSteps + j] * basis[k];
+      }
     }
     basis = finer;
     reach = 2 * reach + support;

@@ -105,15 +105,17 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
     for (int pass = 0; pass < 4; ++pass) {
       const size_t first = symbols.size();
       symbols.resize(first + (round % 100 == 0 ? 4000 : random() % 3 == 0 ? random() % 3 : random() % 200));
-      for (size_t i = first; i < symbols.size(); ++i)
+      for (size_t i = first; i < symbols.size(); ++i) {
         symbols[i] = symbolOf(random() % contextsInUse, random() % odds != 0);
+      }
       j2kMqEncode(coder, segment, contexts, std::span(symbols).subspan(first), platform::bestSimdLevel());
       ends.emplace_back(coder, symbols.size());
     }
     const int total = j2kMqFlush(coder, segment, shortest);
     ASSERT_TRUE(decodes({segment, segment + total}, raw, symbols)) << round;
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < total; ++i) {
       ASSERT_TRUE(segment[i] != 0xFF || (i + 1 < total && segment[i + 1] < 0x90)) << round;
+    }
 
     int before = 0;
     for (const auto& [state, count] : ends) {
@@ -121,11 +123,30 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
       const auto coded = std::span(symbols).first(count);
       ASSERT_TRUE(length <= total && (raw || length >= before)) << round;
       ASSERT_TRUE(decodes({segment, segment + length}, raw, coded)) << round;
+      ASSERT_TRUE(length == 0 || segment[length - 1] != 0xFF) << round;
       ASSERT_TRUE(raw || length <= std::max(state.next, 0) || !decodes({segment, segment + length - 1}, raw, coded))
           << round;
       before = length;
     }
   }
+}
+
+// Random symbols carry into the byte after 0xFF only once in many thousands of codewords. These do.
+TEST(J2kMqCoder, ACarryAfterAllOnesMakesNoMarker) {
+  constexpr uint64_t kDecisions = 0x8123478BBDD0B4A4;
+  std::vector<Symbol> symbols;
+  for (int i = 0; i < 64; ++i) symbols.push_back(symbolOf(kUniformContext, kDecisions >> i & 1));
+  Bytes buffer(1 + j2kMqRoomFor(symbols.size()));
+  MqContexts contexts;
+  j2kMqResetContexts(contexts);
+  J2kMqCoder coder = j2kMqStart(false);
+  j2kMqEncode(coder, &buffer[1], contexts, symbols, platform::bestSimdLevel());
+  const auto codeword = std::span(buffer).subspan(1, j2kMqFlush(coder, &buffer[1], true));
+
+  const auto allOnes = std::find(codeword.begin(), codeword.end(), 0xFF);
+  ASSERT_GE(codeword.end() - allOnes, 2);
+  EXPECT_THAT(allOnes[1], testing::AllOf(testing::Ge(0x80), testing::Le(0x8F)));
+  EXPECT_TRUE(decodes(codeword, false, symbols));
 }
 
 J2kCodeBlock randomBlock(std::mt19937& random, int planes) {

@@ -42,8 +42,9 @@ TEST(J2kCodestream, EveryOptionDecodesExactly) {
   std::vector<Bytes> streams;
   for (const Recipe& recipe : losslessRecipes()) streams.push_back(Encoding(picture, recipe).run());
   const std::vector<Picture> decoded = decodeIndependently(streams);
-  for (size_t i = 0; i < streams.size(); ++i)
+  for (size_t i = 0; i < streams.size(); ++i) {
     EXPECT_TRUE(decoded[i] == picture) << i << " " << losslessRecipes()[i].name;
+  }
 }
 
 TEST(J2kCodestream, IrreversibleOptionsDecodeClosely) {
@@ -58,8 +59,9 @@ TEST(J2kCodestream, IrreversibleOptionsDecodeClosely) {
     streams.push_back(Encoding(picture, recipe).run());
   }
   const std::vector<Picture> decoded = decodeIndependently(streams);
-  for (size_t i = 0; i < streams.size(); ++i)
+  for (size_t i = 0; i < streams.size(); ++i) {
     EXPECT_GT(psnr(decoded[i], picture), 46) << i << " " << losslessRecipes()[i].name;
+  }
 }
 
 TEST(J2kCodestream, SubsampledComponentsKeepTheirSamples) {

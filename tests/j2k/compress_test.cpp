@@ -118,8 +118,9 @@ TEST(J2kCompress, HeadersAndEmptyPacketsHaveTheirKnownBytes) {
 TEST(J2kCompress, RateControlFillsItsTargetAndMatchesAnIndependentEncoder) {
   Picture picture = photoPicture(320, 240, 3);
   const Picture grain = noisePicture(320, 240, 3, 5);
-  for (size_t i = 0; i < picture.samples.size(); ++i)
+  for (size_t i = 0; i < picture.samples.size(); ++i) {
     picture.samples[i] = picture.samples[i] * 7 / 8 + grain.samples[i];
+  }
   const ScratchDir dir;
   dir.write("in.ppm", toPnm(picture));
   dir.run("for r in 5 10 50 255; do opj_compress -i in.ppm -o $r.j2k -I -r $r; done");
@@ -139,8 +140,9 @@ TEST(J2kCompress, RateControlFillsItsTargetAndMatchesAnIndependentEncoder) {
     EXPECT_TRUE(i == 0 || psnr(decoded[i], picture) < psnr(decoded[i - 2], picture));
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(meanOf(decoded[i], c), meanOf(picture, c), 0.3);
   }
-  for (const int32_t target : {-5, 100})
+  for (const int32_t target : {-5, 100}) {
     EXPECT_THAT(compress(picture, target).size(), testing::AllOf(testing::Gt(380u), testing::Le(450u)));
+  }
 }
 
 TEST(J2kCompress, EveryKernelLevelAndTwoThreadsAtOnceWriteTheSameBytes) {

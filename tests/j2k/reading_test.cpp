@@ -191,6 +191,46 @@ TEST(J2kReading, ARestrictionDeliversOnlyWhatItNeeds) {
   EXPECT_EQ(j2kGetLayerCount(*first.codestream), 2);
 }
 
+TEST(J2kReading, APersistentTileCanBeReadAgainUnderAnotherRestriction) {
+  const Coded coded = layered({{"XYTsiz", {40, 50}}, {"Lzwlt", {1}}, {"SPcod_XYBlock", {4, 8}, 0, 1}});
+  Reading once(coded.stream), kept(coded.stream);
+  ASSERT_EQ(once.run().status, SUCCESS);
+  EXPECT_EQ(once.run().status, ERR_J2K_INTERNAL);
+
+  j2kSetPersistent(*kept.codestream);
+  ASSERT_EQ(j2kRestrictInput(*kept.codestream, 1, 1, 1, 1, Rect{{0, 10}, {45, 10}}), SUCCESS);
+  ASSERT_EQ(kept.run().status, SUCCESS);
+  EXPECT_LT(kept.blocks.size(), coded.blocks.size() / 4);
+  EXPECT_EQ(kept.codestream->buffers.inUse, 0u);
+  ASSERT_EQ(j2kRestrictInput(*kept.codestream, 0, 0, 0, 0, std::nullopt), SUCCESS);
+  ASSERT_EQ(kept.run().status, SUCCESS);
+  EXPECT_TRUE(kept.blocks == coded.blocks);
+}
+
+TEST(J2kReading, TlmLeadsStraightToATileUnlessItIsWrong) {
+  for (const auto& [tileBytes, wideLengths] : {std::pair(0, 1), {1, 0}, {2, 1}}) {
+    SCOPED_TRACE(tileBytes);
+    const Coded coded = layered({{"XYTsiz", {40, 50}},
+                                 {"TLM_Index", {0}},
+                                 {"TLM_NumOfTileParts", {4}},
+                                 {"TLM_ST_Size", {tileBytes * 1.0}},
+                                 {"TLM_SP_Size", {wideLengths * 1.0}}});
+    const auto partsReadForTheLastTile = [&](const Bytes& stream) {
+      Reading reading(stream);
+      J2kTile* tile = nullptr;
+      EXPECT_EQ(j2kOpenTile(*reading.codestream, {1, 1}, tile), SUCCESS);
+      const int parts = j2kGetTilePartCount(*reading.codestream);
+      EXPECT_TRUE(reading.run().blocks == coded.blocks);
+      return parts;
+    };
+    EXPECT_EQ(partsReadForTheLastTile(coded.stream), 1);
+
+    Bytes wrong = coded.stream;
+    ++wrong[offsetOf(wrong, "FF90 000A") - 1];  // the last entry's length
+    EXPECT_EQ(partsReadForTheLastTile(wrong), 4);
+  }
+}
+
 TEST(J2kReading, ACutStreamGivesThePacketsBeforeTheCut) {
   const Coded coded = layered({});
   size_t before = 0;
@@ -227,15 +267,20 @@ TEST(J2kReading, PackedPacketHeadersAreFoundInEitherHeader) {
     if (loadBig<uint16_t>(&at[-5]) == kSop || loadBig<uint16_t>(&at[-1]) == kEph) inHeader = !inHeader;
   }
   for (const Marker marker : {kPpm, kPpt}) {
-    Bytes stream(coded.stream.size() + 9);
+    Bytes stream(coded.stream.size() + 14);
     J2kOutput output(stream);
     output.put({coded.stream.begin(), sot});
     const Bytes toTheEnd = fromHex("FF90 000A 0000 00000000 00 01");
     if (marker == kPpt) output.put(toTheEnd);
+    // The segments' numbers give their order.
+    output.putSegment(marker, [&] {
+      output.put(1, 1);
+      output.put(std::span(headers).subspan(100));
+    });
     output.putSegment(marker, [&] {
       output.put(0, 1);
       if (marker == kPpm) output.put(std::ssize(headers), 4);
-      output.put(headers);
+      output.put(std::span(headers).first(100));
     });
     if (marker == kPpm) output.put(toTheEnd);
     output.put(bodies);

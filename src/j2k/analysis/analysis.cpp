@@ -140,8 +140,8 @@ class J2kAnalysisStage final : public LineSink {
   const J2kFilterBank& bank_;
   const LineKernels& kernels_;
   Rect rect_;
-  bool transposed_;  // integer lifting rounds, so the codestream's columns must go first even when they are the view's
-                     // rows
+  // Integer lifting rounds, so the codestream's columns must go first even when they are the view's rows.
+  bool transposed_;
   Coord nextRow_;
   Coord rowsLeft_;  // to be split
   std::array<J2kLiftingStep, kMaxLiftingSteps> steps_;
@@ -155,8 +155,9 @@ class J2kAnalysisStage final : public LineSink {
 
 std::unique_ptr<LineSink> j2kCreateAnalysis(J2kResolution& resolution, J2kLineStore& store, float weight,
                                             MaskHandle mask) {
-  if (resolution.level == 0)
+  if (resolution.level == 0) {
     return j2kCreateSubbandQueue(j2kResolutionBand(resolution, kLL), store, weight, std::move(mask));
+  }
   return std::make_unique<J2kAnalysisStage>(resolution, store, weight, std::move(mask));
 }
 

@@ -93,8 +93,9 @@ template <bool reversible>
                                         J2kLiftingStep step) {
   const int half = (1 << step.shift) / 2;
   if constexpr (!reversible) {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
       target[i] = asSample(asFloat(target[i]) + (asFloat(a[i]) + asFloat(b[i])) * step.tap);
+    }
   } else if (step.multiplier > 0) {
     for (int i = 0; i < count; ++i) target[i] += (half + a[i] + b[i]) >> step.shift;
   } else {

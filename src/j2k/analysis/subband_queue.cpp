@@ -74,8 +74,9 @@ class J2kSubbandQueue final : public LineSink {
     samples.words = viewWords_.data();
     samples.wordStride = columns;
     const uint32_t magnitudes = kernels_.quantise(samples, scale_);
-    for (int i = 0; i < rows * columns; ++i)
+    for (int i = 0; i < rows * columns; ++i) {
       block.samples[wordIndexOf(block, size, i / columns, i % columns)] = viewWords_[i];
+    }
     return magnitudes;
   }
 

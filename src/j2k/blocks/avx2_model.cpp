@@ -45,8 +45,9 @@ constexpr auto kColumnPackings = [] {
       if (absent >> slot & 1) continue;
       if (slot % 2 == 1 && packings.count[absent] == 0) {
         const int row = slot / 2;
-        for (const int prefix : {int{kRunEndsSlot}, kUniformZeroSlot + row / 2, kUniformZeroSlot + row % 2})
+        for (const int prefix : {int{kRunEndsSlot}, kUniformZeroSlot + row / 2, kUniformZeroSlot + row % 2}) {
           append(prefix);
+        }
       }
       append(slot);
     }

@@ -7,8 +7,9 @@ namespace vexo::j2k {
 J2kCodeBuffer* j2kCodeBufferGet(J2kCodeBufferPool& pool) {
   if (!pool.free) {
     J2kCodeBufferPool::Slab& slab = *pool.slabs.emplace_back(std::make_unique<J2kCodeBufferPool::Slab>());
-    for (auto buffer = slab.rbegin(); buffer != slab.rend(); ++buffer)
+    for (auto buffer = slab.rbegin(); buffer != slab.rend(); ++buffer) {
       buffer->next = std::exchange(pool.free, &*buffer);
+    }
   }
   J2kCodeBuffer* buffer = pool.free;
   pool.free = std::exchange(buffer->next, nullptr);

@@ -51,7 +51,9 @@ constexpr int kFirstCount = 12;
 constexpr int kCarryBit = 27;  // of C, when a byte is due
 constexpr uint32_t kStuffed = 0xFF;
 
-// BYTEOUT, for a byte that fell due -ct shifts ago.
+// BYTEOUT, for a byte that fell due -ct shifts ago. A carry from those shifts goes straight into the bytes that a
+// prompt coder would have fixed already, so the codeword may be spelt otherwise, but its value is the same. No marker
+// can arise: C + A exceeds the bits that stay in C by less than 2^16, so a byte after 0xFF is below 0x80 + 0x10.
 [[gnu::always_inline]] inline void j2kMqByteOut(J2kMqCoder& coder, uint8_t* segment) {
   int low = kCarryBit - coder.ct;
   if (coder.b != kStuffed) [[likely]] {

@@ -51,6 +51,14 @@ void j2kActivateTile(J2kTile& tile) {
   }
 }
 
+void releasePrecincts(J2kTile& tile) {
+  for (J2kTileComponent& component : tile.components) {
+    for (J2kResolution& resolution : component.resolutions) {
+      for (Coord index = 0; index < std::ssize(resolution.slots); ++index) j2kReleaseSlot(resolution, index);
+    }
+  }
+}
+
 const ComponentFormat& formatOf(const J2kCodestream& codestream, int component) {
   return codestream.format.components[codestream.restriction.firstComponent + component];
 }
@@ -99,16 +107,13 @@ J2kTile& j2kInitTile(J2kCodestream& codestream, int index) {
   tile->index = index;
   const Pair cell{index / codestream.tileGrid.h, index % codestream.tileGrid.h};
   tile->rect = intersection(codestream.format.tiles.cell(cell), codestream.format.image);
+  if (codestream.input) tile->input.positions = j2kTakeTileParts(codestream.input->tilePartIndex, index);
   return *tile;
 }
 
 void j2kDestroyTile(J2kTile& tile) {
   J2kCodestream& codestream = *tile.codestream;
-  for (J2kTileComponent& component : tile.components) {
-    for (J2kResolution& resolution : component.resolutions) {
-      for (Coord index = 0; index < std::ssize(resolution.slots); ++index) j2kReleaseSlot(resolution, index);
-    }
-  }
+  releasePrecincts(tile);
   j2kParamDestroy(codestream.params, tile.index);
   TileSlot& slot = codestream.tiles[tile.index];
   slot.finished = true;
@@ -123,9 +128,13 @@ int32_t j2kOpenTile(J2kCodestream& codestream, Pair index, J2kTile*& tile) {
 
   J2kTile& opened = j2kInitTile(codestream, static_cast<int>(grid.indexOf(cell)));
   if (opened.closed) return ERR_J2K_INTERNAL;
-  if (!opened.built) {
-    if (codestream.input) j2kReadTileParts(opened);
+  if (!opened.built || opened.stale) {
+    if (codestream.input) {
+      j2kReadTileParts(opened);
+      j2kRewindTileInput(opened.input);
+    }
     if (const int32_t code = j2kBuildTile(opened); code != SUCCESS) return code;
+    opened.stale = false;
   }
   if (!opened.active) j2kActivateTile(opened);
   tile = &opened;
@@ -133,10 +142,16 @@ int32_t j2kOpenTile(J2kCodestream& codestream, Pair index, J2kTile*& tile) {
 }
 
 void j2kCloseTile(J2kTile& tile) {
+  J2kCodestream& codestream = *tile.codestream;
   tile.active = false;
+  --codestream.activeTiles;
+  if (codestream.input && codestream.input->keepsTiles) {
+    releasePrecincts(tile);
+    tile.stale = true;
+    return;
+  }
   tile.closed = true;
-  --tile.codestream->activeTiles;
-  if (tile.codestream->input || (tile.tileParts > 0 && !tile.packetsLeft())) j2kDestroyTile(tile);
+  if (codestream.input || (tile.tileParts > 0 && !tile.packetsLeft())) j2kDestroyTile(tile);
 }
 
 int32_t j2kRestrictInput(J2kCodestream& codestream, int firstComponent, int components, int discardedLevels, int layers,
@@ -155,6 +170,10 @@ int32_t j2kRestrictInput(J2kCodestream& codestream, int firstComponent, int comp
 void j2kSetResilient(J2kCodestream& codestream, bool expectSop) { setReadingMode(codestream, true, expectSop, false); }
 void j2kSetFussy(J2kCodestream& codestream) { setReadingMode(codestream, false, false, true); }
 void j2kSetFast(J2kCodestream& codestream) { setReadingMode(codestream, false, false, false); }
+
+void j2kSetPersistent(J2kCodestream& codestream) {
+  if (codestream.input) codestream.input->keepsTiles = true;
+}
 
 Rect j2kGetTileGrid(const J2kCodestream& codestream) {
   return codestream.view.toView(j2kCellGrid(codestream.format.tiles, codestream.restriction.region));
@@ -216,7 +235,7 @@ int j2kGetDecompLevels(J2kCodestream& codestream) {
 
 int64_t j2kGetTotalBytes(const J2kCodestream& codestream) {
   if (!codestream.input) return codestream.output.size();
-  return static_cast<int64_t>(codestream.input->size - codestream.input->rest.remaining());
+  return static_cast<int64_t>(codestream.input->source.size() - codestream.input->rest.remaining());
 }
 
 }  // namespace vexo::j2k

@@ -14,6 +14,7 @@
 #include "j2k/codestream/comment.h"
 #include "j2k/codestream/slope_histogram.h"
 #include "j2k/codestream/tile.h"
+#include "j2k/codestream/tile_part_index.h"
 #include "platform/bytes.h"
 
 namespace vexo::j2k {
@@ -34,10 +35,13 @@ struct Restriction {
 };
 
 struct CodestreamInput {
-  size_t size = 0;
-  ByteReader rest;
+  std::span<const uint8_t> source;
+  ByteReader rest;           // beyond the furthest byte that has been read
   bool ended = false;        // no further tile-part can be read
   int32_t status = SUCCESS;  // why, if that is not simply the end
+
+  bool indexed = false;  // the tile-parts are read where TLM puts them, and not one after the other
+  TilePartIndex tilePartIndex;
 
   bool packsHeaders = false;  // the main header has PPM segments, and these are their bytes
   std::vector<uint8_t> packedHeaders;
@@ -46,6 +50,7 @@ struct CodestreamInput {
   bool resilient = false;  // after a damaged packet, go on at the next SOP marker
   bool expectSop = false;  // a tile that may have SOP markers has one before every packet
   bool fussy = false;      // refuse a wrong SOP number even where none is expected
+  bool keepsTiles = false;
 };
 
 struct Layer {
@@ -111,7 +116,7 @@ int32_t j2kSetupCodestream(J2kCodestream& codestream);
 J2kTile& j2kInitTile(J2kCodestream& codestream, int index);
 void j2kDestroyTile(J2kTile& tile);
 
-// ERR_J2K_INTERNAL for a tile outside the grid or one that has been closed.
+// ERR_J2K_INTERNAL for a tile outside the grid or one that has been closed and not kept.
 int32_t j2kOpenTile(J2kCodestream& codestream, Pair index, J2kTile*& tile);
 
 // The tile may be gone afterwards.
@@ -125,6 +130,10 @@ int32_t j2kRestrictInput(J2kCodestream& codestream, int firstComponent, int comp
 void j2kSetResilient(J2kCodestream& codestream, bool expectSop);
 void j2kSetFussy(J2kCodestream& codestream);
 void j2kSetFast(J2kCodestream& codestream);
+
+// From now on a closed tile of an input keeps its parameters. It can be opened again, and is then read afresh under the
+// restriction of that time.
+void j2kSetPersistent(J2kCodestream& codestream);
 
 // The geometry as the view and the restriction show it. kAllComponents stands for the reference grid.
 Rect j2kGetTileGrid(const J2kCodestream& codestream);

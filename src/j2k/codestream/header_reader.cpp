@@ -35,11 +35,12 @@ std::optional<MarkerSegment> j2kNextMarker(ByteReader& source) {
   return source.failed() ? std::nullopt : std::optional(segment);
 }
 
-// PPM, PPT and PLT begin with their place in a series, and come in that order.
-std::span<const uint8_t> afterIndex(std::span<const uint8_t> fields) { return fields.subspan(fields.empty() ? 0 : 1); }
-
 void append(std::vector<uint8_t>& to, std::span<const uint8_t> bytes) {
   to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+void appendAll(std::vector<uint8_t>& to, const MarkerList& segments) {
+  for (const auto& [place, bytes] : segments) append(to, bytes);
 }
 
 // A marker that the parameters do not know tells nothing that reading needs.
@@ -50,27 +51,35 @@ bool storeParameters(J2kCodestream& codestream, const MarkerSegment& segment, in
 
 void readComment(J2kCodestream& codestream, ByteReader fields) {
   const auto kind = static_cast<CommentKind>(fields.big<uint16_t>());
-  if (kind <= CommentKind::text && !fields.atEnd())
+  if (kind <= CommentKind::text && !fields.atEnd()) {
     j2kSetCommentData(j2kAppendComment(codestream), fields.rest(), kind);
+  }
 }
 
 int32_t j2kReadMainHeader(J2kCodestream& codestream) {
   CodestreamInput& input = *codestream.input;
+  MarkerList packedHeaders, tilePartLengths;
   while (true) {
     const ByteReader before = input.rest;
     const std::optional<MarkerSegment> segment = j2kNextMarker(input.rest);
     if (!segment) return input.rest.atEnd() ? SUCCESS : ERR_J2K_INTERNAL;
     if (segment->code == kSot || segment->code == kEoc) {
       input.rest = before;
-      return SUCCESS;
+      break;
     }
     if (segment->code == kCom) readComment(codestream, ByteReader(segment->fields));
-    if (segment->code == kPpm) {
-      input.packsHeaders = true;
-      append(input.packedHeaders, afterIndex(segment->fields));
-    }
+    if (segment->code == kPpm) j2kInsertMarkerSorted(packedHeaders, segment->fields);
+    if (segment->code == kTlm) j2kInsertMarkerSorted(tilePartLengths, segment->fields);
     if (!storeParameters(codestream, *segment, kMainHeader, 0)) return ERR_J2K_MARKER;
   }
+
+  input.packsHeaders = !packedHeaders.empty();
+  appendAll(input.packedHeaders, packedHeaders);
+  // Packed headers can be dealt out only in the order of the tile-parts.
+  if (input.packsHeaders) return SUCCESS;
+  input.tilePartIndex = j2kParseTlm(tilePartLengths, input.source, input.source.size() - input.rest.remaining());
+  input.indexed = !input.tilePartIndex.empty();
+  return SUCCESS;
 }
 
 // The next tile-part's share of the main header's packed packet headers.
@@ -84,18 +93,19 @@ std::span<const uint8_t> j2kCopyPackedHeaders(CodestreamInput& input) {
 // From after SOT to the end of the tile-part. A part that is cut short within its header has no body.
 int32_t readTilePartContents(J2kTile& tile, ByteReader& part) {
   TileInput& input = tile.input;
+  MarkerList packedHeaders, packetLengths;
   for (std::optional<MarkerSegment> segment; !segment || segment->code != kSod;) {
     segment = j2kNextMarker(part);
     if (!segment) return part.atEnd() ? SUCCESS : ERR_J2K_INTERNAL;
-    if (segment->code == kPlt) j2kPacketLengthIndexLoad(input.packetLengths, afterIndex(segment->fields));
-    if (segment->code == kPpt) {
-      input.packsHeaders = true;
-      append(input.packedHeaders, afterIndex(segment->fields));
-    }
+    if (segment->code == kPlt) j2kInsertMarkerSorted(packetLengths, segment->fields);
+    if (segment->code == kPpt) j2kInsertMarkerSorted(packedHeaders, segment->fields);
     if (!storeParameters(*tile.codestream, *segment, tile.index, tile.tileParts)) return ERR_J2K_MARKER;
   }
+  input.packsHeaders |= !packedHeaders.empty();
+  appendAll(input.packedHeaders, packedHeaders);
+  for (const auto& [place, groups] : packetLengths) j2kPacketLengthIndexLoad(input.packetLengths, groups);
   j2kPacketLengthIndexFinish(input.packetLengths, part.remaining());
-  input.bodies.push_back(part);
+  input.allBodies.push_back(part);
   return SUCCESS;
 }
 
@@ -110,19 +120,19 @@ ByteReader takeTilePart(ByteReader& source, uint32_t length) {
   return ByteReader(source.take(size));
 }
 
-int32_t j2kReadTilePart(J2kCodestream& codestream) {
+int32_t j2kReadTilePart(J2kCodestream& codestream, ByteReader& source) {
   CodestreamInput& input = *codestream.input;
-  const std::optional<MarkerSegment> sot = j2kNextMarker(input.rest);
+  const std::optional<MarkerSegment> sot = j2kNextMarker(source);
   if (!sot || sot->code != kSot) {
     input.ended = true;
-    return (sot ? sot->code == kEoc : input.rest.atEnd()) ? SUCCESS : ERR_J2K_INTERNAL;
+    return (sot ? sot->code == kEoc : source.atEnd()) ? SUCCESS : ERR_J2K_INTERNAL;
   }
   ByteReader fields(sot->fields);
   const int index = fields.big<uint16_t>();
   const auto length = fields.big<uint32_t>();
   const int partIndex = fields.byte(), announced = fields.byte();
   if (index >= std::ssize(codestream.tiles) || (length != 0 && length < kSotBytes)) return ERR_J2K_OPTIONS;
-  ByteReader part = takeTilePart(input.rest, length);
+  ByteReader part = takeTilePart(source, length);
   const std::span<const uint8_t> packedHeaders = j2kCopyPackedHeaders(input);
   ++codestream.tileParts;
 
@@ -159,16 +169,21 @@ void j2kPacketLengthIndexFinish(J2kPacketLengthIndex& index, size_t bodyLength) 
 
 void j2kReadTileParts(J2kTile& tile) {
   CodestreamInput& input = *tile.codestream->input;
-  const auto whole = [&] { return tile.input.announcedParts > 0 && tile.tileParts >= tile.input.announcedParts; };
-  while (!input.ended && !whole()) {
-    input.status = j2kReadTilePart(*tile.codestream);
+  const auto readFrom = [&](ByteReader source) {
+    input.status = j2kReadTilePart(*tile.codestream, source);
     input.ended |= input.status != SUCCESS;
+    if (source.remaining() < input.rest.remaining()) input.rest = source;
+  };
+  for (const size_t position : std::exchange(tile.input.positions, {})) {
+    if (!input.ended) readFrom(ByteReader(input.source.subspan(position)));
   }
+  const auto whole = [&] { return tile.input.announcedParts > 0 && tile.tileParts >= tile.input.announcedParts; };
+  while (!input.indexed && !input.ended && !whole()) readFrom(input.rest);
 }
 
 int32_t j2kCreateCodestreamInput(CodestreamHandle& handle, std::span<const uint8_t> source) {
   handle = std::make_unique<J2kCodestream>();
-  CodestreamInput& input = handle->input.emplace(CodestreamInput{source.size(), ByteReader(source)});
+  CodestreamInput& input = handle->input.emplace(CodestreamInput{source, ByteReader(source)});
   if (input.rest.big<uint16_t>() != kSoc) return ERR_J2K_NO_SOC;
   const std::optional<MarkerSegment> siz = j2kNextMarker(input.rest);
   if (!siz || siz->code != kSiz || !storeParameters(*handle, *siz, kMainHeader, 0)) return ERR_J2K_MARKER;

@@ -130,6 +130,13 @@ class PacketReader {
 
 }  // namespace
 
+void j2kRewindTileInput(TileInput& input) {
+  input.bodies = input.allBodies;
+  input.packedHeadersTaken = 0;
+  input.ended = false;
+  input.status = SUCCESS;
+}
+
 int32_t j2kReadPacketsOf(J2kPrecinct& precinct) {
   J2kTile& tile = *precinct.resolution->component->tile;
   PacketReader reader(tile);

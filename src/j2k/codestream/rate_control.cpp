@@ -82,8 +82,9 @@ class LayerAllocator {
       if (trial.layer >= precinct->resolution->component->tile->style.layers) continue;
       trial.limit = budget - bytes;
       trial.trim = slack != nullptr;
-      if (slack)
+      if (slack) {
         trial.limit = j2kSizePacket(*precinct, {trial.layer, static_cast<uint16_t>(trial.threshold + 1)}) + *slack;
+      }
       const int64_t size = j2kSizePacket(*precinct, trial);
       if (slack) *slack = trial.limit - size;
       bytes += size;

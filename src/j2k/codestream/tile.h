@@ -75,6 +75,7 @@ struct J2kTile {
   bool built = false;
   bool active = false;
   bool closed = false;
+  bool stale = false;  // kept after it was closed, and to be laid out again when it is next opened
   TileInput input;
 
   bool packetsLeft() const { return sequencer.state.packetsDone < precincts * style.layers; }

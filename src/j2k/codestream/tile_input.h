@@ -27,7 +27,9 @@ struct J2kPacketLengthIndex {
 };
 
 struct TileInput {
-  J2kByteSource bodies;
+  std::vector<size_t> positions;  // of its tile-parts, when the codestream is indexed
+  J2kByteSource allBodies;
+  J2kByteSource bodies;  // what is left of them
   int announcedParts = 0;
   J2kPacketLengthIndex packetLengths;
 
@@ -44,8 +46,12 @@ void j2kPacketLengthIndexLoad(J2kPacketLengthIndex& index, std::span<const uint8
 // The index holds only while every tile-part's lengths add up to its body.
 void j2kPacketLengthIndexFinish(J2kPacketLengthIndex& index, size_t bodyLength);
 
-// Reads on until the tile has all its tile-parts or the codestream ends. Those of other tiles go to their tiles.
+// Without an index, reads on until the tile has all its tile-parts or the codestream ends, and those of other tiles go
+// to their tiles.
 void j2kReadTileParts(J2kTile& tile);
+
+// Goes to the tile's first packet.
+void j2kRewindTileInput(TileInput& input);
 
 // Reads the tile's packets until the precinct has its layers in use. Data that simply run out are no failure.
 //   ERR_J2K_MARKER     a missing or misnumbered SOP, or a refused segment in a tile-part's header

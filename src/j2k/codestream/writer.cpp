@@ -92,8 +92,9 @@ bool j2kWriteTilePart(J2kTile& tile) {
   if (!due || output.status() != SUCCESS) return false;
 
   // Profile 0 wants the first tile-parts of all tiles first, in order.
-  if (codestream.tileParts < std::ssize(codestream.tiles) && tile.index != codestream.tileParts)
+  if (codestream.tileParts < std::ssize(codestream.tiles) && tile.index != codestream.tileParts) {
     codestream.breaks(kProfile0);
+  }
 
   J2kOutput sizing;
   const int64_t length = writeTilePartHeader(tile, packets, 0, sizing);

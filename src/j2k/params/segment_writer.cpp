@@ -182,7 +182,6 @@ std::optional<TlmLayout> tlmLayoutOf(const J2kParamCluster& tlm) {
 
 // The entries stay zero until j2kRecordTilePart fills them in.
 void j2kWriteTlm(J2kParamCluster& tlm, J2kOutput& output) {
-  constexpr int kTileBytesShift = 4, kWideLengths = 0x40;
   const std::optional<TlmLayout> layout = tlmLayoutOf(tlm);
   if (!layout) return;
   if (layout->tileBytes < 0 || layout->tileBytes > 2 || layout->entries > kMaxSegmentLength) {
@@ -190,7 +189,7 @@ void j2kWriteTlm(J2kParamCluster& tlm, J2kOutput& output) {
   }
   output.putSegment(kTlm, [&] {
     output.put(layout->index, 1);
-    output.put(layout->tileBytes << kTileBytesShift | (layout->lengthBytes == 4 ? kWideLengths : 0), 1);
+    output.put(layout->tileBytes << kStlmTileBytesShift | (layout->lengthBytes == 4 ? kStlmWideLengths : 0), 1);
     if (!output.counting()) j2kParamSetInt(tlm, "TLM_FilePosition", 0, 0, static_cast<int32_t>(output.size()));
     for (int entry = 0; entry < layout->entries; ++entry) output.put(0, layout->tileBytes + layout->lengthBytes);
   });

@@ -15,6 +15,7 @@ inline constexpr int kSsizSigned = 0x80;
 inline constexpr int kGuardBitsShift = 5;
 inline constexpr int kExponentShift = 3;
 inline constexpr int kPrecinctHeightShift = 4;
+inline constexpr int kStlmTileBytesShift = 4, kStlmWideLengths = 0x40;
 inline constexpr int kRegistrationUnit = 65536;
 
 // Writes the segments of the main header or of a tile-part's header, without those that would only repeat what a
