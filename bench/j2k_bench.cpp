@@ -90,8 +90,9 @@ class Comparison {
 // The encoder's fixed quantisation leaves far less than a tenth of a clean picture. With this grain the target decides.
 test::Picture withGrain(test::Picture picture) {
   const test::Picture grain = test::noisePicture(picture.width, picture.height, picture.channels, 5);
-  for (size_t i = 0; i < picture.samples.size(); ++i)
+  for (size_t i = 0; i < picture.samples.size(); ++i) {
     picture.samples[i] = picture.samples[i] * 7 / 8 + grain.samples[i];
+  }
   return picture;
 }
 

@@ -47,8 +47,9 @@ void writeAndCopy(const test::ScratchDir& dir, const Bytes& sample, int frames) 
   {
     const platform::File file(dir.path("plain").c_str(),
                               {.access = platform::Access::write, .disposition = platform::Disposition::createAlways});
-    for (int frame = 0; frame < frames; ++frame)
+    for (int frame = 0; frame < frames; ++frame) {
       platform::writeFile(file.get(), sample.data(), static_cast<uint32_t>(sample.size()));
+    }
   }
   CopyFileA(dir.path("plain").c_str(), dir.path("copy").c_str(), FALSE);
 }

@@ -95,8 +95,9 @@ void useOverlays(CDicomDataSet& dataSet) {
 void useBitmaps(CDicomDataSet& dataSet, uint32_t choice) {
   DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
   DicomFrameInfo info;
-  if (dataSet.GetFrameInfo(pixelData, &info, 0) != DCM_SUCCESS || uint64_t{info.rows} * info.columns > kMostPixels)
+  if (dataSet.GetFrameInfo(pixelData, &info, 0) != DCM_SUCCESS || uint64_t{info.rows} * info.columns > kMostPixels) {
     return;
+  }
   OwnedBitmap bitmap;
   const uint32_t flags = choice & (DCM_FRAME_OVERLAYS | DCM_FRAME_MODALITY_LUT | DCM_FRAME_VOI_LUT);
   if (dataSet.GetFrame(pixelData, bitmap.get(), sizeof *bitmap, 0, flags, nullptr, 0) != DCM_SUCCESS) return;

@@ -143,8 +143,9 @@ TEST_F(Luts, ColourADecodedFrameAsAnotherProgramShowsIt) {
     const OwnedBitmap bitmap = decoded(0, DCM_FRAME_MODALITY_LUT | DCM_FRAME_VOI_LUT);
     Picture levels = pictureOf(*bitmap);
     levels.bits = 8;
-    for (uint16_t& sample : levels.samples)
+    for (uint16_t& sample : levels.samples) {
       sample = (isPaletted(*bitmap) ? bitmap->palette : bitmap->lut)[sample].rgbRed;
+    }
     EXPECT_LE(maxDifference(levels, fromPnm(dir.read("out"))), 1) << options;
   };
   ASSERT_EQ(insert(noisePicture(16, 16, 1, 16), DCM_COMPRESSION_NONE), DCM_SUCCESS);

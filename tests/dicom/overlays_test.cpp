@@ -96,8 +96,9 @@ TEST_F(Overlays, TravelWithAFrameAndLeaveTheCallersPixelsAlone) {
   setValues(*plane, {1, 0});
   const OverlayAttributes inPixels{
       .originX = 1, .originY = 1, .flags = OVL_BIT_PLANE | OVL_BIT_POSITION, .bitPosition = 14};
-  for (const int32_t slot : {0, 3})
+  for (const int32_t slot : {0, 3}) {
     ASSERT_EQ(geoSetOverlayBitmap(image.get(), slot, plane.get(), OVERLAY_COPY), SUCCESS);
+  }
   ASSERT_EQ(geoSetOverlayAttributes(image.get(), 3, &inPixels, OVA_ORIGIN | OVA_FLAGS | OVA_BIT_POSITION), SUCCESS);
   ASSERT_EQ(insert(*image, DCM_COMPRESSION_RLE, DCM_PHOTOMETRIC_MONOCHROME2, DCM_FRAME_OVERLAYS), DCM_SUCCESS);
   EXPECT_THAT(valuesOf(*image), Each(0u));

@@ -80,8 +80,9 @@ TEST_F(SyntaxChange, TakesTwelveBitsToExtendedJpegAndRefusesWhatCannotBeHeld) {
 }
 
 TEST_F(SyntaxChange, ThatFailsKeepsTheOldFrames) {
-  for (const uint32_t seed : {1, 2})
+  for (const uint32_t seed : {1, 2}) {
     ASSERT_EQ(insert(photoPicture(9, 7, 3, 8, seed), DCM_COMPRESSION_RLE), DCM_SUCCESS);
+  }
   const std::string before = savedText(dataSet);
   const auto change = [&] { return dataSet.ChangeTransferSyntax(UID_IMPLICIT_LITTLE_ENDIAN, 0); };
   const int struck = failEachInTurn(Fault::fullDisk, change, [&](uint16_t code) {

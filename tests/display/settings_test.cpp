@@ -43,8 +43,9 @@ TEST(DisplaySettings, AThreadWithoutARecordHasNoFlags) {
 // The methods on devices of 1, 4, 8 and 24 bits.
 std::string methodsOf(const BitmapDesc& bitmap, uint32_t mode) {
   std::string digits;
-  for (const int32_t depth : {2, 7, 15, 16})
+  for (const int32_t depth : {2, 7, 15, 16}) {
     digits += std::to_string(choosePaintMethod(bitmap, deviceClassOf(depth), mode));
+  }
   return digits;
 }
 

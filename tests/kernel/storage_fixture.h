@@ -49,8 +49,9 @@ class StorageTest : public testing::Test {
   std::vector<FileHandle> nextHandles() const {
     std::vector<platform::File> files;
     std::vector<FileHandle> handles;
-    while (handles.size() < 24)
+    while (handles.size() < 24) {
       handles.push_back(files.emplace_back(directory_.path("probe").c_str(), platform::OpenOptions{}).get());
+    }
     return handles;
   }
 

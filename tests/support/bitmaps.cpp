@@ -64,8 +64,9 @@ void clearPadding(const BitmapDesc& bitmap, Bytes& rows) {
   const size_t usedBits = size_t{1} * bitmap.width * bitmap.bitsPerPixel;
   const uint8_t kept = bitmap.bitsPerPixel <= 8 ? 0xFF00 >> usedBits % 8 : (1 << usedBits % 8) - 1;
   for (size_t row = 0; row < rows.size(); row += bitmap.bytesPerLine) {
-    for (size_t byte = usedBits / 8; byte < bitmap.bytesPerLine; ++byte)
+    for (size_t byte = usedBits / 8; byte < bitmap.bytesPerLine; ++byte) {
       rows[row + byte] &= byte == usedBits / 8 ? kept : 0;
+    }
   }
 }
 

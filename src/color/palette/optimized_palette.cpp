@@ -57,8 +57,9 @@ bool mergePalettes(std::span<const BitmapDesc> bitmaps, RGBQUAD* palette, uint32
   std::fill_n(palette, *count, RGBQUAD{});
   uint32_t merged = 0;
   for (const BitmapDesc& bitmap : bitmaps) {
-    if (!isPaletted(bitmap) || !clrMergePaletteColors(palette, &merged, bitmap.palette, bitmap.colors, count))
+    if (!isPaletted(bitmap) || !clrMergePaletteColors(palette, &merged, bitmap.palette, bitmap.colors, count)) {
       return false;
+    }
   }
   sortColors({palette, merged});
   *count = merged;

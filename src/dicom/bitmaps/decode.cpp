@@ -131,8 +131,9 @@ uint16_t CDicomDataSet::GetFrames(DicomElement* pixelData, BitmapList list, uint
   const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, GetFrameCount(pixelData));
   for (uint32_t frame = first; frame < end; ++frame) {
     OwnedBitmap bitmap;
-    if (const uint16_t code = GetFrame(pixelData, bitmap.get(), sizeof *bitmap, frame, flags, callback, user))
+    if (const uint16_t code = GetFrame(pixelData, bitmap.get(), sizeof *bitmap, frame, flags, callback, user)) {
       return code;
+    }
     if (imgInsertBitmapListItem(list, LIST_END, bitmap.get()) != SUCCESS) return DCM_NO_MEMORY;
     std::ignore = bitmap.release();
   }

@@ -102,8 +102,9 @@ uint16_t copyStoredSamples(const DicomImageInfo& info, const DicomFrameSamples& 
 uint16_t makeGray(const DicomImageInfo& info, const DicomFrameSamples& samples, BitmapDesc& bitmap) {
   if (const uint16_t code = copyStoredSamples(info, samples, bitmap)) return code;
   const bool inverted = info.photometric == DCM_PHOTOMETRIC_MONOCHROME1;
-  for (uint32_t index = 0; index < bitmap.colors; ++index)
+  for (uint32_t index = 0; index < bitmap.colors; ++index) {
     bitmap.palette[index] = grayQuad(inverted ? kWhite - index : index);
+  }
   if (isPaletted(bitmap) || !inverted) return DCM_SUCCESS;
   const ValueRange range = storedValueRange(bitmap).value_or(ValueRange{});
   const auto falling = [range](int32_t value) {

@@ -79,8 +79,9 @@ uint16_t CDicomDataSet::recodePixelData(uint32_t kind, const char* syntaxUid, ui
   uint32_t decoded = 0;
   BitmapDesc first;
   imgGetBitmapListCount(list, &decoded);
-  if (decoded != image.frameCount || imgGetBitmapListItem(list, 0, &first, sizeof first) != SUCCESS)
+  if (decoded != image.frameCount || imgGetBitmapListItem(list, 0, &first, sizeof first) != SUCCESS) {
     return DCM_READ_FAILED;
+  }
   if (image.gray) ignoreLuts(list);
   const FrameRequest request{.kind = kind,
                              .photometric = photometricAfter(image, first, kind),

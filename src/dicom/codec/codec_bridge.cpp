@@ -36,8 +36,9 @@ int32_t describeSource(BitmapDesc& source, const FileInfo& info) {
   source.xResolution = info.xResolution;
   source.yResolution = info.yResolution;
   source.viewPerspective = isValidPerspective(info.viewPerspective) ? info.viewPerspective : PERSP_TOP_LEFT;
-  if (isPaletted(source))
+  if (isPaletted(source)) {
     return info.colorOrder == PIXORDER_GRAY ? imgSetGrayPalette(&source) : imgSetFixedPalette(&source);
+  }
   if (source.bitsPerPixel != 12) source.colorOrder = info.colorOrder;
   return SUCCESS;
 }
@@ -72,8 +73,9 @@ int32_t WINAPI supplyRows(const DicomCodecSave* save, uint8_t* rows, uint32_t fi
   if (buffered && !work.resize(std::max<size_t>(step, bitmap.bytesPerLine))) return ERR_NO_MEMORY;
   const StorageLock lock(bitmap);
   for (uint32_t index = 0; index < rowCount; ++index, rows += step) {
-    if (const int32_t code = fetchRow(request, buffered ? work.data() : rows, firstRow + index); code != SUCCESS)
+    if (const int32_t code = fetchRow(request, buffered ? work.data() : rows, firstRow + index); code != SUCCESS) {
       return code;
+    }
     if (buffered) std::copy_n(work.data(), step, rows);
   }
   return SUCCESS;

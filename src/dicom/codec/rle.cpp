@@ -83,8 +83,9 @@ uint64_t encodeRle(std::span<const uint8_t> pixels, const RleShape& shape, uint8
   for (uint32_t segment = 0; segment < shape.segments(); ++segment) {
     if (out) storeLittle<uint32_t>(out + (1 + segment) * sizeof(uint32_t), static_cast<uint32_t>(output.size));
     const auto plane = planeOf(pixels.data(), shape, segment);
-    for (size_t row = 0; row < shape.rows; ++row)
+    for (size_t row = 0; row < shape.rows; ++row) {
       packRow(plane, row * shape.columns, (row + 1) * shape.columns, output);
+    }
     if (output.size % 2 != 0) output.put(0);
   }
   return output.size;
@@ -101,8 +102,9 @@ bool decodeRle(std::span<const uint8_t> stream, const RleShape& shape, std::span
     const size_t end = segment + 1 < shape.segments() ? offsetOf(segment + 1) : stream.size();
     if (begin < kHeaderBytes || begin > end || end > stream.size()) return false;
     const ByteReader reader(stream.subspan(begin, end - begin));
-    if (!unpackSegment(reader, planeOf(pixels.data(), shape, segment), size_t{shape.columns} * shape.rows))
+    if (!unpackSegment(reader, planeOf(pixels.data(), shape, segment), size_t{shape.columns} * shape.rows)) {
       return false;
+    }
   }
   return true;
 }

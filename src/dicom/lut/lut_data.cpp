@@ -102,8 +102,9 @@ uint16_t CDicomDataSet::WriteLutDescriptor(DicomElement* level, const DicomLutDe
   if (!representation) return DCM_BAD_PIXEL_REPRESENTATION;
   const bool isSigned = representation == kSigned;
   const int32_t first = descriptor->firstMapped;
-  if (first != (isSigned ? int32_t{static_cast<int16_t>(first)} : static_cast<uint16_t>(first)))
+  if (first != (isSigned ? int32_t{static_cast<int16_t>(first)} : static_cast<uint16_t>(first))) {
     return DCM_BAD_PARAMETER;
+  }
   const uint16_t values[] = {static_cast<uint16_t>(descriptor->entries), static_cast<uint16_t>(first),
                              static_cast<uint16_t>(descriptor->bits)};
   const bool written = DicomLevel::beside(*this, level).setBytes(tag, values, sizeof values, isSigned ? VR_SS : VR_US);

@@ -56,8 +56,9 @@ uint16_t CDicomDataSet::GetModalityLut(DicomModalityLut* lut, uint32_t size, uin
   DicomElement* item = sequence->firstChild;
   if (!item || !item->isItem()) return DCM_BAD_LUT;
   lut->hasLut = 1;
-  if (const uint16_t code = ReadLutDescriptor(item, TAG_LUT_DESCRIPTOR, &lut->descriptor, DCM_LUT_MODALITY))
+  if (const uint16_t code = ReadLutDescriptor(item, TAG_LUT_DESCRIPTOR, &lut->descriptor, DCM_LUT_MODALITY)) {
     return code;
+  }
   const DicomLevel level(*this, item);
   level.readText(TAG_LUT_EXPLANATION, lut->explanation);
   level.readText(TAG_MODALITY_LUT_TYPE, lut->lutType);
@@ -78,8 +79,9 @@ uint16_t CDicomDataSet::SetModalityLut(const DicomModalityLut* lut, const uint16
   if (lut->size != sizeof *lut) return kWrongRecordSize;
   if (!lut->hasLut == !lut->hasRescale) return DCM_BAD_PARAMETER;
   if (lut->hasRescale) return writeRescale(DicomLevel(*this), *lut);
-  if (!hasValidBits(lut->descriptor) || !data || count == 0 || count != lut->descriptor.entries)
+  if (!hasValidBits(lut->descriptor) || !data || count == 0 || count != lut->descriptor.entries) {
     return DCM_BAD_PARAMETER;
+  }
   return writeSequence(*this, *lut, {data, count});
 }
 

@@ -57,8 +57,9 @@ int32_t paintRunRecords(const PaintJob& job, const RunRecord* records, int32_t f
   if (!layout) return ERR_NO_MEMORY;
   std::vector<uint8_t> rows(layout->size);
   const auto count = static_cast<int32_t>(rowCount);
-  if (const int32_t code = imgDecodeRunRows(records, rows.data(), job.bitmap.width, count); code != SUCCESS)
+  if (const int32_t code = imgDecodeRunRows(records, rows.data(), job.bitmap.width, count); code != SUCCESS) {
     return code;
+  }
   return paintBuffer(job, {rows.data(), firstRow, count});
 }
 

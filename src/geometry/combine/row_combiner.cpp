@@ -22,8 +22,9 @@ uint32_t quotient(uint32_t dividend, uint32_t divisor, uint32_t max) {
 // The results take the place of the destination's samples.
 void calculate(Arithmetic function, uint32_t max, std::span<const uint16_t> source, std::span<uint16_t> destination) {
   const auto each = [&](auto formula) {
-    for (size_t i = 0; i < source.size(); ++i)
+    for (size_t i = 0; i < source.size(); ++i) {
       destination[i] = static_cast<uint16_t>(formula(source[i], destination[i]));
+    }
   };
   switch (function) {
     case Arithmetic::add: return each([=](uint32_t s, uint32_t d) { return std::min(d + s, max); });

@@ -106,8 +106,9 @@ int32_t Resampler::interpolate(int32_t row, Sample* out) {
   if (lowerWeight == 0) {
     std::copy_n(upper, count, out);
   } else {
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
       out[i] = static_cast<Sample>(divide(upperWeight * upper[i] + lowerWeight * lower[i]));
+    }
   }
   return SUCCESS;
 }

@@ -55,8 +55,9 @@ int32_t bringPartsAlong(const BitmapDesc& source, const BitmapDesc& owner, Bitma
   if (target.region != owner.region) {
     BitmapDesc atOldSize = source;
     atOldSize.region = target.region;
-    if (const int32_t code = geoScaleRegionToSize(&atOldSize, target.width, target.height); code != SUCCESS)
+    if (const int32_t code = geoScaleRegionToSize(&atOldSize, target.width, target.height); code != SUCCESS) {
       return code;
+    }
   }
   if (target.overlays == owner.overlays) return SUCCESS;
   return geoResizeOverlays(target.overlays, &source, &target, overlayFlags(method));

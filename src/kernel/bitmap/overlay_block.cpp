@@ -36,8 +36,9 @@ int32_t copySlot(OverlaySlot& copy, const OverlaySlot& source) {
 
 int32_t describeOverlay(BitmapDesc& overlay, int32_t width, int32_t height) {
   BitmapDesc described;
-  if (const int32_t code = imgInitBitmapDesc(&described, sizeof described, width, height, 1); code != SUCCESS)
+  if (const int32_t code = imgInitBitmapDesc(&described, sizeof described, width, height, 1); code != SUCCESS) {
     return code;
+  }
   imgFreeBitmap(&overlay);
   overlay = described;
   return SUCCESS;

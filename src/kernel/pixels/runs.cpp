@@ -130,8 +130,9 @@ int32_t WINAPI imgPutRowsFromRuns(BitmapDesc* bitmap, uint8_t* workRow, const Ru
   return guarded([&] {
     RunAccess access(*bitmap, workRow);
     for (uint32_t row = firstRow; row < end; ++row, records = records->next()) {
-      if (const int32_t code = access.put(*bitmap, records->runs(), row, 0, bitmap->width); code != SUCCESS)
+      if (const int32_t code = access.put(*bitmap, records->runs(), row, 0, bitmap->width); code != SUCCESS) {
         return code;
+      }
     }
     return SUCCESS;
   });

@@ -121,8 +121,9 @@ int32_t countDirect(const BitmapDesc& bitmap, uint32_t& count, RGBQUAD* colors, 
   return scan(bitmap, census, count, [&](const uint8_t* row, uint32_t start, uint32_t end) {
     const std::span run(buffer.data(), end - start);
     readDirectColors(row + size_t{start} * (bits / 8), bits, order, run);
-    for (const RGBQUAD color : run)
+    for (const RGBQUAD color : run) {
       census.note(bits == 16 ? InverseColorTable::keyOf(color) : colorValueOf(color), color);
+    }
   });
 }
 

@@ -215,8 +215,9 @@ TEST(ChangeBitDepth, Refusals) {
                                                {8, DEPTH_USER_TABLE},
                                                {8, DEPTH_FIXED_PALETTE | DEPTH_OPTIMIZED_PALETTE},
                                                {8, DEPTH_FIXED_PALETTE | 9 << DEPTH_DITHER_SHIFT}};
-  for (const auto& [bits, flags] : kInvalid)
+  for (const auto& [bits, flags] : kInvalid) {
     EXPECT_EQ(changeInto(*bitmap, *bitmap, bits, flags), ERR_INVALID_PARAMETER) << flags;
+  }
   RGBQUAD palette[2] = {};
   const auto handle = reinterpret_cast<HPALETTE>(palette);
   EXPECT_EQ(clrChangeBitDepth(bitmap.get(), nullptr, sizeof *bitmap, 1, 0, palette, handle, 0, nullptr, 0),

@@ -119,8 +119,9 @@ TEST(OptimizedPalette, HalvingFullBinsLosesNoColor) {
 TEST(OptimizedPalette, SumsOfAFullHistogramDoNotWrap) {
   // Every key of the lowest and the highest red, often enough that the sum of squared deviations passes 32 bits.
   Bytes row;
-  for (int key = 0; key < 2048; ++key)
+  for (int key = 0; key < 2048; ++key) {
     row.insert(row.end(), {uint8_t(key << 3), uint8_t(key >> 5 << 3), uint8_t(key < 1024 ? 0 : 255)});
+  }
   color::ColorHistogram histogram;
   for (int pass = 0; pass < 8800; ++pass) histogram.add(row.data(), 2048);
   EXPECT_THAT(histogram.cut(1, false).at(0).variance, ElementsAre(240, 85, 85));

@@ -92,8 +92,9 @@ TEST(OverlayPaint, SkipsHiddenBlankAndEmptySlots) {
   const OverlayAttributes shown{.color = RGB(1, 2, 3), .flags = OVL_SHOWN | OVL_FOLLOW};
   ASSERT_EQ(geoSetOverlayBitmap(bitmap, 0, nullptr, OVERLAY_COPY), SUCCESS);
   ASSERT_EQ(geoSetOverlayBitmap(bitmap, 1, blank.get(), OVERLAY_COPY), SUCCESS);
-  for (const int index : {0, 1})
+  for (const int index : {0, 1}) {
     ASSERT_EQ(geoSetOverlayAttributes(bitmap, index, &shown, OVA_COLOR | OVA_FLAGS), SUCCESS);
+  }
   const RECT dst{0, 0, 40, 40};
   const Screen screen(40, 40);
   EXPECT_EQ(dspPaintOverlays(screen.dc(), bitmap, nullptr, nullptr, &dst, nullptr, SRCCOPY), SUCCESS);

@@ -89,8 +89,9 @@ TEST_F(GdiPaint, LetsGdiStretchAndPutsTheDcBack) {
       EXPECT_EQ(screen.state(), before);
       const Canvas shown = screen.canvas();
       for (const int y : {1, 7, 22, 28}) {
-        for (const int x : {1, 7, 22, 28})
+        for (const int x : {1, 7, 22, 28}) {
           EXPECT_EQ(shown.at(x, y), expected.at(x, y)) << bits << ": " << x << ", " << y;
+        }
       }
     }
   }

@@ -106,8 +106,9 @@ TEST_F(RegionPaint, FillsThroughAMaskThatScrollingKeeps) {
     const RegionTransform transform{.xNum = 2, .yNum = 2, .xOffset = offset};
     Canvas expected(24, 24);
     for (int y = 0; y < 20; ++y) {
-      for (int x = 0; x < 20; ++x)
+      for (int x = 0; x < 20; ++x) {
         expected.at(x + offset, y) ^= rgnContainsPoint(bitmap.get(), y / 2, x / 2) ? 0xFF0001 : 0;
+      }
     }
     ASSERT_EQ(rgnFillThroughMask(screen.dc(), bitmap.get(), &transform, RGB(255, 0, 1)), SUCCESS);
     EXPECT_EQ(difference(screen.canvas(), expected), "");

@@ -38,8 +38,9 @@ TEST_F(Painters, ReadEveryKindOfStorageFromAnyColumn) {
     for (const int bits : {3, 12, 24}) {
       const TestBitmap bitmap = noisyBitmap(29, 7, bits, PERSP_TOP_LEFT, store);
       SCOPED_TRACE(testing::Message() << "store " << static_cast<int>(store) << ", " << bits << " bits");
-      for (const LONG right : {22, 45})
+      for (const LONG right : {22, 45}) {
         expectModel(*bitmap, {{7, 0, 29, 7}, {0, 0, 29, 7}, {0, 0, right, 7}, {0, 0, 48, 48}});
+      }
     }
   }
   const TestBitmap runs = noisyBitmap(29, 7, 1, PERSP_TOP_LEFT, Store::runs);

@@ -15,8 +15,9 @@ TEST(ResampledPaint, ShowsEveryLayoutInPlaceAndInItsColours) {
   const ScopedDisplayMode mode(kAllModes, DISP_RESAMPLE_AVERAGE);
   forEveryLayout(21, 13, [](BitmapDesc& bitmap) {
     auto values = valuesOf(bitmap);
-    for (size_t i = 0; i < values.size(); ++i)
+    for (size_t i = 0; i < values.size(); ++i) {
       values[i] = values[((i / 21 - 1) | 1) % 13 * 21 + ((i % 21 - 1) | 1) % 21];
+    }
     setValues(bitmap, values);
     const Bytes rows = pixelsOf(bitmap);
     const PaintRects rects{{3, 1, 25, 13}, {0, 0, 21, 11}, placeFor(bitmap, 1, 2, 11, 6), {2, 3, 14, 14}};

@@ -173,8 +173,9 @@ TEST(Combine, RefusesWhatItCannotCombineAndReportsFailedRows) {
   const auto combine = [&](BitmapDesc* source, uint32_t operation) {
     return imgCombineBitmaps(bitmap.get(), 0, 0, 4, 4, source, 0, 0, operation);
   };
-  for (const uint32_t word : {0x4, 0x40, 0xC00, 0x4000, 0x10000})
+  for (const uint32_t word : {0x4, 0x40, 0xC00, 0x4000, 0x10000}) {
     EXPECT_EQ(combine(other.get(), word), ERR_INVALID_PARAMETER);
+  }
   EXPECT_EQ(combine(nullptr, CMB_ADD), ERR_INVALID_PARAMETER);
   EXPECT_EQ(combine(shallow.get(), CMB_ADD), ERR_INVALID_PARAMETER);
 

@@ -59,8 +59,9 @@ TEST(Resize, NearestCopiesPixelsAtEveryDepthAndInEveryStorage) {
   const auto expectNearest = [](TestBitmap bitmap, int width, int height) {
     const Values source = valuesOf(*bitmap);
     Values expected;
-    for (int i = 0; i < width * height; ++i)
+    for (int i = 0; i < width * height; ++i) {
       expected.push_back(source[i / width * 10 / height * 13 + i % width * 13 / width]);
+    }
     const int bits = bitmap->bitsPerPixel;
     EXPECT_EQ(resized(std::move(bitmap), width, height, 0), expected) << bits << " bits";
   };

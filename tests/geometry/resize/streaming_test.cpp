@@ -69,8 +69,9 @@ TEST(StreamingResize, EqualsTheWholeBitmapsFiltersWhereTheHeightGrows) {
                 SUCCESS);
       const Stream stream = start(*source, width, 18, 0, filter | RESIZE_OUT_BGR);
       Bytes streamed;
-      for (int row = 0; row < 18; ++row)
+      for (int row = 0; row < 18; ++row) {
         std::ranges::copy(rowOf(stream, row, whole->bytesPerLine), back_inserter(streamed));
+      }
       EXPECT_EQ(streamed, pixelsOf(*whole));
     }
   }

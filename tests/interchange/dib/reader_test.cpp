@@ -96,8 +96,9 @@ uint64_t modelYuv(const YuvCase& format, const Bytes& frame, int width, int heig
     }
     const int group = format.layout.size() * 8 / format.bits;
     size_t at = format.layout.find(kind);
-    for (int n = x % group * std::ranges::count(format.layout, kind) / group; n > 0; --n)
+    for (int n = x % group * std::ranges::count(format.layout, kind) / group; n > 0; --n) {
       at = format.layout.find(kind, at + 1);
+    }
     return frame[(row * width + x) / group * format.layout.size() + at];
   };
   const int y = sample('Y'), u = sample('U') - 128, v = sample('V') - 128;
@@ -168,8 +169,9 @@ TEST(DibReader, RefusesEveryTruncationAndWhatItDoesNotKnow) {
   for (const Bytes& dib : {dibBytes({3, 2, 1}, {Bytes(16)}), dibBytes({2, 1, 16, BI_BITFIELDS}, {noiseBytes(16)}),
                            dibBytes({2, 1, 8, BI_RLE8, 4, 1}, {Bytes(8)})}) {
     read(dib);
-    for (size_t size = 1; size < dib.size(); ++size)
+    for (size_t size = 1; size < dib.size(); ++size) {
       expectRefused({dib.begin(), dib.begin() + size}, ERR_INVALID_PARAMETER);
+    }
   }
   for (const DibFields& fields : std::initializer_list<DibFields>{{0, 1, 24},
                                                                   {-1, 1, 24},

@@ -76,8 +76,9 @@ TEST(BitmapDc, ExpandsRunsAndReleasesItsSection) {
 
 TEST(BitmapDc, RefusesWhatASectionCannotShow) {
   for (const int bits : {2, 7, 12, 48}) EXPECT_EQ(imgCreateBitmapDC(blankBitmap(4, 9, bits).get()), nullptr);
-  for (const Store store : {Store::user, Store::fileTiles})
+  for (const Store store : {Store::user, Store::fileTiles}) {
     EXPECT_EQ(imgCreateBitmapDC(blankBitmap(4, 9, 24, store).get()), nullptr);
+  }
 }
 
 TEST(Ddb, KeepsTheColorsAsShownThereAndBack) {

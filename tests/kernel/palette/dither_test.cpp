@@ -116,8 +116,9 @@ int naiveIndex(int kind, const Table& palette, int bits, Rgb color, int threshol
   if (threshold >= 0 && kind == 1) return threshold < grayOfRgb();
   for (int& channel : color) {
     const int n = kind == kCube ? 6 : bits;
-    if (threshold >= 0)
+    if (threshold >= 0) {
       channel = kind == 4 ? 255 * (threshold < channel) : std::clamp(channel + threshold / n - 128 / n, 0, 255);
+    }
   }
   const auto [r, g, b] = color;
   const int vga = b / 128 * 4 + g / 128 * 2 + r / 128;
@@ -191,8 +192,9 @@ TEST(Dither, EverySourceIsReadAsItsPixelsAre) {
       bitmap->lowBit = 2;
       bitmap->highBit = 9;
       auto rgb = blankBitmap(13, 3, 24);
-      for (int i = 0; i < 39; ++i)
+      for (int i = 0; i < 39; ++i) {
         imgSetPixelColor(rgb.get(), i / 13, i % 13, imgGetPixelColor(bitmap.get(), i / 13, i % 13));
+      }
       const Indices expected = dither(*rgb, DITHER_STUCKI, fixedPalette(8), 8);
       const Bytes before = pixelsOf(*bitmap);
       EXPECT_EQ(dither(*bitmap, DITHER_STUCKI, fixedPalette(8), 8, true), expected) << bits << " bits, order " << order;

@@ -36,8 +36,9 @@ TEST(Palette, BuiltInEntries) {
   } cases[] = {{1, 1, 0xFFFFFF},    {2, 2, 0xAAAAAA},    {3, 6, 0x00FFFF},    {4, 1, 0x000080},    {4, 7, 0x808080},
                {4, 8, 0xC0C0C0},    {4, 12, 0xFF0000},   {5, 0x0D, 0xFFAA55}, {6, 0x1B, 0xFFAA55}, {7, 0x2A, 0xAA4955},
                {8, 0x6D, 0x556D6D}, {8, 0xD6, 0xAAB6DB}, {8, 255, 0xFFFFFF}};
-  for (const auto& each : cases)
+  for (const auto& each : cases) {
     EXPECT_EQ(colorValueOf(imgGetFixedPalette(each.bits)[each.index]), each.color) << each.bits;
+  }
   EXPECT_EQ(imgGetFixedPalette(0), nullptr);
   EXPECT_EQ(imgCopyFixedPalette(9), nullptr);
   const GlobalPtr<RGBQUAD> grays(imgCreateGrayPalette(3));
