@@ -162,6 +162,16 @@ void showPages(const ComPtr<IBaseFilter>& writer) {
   CoTaskMemFree(pages.pElems);
 }
 
+// EC_COMPLETE or EC_ERRORABORT, or 0 when neither comes within a tenth of a second.
+long awaitEnd(IMediaEvent& events) {
+  long event = 0;
+  for (LONG_PTR first = 0, second = 0; events.GetEvent(&event, &first, &second, 100) == S_OK;) {
+    events.FreeEventParams(event, first, second);
+    if (event == EC_COMPLETE || event == EC_ERRORABORT) return event;
+  }
+  return 0;
+}
+
 // Frames reach the file at Stop, so the graph is stopped however the stream ended.
 void record(const ComPtr<IGraphBuilder>& graph) {
   const MessageCatcher catcher;
@@ -170,7 +180,7 @@ void record(const ComPtr<IGraphBuilder>& graph) {
   check(graph->QueryInterface(IID_IMediaEvent, &events), "The graph has no events");
   const HRESULT started = control->Run();
   long outcome = 0;
-  for (int tenths = 1; SUCCEEDED(started) && events->WaitForCompletion(100, &outcome) == E_ABORT; ++tenths) {
+  for (int tenths = 1; SUCCEEDED(started) && (outcome = awaitEnd(*events.Get())) == 0; ++tenths) {
     std::printf("\rRecording: %.1f s", tenths / 10.0);
     if (framesPainted > 0) std::printf(", frame %d of %d", framesPainted.load(), kFrames);
     std::fflush(stdout);

@@ -86,10 +86,15 @@ void WriterGraph::record(const std::vector<Bytes>& samples) {
   stop();
 }
 
+// Wine's WaitForCompletion does not return for an abort.
 long WriterGraph::waitForEnd(long milliseconds) {
-  long code = 0;
-  queryInterface<IMediaEvent>(graph.get())->WaitForCompletion(milliseconds, &code);
-  return code;
+  const auto events = queryInterface<IMediaEvent>(graph.get());
+  long event = 0;
+  for (LONG_PTR first = 0, second = 0; events->GetEvent(&event, &first, &second, milliseconds) == S_OK;) {
+    events->FreeEventParams(event, first, second);
+    if (event == EC_COMPLETE || event == EC_ERRORABORT) return event;
+  }
+  return 0;
 }
 
 int WriterGraph::countEvents(long code) {
