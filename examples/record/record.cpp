@@ -120,7 +120,7 @@ void configure(IVXDicWrtDisp& writer, Options& options) {
   }
 }
 
-constexpr int kWidth = 640, kHeight = 480, kFrames = 100;
+constexpr int kWidth = 640, kHeight = 480, kFrames = 100, kRadius = 60;
 std::atomic<int> framesPainted = 0;
 
 // An orange disc circles on a background that is blue at the top. The rows are bottom-up, and blue comes first.
@@ -131,7 +131,7 @@ long paintFrame(int frame, std::span<uint8_t> buffer) {
   uint8_t* pixel = buffer.data();
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const bool inDisc = std::hypot(x - discX, y - discY) < 60;
+      const bool inDisc = (x - discX) * (x - discX) + (y - discY) * (y - discY) < kRadius * kRadius;
       *pixel++ = static_cast<uint8_t>(inDisc ? 20 : 40 + 200 * y / kHeight);
       *pixel++ = static_cast<uint8_t>(inDisc ? 140 : 30 + 90 * x / kWidth);
       *pixel++ = static_cast<uint8_t>(inDisc ? 255 : 20);

@@ -86,11 +86,13 @@ void WriterGraph::record(const std::vector<Bytes>& samples) {
   stop();
 }
 
-// Wine's WaitForCompletion does not return for an abort.
+// Wine's WaitForCompletion does not return for an abort, and its GetEvent may give up before the time is over.
 long WriterGraph::waitForEnd(long milliseconds) {
   const auto events = queryInterface<IMediaEvent>(graph.get());
-  long event = 0;
-  for (LONG_PTR first = 0, second = 0; events->GetEvent(&event, &first, &second, milliseconds) == S_OK;) {
+  for (const ULONGLONG deadline = GetTickCount64() + milliseconds; GetTickCount64() < deadline;) {
+    long event = 0;
+    LONG_PTR first = 0, second = 0;
+    if (events->GetEvent(&event, &first, &second, milliseconds) != S_OK) continue;
     events->FreeEventParams(event, first, second);
     if (event == EC_COMPLETE || event == EC_ERRORABORT) return event;
   }
