@@ -43,7 +43,7 @@ inline constexpr int32_t FLT_QUALITY_COARSEST_PRESET = -9;
 inline constexpr uint32_t FLT_SAVE_NO_APP = 0x2000;       // no APPn segment and no maker comment
 inline constexpr uint32_t FLT_SAVE_TWO_FIELDS = 0x10000;  // the image is an interlaced frame
 inline constexpr uint32_t FLT_SAVE_FRAME_MODE = 0x20000;  // "AVI1" for "JFIF", or the short CMP frame header
-inline constexpr uint32_t FLT_SAVE_NO_DHT = 0x40000;      // the reader must know the standard Huffman tables
+inline constexpr uint32_t FLT_SAVE_NO_DHT = 0x40000;      // omits standard Huffman tables: not lossless or 12-bit ones
 inline constexpr uint32_t FLT_SAVE_FRAME_BIT = 0x80000;   // becomes bit 0 of the CMP frame header's flags
 
 // How the rows of a stream lie in the rows of a frame. The loader adds what the stream itself says.

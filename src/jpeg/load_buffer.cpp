@@ -82,8 +82,9 @@ uint32_t rowModeOf(const LoadRequest& request, const JpegCodecState& state) {
 // A field may reach one row past an odd height. That row is dropped.
 int32_t decodeStream(const LoadRequest& request, JpegCodecState& state, uint32_t rowMode) {
   const FrameRows<uint8_t>& frame = request.frame;
-  if (state.height > (rowMode & FLT_ROWS_EVERY_SECOND ? (frame.height + 1) / 2 : frame.height))
+  if (state.height > (rowMode & FLT_ROWS_EVERY_SECOND ? (frame.height + 1) / 2 : frame.height)) {
     return ERR_BAD_DIMENSIONS;
+  }
   const auto rows = jpgSetupRowPointers(state.height, rowMode, [&](uint32_t y) { return frame.row(y); });
   int32_t code = 0;
   for (Area written; code == 0 && written != kNoArea;) code = jpgReadRows(state, rows, written);

@@ -62,12 +62,17 @@ int32_t locateRows(SaveRequest& request, const void* bits, const void* extraBits
   return 0;
 }
 
+// Only these can a reader supply for itself. With them it would decode a 12-bit stream to wrong pixels.
+bool usesStandardTables(const SaveRequest& request) {
+  return !isLosslessMode(request.choice.mode) && (isYuv(request.header) || request.header.biBitCount != 12);
+}
+
 JpegCodecState makeState(const SaveRequest& request, uint32_t fieldFlags) {
   const BITMAPINFOHEADER& header = request.header;
   JpegCodecState state = jpgInitState(request.choice.mode);
   state.flags = fieldFlags;
   if (request.flags & FLT_SAVE_FRAME_MODE) state.flags |= JPGF_FRAME_MODE;
-  if (request.flags & FLT_SAVE_NO_DHT) state.flags |= JPGF_NO_DHT;
+  if ((request.flags & FLT_SAVE_NO_DHT) && usesStandardTables(request)) state.flags |= JPGF_NO_DHT;
   if (request.flags & FLT_SAVE_NO_APP) state.flags |= JPGF_NO_APP;
   if (isLosslessMode(request.choice.mode)) state.flags |= JPGF_LOSSLESS;
   if (forcesPlainKernels(request.format)) state.flags |= JPGF_PLAIN_KERNELS;

@@ -178,8 +178,9 @@ Bytes segmentBytes(uint8_t code, const Bytes& body) {
 Picture rowsOf(const Picture& picture, int first, int step) {
   Picture rows = blankPicture(picture.width, ceilDivide(picture.height - first, step), picture.channels, picture.bits);
   const size_t length = size_t{1} * picture.width * picture.channels;
-  for (int y = 0; y < rows.height; ++y)
+  for (int y = 0; y < rows.height; ++y) {
     std::copy_n(&picture.samples[(first + y * step) * length], length, &rows.at(0, y));
+  }
   return rows;
 }
 

@@ -113,8 +113,8 @@ TEST(JpegKernels, TheTransformsFollowTheirDefinition) {
 }
 
 // Noise, then areas of only the extreme levels, which are what overflows a lane.
-Picture harshPicture(int channels, int bits) {
-  Picture picture = noisePicture(227, 67, channels, bits);
+Picture harshPicture(int width, int channels, int bits) {
+  Picture picture = noisePicture(width, 67, channels, bits);
   const Picture noise = picture;
   for (int y = 16; y < picture.height; ++y) {
     const int cell = 1 << (y / 16 - 1);
@@ -127,9 +127,9 @@ Picture harshPicture(int channels, int bits) {
   return picture;
 }
 
-TEST(JpegKernels, EveryLevelGivesTheSameBytes) {
-  const Picture colour = harshPicture(3, 8), gray = harshPicture(1, 8), gray12 = harshPicture(1, 12);
-  const Picture gray16 = harshPicture(1, 16);
+void expectEveryLevelAlike(int width) {
+  const Picture colour = harshPicture(width, 3, 8), gray = harshPicture(width, 1, 8);
+  const Picture gray12 = harshPicture(width, 1, 12), gray16 = harshPicture(width, 1, 16);
   struct Case {
     const Picture& picture;
     Dib dib;
@@ -172,6 +172,11 @@ TEST(JpegKernels, EveryLevelGivesTheSameBytes) {
     }
   }
 }
+
+TEST(JpegKernels, EveryLevelGivesTheSameBytes) { expectEveryLevelAlike(227); }
+
+// At such a width the kernels work on the caller's own rows, up to the buffer's last byte.
+TEST(JpegKernels, NoLevelReachesPastARowThatItFills) { expectEveryLevelAlike(kPixelStep); }
 
 }  // namespace
 }  // namespace vexo::test

@@ -253,8 +253,9 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
   for (const int32_t quality : {0, 5}) {
     const Bytes stream = save(picture, FMT_JPEG_444, quality);
     const size_t data = findSegment(stream, kSos).end();
-    for (size_t size = data; size < stream.size(); size += 7)
+    for (size_t size = data; size < stream.size(); size += 7) {
       ASSERT_EQ(tryLoad(slice(stream, 0, size), picture), SUCCESS);
+    }
     const Picture half = load(slice(stream, 0, std::midpoint(data, stream.size())), picture);
     EXPECT_EQ(cropOf(half, {0, 0, 40, 16}), cropOf(load(stream, picture), {0, 0, 40, 16}));
     EXPECT_EQ(cropOf(half, {0, 32, 40, 48}), blankPicture(40, 16, 1));

@@ -3,9 +3,11 @@
 #include "fixture.h"
 #include "jpeg/decode/decompress.h"
 #include "jpeg/decode/marker_reader.h"
+#include "jpeg/encode/bit_writer.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/encode/marker_writer.h"
 #include "jpeg/encode/optimal_tables.h"
+#include "jpeg/lossless_rows.h"
 
 namespace vexo::test {
 namespace {
@@ -68,6 +70,45 @@ TEST(JpegCompress, OptimalTablesStayWithinSixteenBits) {
   }
   counts[254] = 1;
   EXPECT_EQ(jpgBuildOptimalTable(counts, table), ERR_HUFFMAN_TABLE);
+}
+
+TEST(JpegCompress, HalvedStatisticsLoseNoSymbol) {
+  SymbolCounts counts{0, 1, 2, 7, UINT32_MAX};
+  jpgHalveStatistics(counts);
+  EXPECT_EQ(counts, (SymbolCounts{0, 1, 1, 3, INT32_MAX}));
+}
+
+TEST(JpegCompress, BitsCanBeAlignedWithoutBeingCommitted) {
+  Bytes stream(4);
+  OutputStream out{.destination = jpgMemoryDestination(stream)};
+  BitWriter writer(out, platform::SimdLevel::plain);
+  for (const Bits bits : {Bits{0b010, 3}, Bits{}, Bits{1, 1}}) {
+    writer.jpgPutBits(bits);
+    writer.jpgFlushBitsNoCommit();
+  }
+  EXPECT_EQ(jpgStreamPosition(out), 0u);
+  writer.jpgPutBits({0, 7});
+  ASSERT_EQ(writer.jpgFlushBits(), 0);
+  EXPECT_THAT(stream, ElementsAre(0x5F, 0xFF, 0, 0x01));
+}
+
+TEST(JpegCompress, LosslessRowsBecomeSamplesAndDifferences) {
+  const auto unpacked = [](uint32_t mode) {
+    const uint8_t row[]{0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};
+    std::array<uint32_t, 3> samples{};
+    jpgUnpackLosslessRow(row, samples, mode);
+    return samples;
+  };
+  EXPECT_THAT(unpacked(JPG_MODE_LOSSLESS_RGB), ElementsAre(0x21, 0x43, 0x65));
+  EXPECT_THAT(unpacked(JPG_MODE_LOSSLESS12), ElementsAre(0x321, 0x654, 0x987));
+  EXPECT_THAT(unpacked(JPG_MODE_LOSSLESS16), ElementsAre(0x4321, 0x8765, 0xCBA9));
+  EXPECT_THAT(unpacked(JPG_MODE_GRAY), ElementsAre(0, 0, 0));
+
+  std::array<uint32_t, 3> samples{130, 129, 200};
+  uint32_t firstOfRowAbove = 128;
+  jpgApplyPredictionLeft(firstOfRowAbove, samples);
+  EXPECT_THAT(samples, ElementsAre(2, UINT32_MAX, 71));
+  EXPECT_EQ(firstOfRowAbove, 130u);
 }
 
 TEST(JpegCompress, RestartMarkersChangeNoPixel) {
@@ -285,6 +326,42 @@ TEST(JpegDecompress, ConcealsLostIntervalsAndGoesOn) {
   }
   JpegCodecState reader = stateReading(damaged);
   EXPECT_EQ(decompress(reader, picture), expected);
+}
+
+TEST(JpegDecompress, TellsWhereADamagedIntervalBegan) {
+  // Rows are five MCUs long, and the second interval ends with the wrong marker.
+  const struct {
+    uint32_t mode, interval;
+    IntervalStart start;
+  } cases[]{{JPG_MODE_GRAY, 2, {2, 0}}, {JPG_MODE_GRAY, 3, {3, 1}}, {JPG_MODE_LOSSLESS8, 9, {4, 2}}};
+  for (const auto& [mode, interval, start] : cases) {
+    const Picture picture = photoPicture(isLosslessMode(mode) ? 5 : 37, 24, 1);
+    JpegCodecState writer = stateFor(picture, mode);
+    writer.restartInterval = interval;
+    Bytes stream = compress(writer, picture);
+    ++stream[findSegment(stream, kRst0 + 1).offset + 1];
+
+    JpegCodecState state = stateReading(stream);
+    int32_t code = jpgReadHeader(state);
+    for (Area written; code == 0 && written != kNoArea;) code = jpgReadRows(state, std::vector<uint8_t*>(24), written);
+    EXPECT_EQ(code, ERR_RESYNC_NEEDED);
+    EXPECT_EQ(jpgCountIntervalRows(state), start) << interval;
+  }
+}
+
+TEST(JpegDecompress, ASkippedRowIsNotWrittenAndSpoilsNoOther) {
+  const Picture picture = photoPicture(8, 16, 1);
+  const Bytes stream = save(picture, FMT_JPEG_444, 9);
+  Bytes expected = toDibRows(load(stream, picture), RowOrder::topDown), pixels(expected.size());
+  std::fill_n(expected.begin(), kBlockSize, 0);
+  std::vector<uint8_t*> rows(16);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[8 * y];
+
+  JpegCodecState state = stateReading(stream);
+  ASSERT_EQ(jpgReadHeader(state), 0);
+  Area written;
+  for (const bool skip : {true, false}) ASSERT_EQ(jpgReadRows(state, rows, written, skip), 0);
+  EXPECT_EQ(pixels, expected);
 }
 
 TEST(JpegDecompress, ReportsWhatTheSegmentsSay) {

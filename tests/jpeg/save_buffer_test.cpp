@@ -135,6 +135,14 @@ TEST(SaveBuffer, WritesTheUsualSegments) {
               ElementsAre(kSoi, kDqt, kSof0, kSos, kEoi));
 }
 
+TEST(SaveBuffer, KeepsTheHuffmanTablesThatNoReaderKnows) {
+  const Picture picture = noisePicture(16, 16, 1, 12);
+  for (const int32_t quality : {FLT_QUALITY_LOSSLESS, FLT_QUALITY_FINEST}) {
+    EXPECT_EQ(load(save(picture, FMT_JPEG_444, quality, FLT_SAVE_FRAME_MODE | FLT_SAVE_NO_DHT), picture),
+              load(save(picture, FMT_JPEG_444, quality), picture));
+  }
+}
+
 TEST(SaveBuffer, TwoFieldsAreTwoPaddedStreams) {
   const Picture picture = photoPicture(24, 31, 3);
   Bytes rest = save(picture, FMT_JPEG_444, 2, FLT_SAVE_TWO_FIELDS | FLT_SAVE_FRAME_MODE);

@@ -341,4 +341,17 @@ int32_t jpgReadRows(JpegCodecState& state, std::span<uint8_t* const> rows, Area&
   return code;
 }
 
+IntervalStart jpgCountIntervalRows(const JpegCodecState& state) {
+  if (!state.decoder) return {};
+  Decoder& decoder = *state.decoder;
+  const uint32_t column = decoder.mcusDone, since = decoder.control.mcusSinceRestart();
+  if (since <= column) return {column - since};
+  const Area image{0, 0, state.width, state.height};
+  const uint32_t perRow = state.has(JPGF_LOSSLESS)
+                              ? state.width
+                              : ScanRow(decoder.blocks, state, decoder.headers.scan, image, 0).mcuCount();
+  const uint32_t rowsAbove = ceilDivide(since - column, perRow);
+  return {rowsAbove * perRow + column - since, rowsAbove};
+}
+
 }  // namespace vexo::jpeg

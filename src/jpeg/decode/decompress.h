@@ -25,4 +25,16 @@ int32_t jpgReadHeader(JpegCodecState& state);
 // becomes a chequered pattern. Any other failure ends the decompression.
 int32_t jpgReadRows(JpegCodecState& state, std::span<uint8_t* const> rows, Area& written, bool skip = false);
 
+// In MCUs of the current scan, which are pixels when it is lossless.
+struct IntervalStart {
+  uint32_t column = 0;
+  uint32_t rowsAbove = 0;  // 0 when it lies in the row that is being decoded
+
+  bool operator==(const IntervalStart&) const = default;
+};
+
+// After ERR_RESYNC_NEEDED: where the damaged restart interval began. Pixels from there on may be wrong, although they
+// have been written.
+IntervalStart jpgCountIntervalRows(const JpegCodecState& state);
+
 }  // namespace vexo::jpeg

@@ -24,6 +24,7 @@ class ScanControl {
   // `needsBits` is false while the next MCU may take none. `restarted` tells that the predictors must be reset.
   int32_t jpgCheckRestart(bool needsBits, bool& restarted);
 
+  uint32_t mcusSinceRestart() const { return sinceRestart_; }
   uint32_t mcusUntilRestart() const { return interval_ == 0 ? kUnlimited : interval_ - sinceRestart_; }
   void countMcus(uint32_t count) { sinceRestart_ += interval_ == 0 ? 0 : count; }
 

@@ -97,8 +97,9 @@ void readAvi1(JpegCodecState& state, std::span<const uint8_t> body) {
   if (body.size() < kAvi1Length) return;
   if (asText(body.subspan(kAvi1UnpaddedSize)).starts_with("96 A")) {
     // Some writers have text here, and a little-endian size in the first field only.
-    if (state.has(JPGF_FIELD_FIRST))
+    if (state.has(JPGF_FIELD_FIRST)) {
       state.streamLength = state.streamLimit = loadLittle<uint32_t>(&body[kAvi1FieldSize]);
+    }
   } else {
     state.streamLength = loadBig<uint32_t>(&body[kAvi1FieldSize]);
     state.streamLimit = loadBig<uint32_t>(&body[kAvi1UnpaddedSize]);

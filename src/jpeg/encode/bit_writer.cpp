@@ -47,9 +47,13 @@ void BitWriter::drain() {
   cursor_.next = staged_;
 }
 
-int32_t BitWriter::jpgFlushBits() {
+void BitWriter::jpgFlushBitsNoCommit() {
   const uint32_t missing = -cursor_.pending % 8;
   jpgPutBits({(1u << missing) - 1, missing});
+}
+
+int32_t BitWriter::jpgFlushBits() {
+  jpgFlushBitsNoCommit();
   drain();
   return out_.status;
 }

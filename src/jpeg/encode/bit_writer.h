@@ -60,7 +60,10 @@ class BitWriter {
 
   void jpgPutBits(Bits bits) { jpgEnsureOutput(kLongestSample).put(bits); }
 
-  // Fills the last byte with ones and writes out all that is staged.
+  // Fills the last byte with ones, and leaves it staged.
+  void jpgFlushBitsNoCommit();
+
+  // The same, and writes out all that is staged.
   int32_t jpgFlushBits();
 
   int32_t jpgWriteMarker(uint8_t code);

@@ -89,6 +89,10 @@ HuffmanTable jpgTreeToCodeCounts(const Tree& tree) {
 
 }  // namespace
 
+void jpgHalveStatistics(SymbolCounts& counts) {
+  for (uint32_t& count : counts) count = count == 1 ? 1 : count / 2;
+}
+
 int32_t jpgBuildOptimalTable(const SymbolCounts& counts, HuffmanTable& table) {
   Tree tree;
   for (size_t symbol = 0; symbol < counts.size(); ++symbol) {
