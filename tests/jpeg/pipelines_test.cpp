@@ -170,6 +170,33 @@ TEST(JpegCompress, TilesAreStreamsThatShareTheFirstOnesTables) {
   }
 }
 
+// A later tile fits its own Huffman tables when progressive, and takes the first tile's otherwise.
+TEST(JpegCompress, ProgressiveAndLosslessImagesAreTiledToo) {
+  const Picture picture = photoPicture(45, 20, 3);
+  for (const uint32_t mode : {JPG_MODE_420, JPG_MODE_LOSSLESS_RGB}) {
+    const bool lossless = isLosslessMode(mode);
+    JpegCodecState state = stateFor(picture, mode);
+    if (!lossless) {
+      state.flags |= JPGF_PROGRESSIVE;
+      state.scanCount = 6;
+    }
+    state.tileHeight = 16;
+    const Bytes stream = compress(state, picture);
+    ASSERT_EQ(state.offsetTable.size(), 2u);
+    const Segment shared = findSegment(stream, lossless ? kDht : kDqt);
+    for (uint32_t i = 0; i < 2; ++i) {
+      Bytes tile = slice(stream, state.offsetTable[i], state.offsetTable[i] + state.sizeTable[i]);
+      if (i > 0) tile = replaced(tile, 2, 2, slice(stream, shared.offset, shared.end()));
+      const Picture part = cropOf(picture, {0, 16 * i, 45, i == 0 ? 16u : 20u});
+      if (lossless) {
+        EXPECT_EQ(dcmdjpeg(tile, part, DicomWrapper::kLossless), part) << i;
+      } else {
+        EXPECT_EQ(djpeg(tile), djpeg(save(part, FMT_JPEG_411, 25))) << i;
+      }
+    }
+  }
+}
+
 TEST(JpegCompress, NeitherAreasNorWindowsChangeTheStream) {
   const Picture picture = photoPicture(70, 40, 3);
   const auto frameState = [&] {
