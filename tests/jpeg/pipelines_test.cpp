@@ -236,6 +236,7 @@ TEST(JpegCompress, WritesTheCallersThumbnailExifAndComment) {
       return code == (flags == 0 ? kThumbnailCode : kExifCode) ? 0 : ERR_INVALID_PARAMETER;
     };
     const Bytes stream = compress(state, picture);
+    EXPECT_EQ(djpeg(stream), djpeg(save(picture, FMT_JPEG_444, 25)));
     if (flags == 0) {
       EXPECT_EQ(findSegment(stream, kApp0, 1).body, bytesOf("JFXX\0\x13\1\1\7\x08\x09"sv));
       EXPECT_EQ(findSegment(stream, kCom, 1).body, comment);

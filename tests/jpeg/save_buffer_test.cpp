@@ -133,6 +133,8 @@ TEST(SaveBuffer, WritesTheUsualSegments) {
   EXPECT_THAT(slice(findSegment(save(picture, FMT_JPEG_411, 255), kDqt).body, 40, 65), Each(255));
   EXPECT_THAT(markersOf(save(picture, FMT_JPEG_411, 50, FLT_SAVE_NO_APP | FLT_SAVE_NO_DHT)),
               ElementsAre(kSoi, kDqt, kSof0, kSos, kEoi));
+  // Readers of video frames supply the tables that are left out.
+  EXPECT_EQ(djpeg(save(picture, FMT_JPEG_411, 50, FLT_SAVE_FRAME_MODE | FLT_SAVE_NO_DHT)), djpeg(stream));
 }
 
 TEST(SaveBuffer, KeepsTheHuffmanTablesThatNoReaderKnows) {
