@@ -60,19 +60,24 @@ void destroy(const ValueList& unlinked) {
   }
 }
 
-enum class EmptySlots { keep, free };
+// A clean-up frees the slots that it empties. One that had no value before may be about to receive its first.
+enum class EmptySlots { keep, freeEmptied, freeAll };
 
 void destroyValuesIf(bool (*isDoomed)(const ValueNode&), EmptySlots emptySlots) {
   ValueList unlinked;
   {
     const std::lock_guard lock(store().lock);
-    for (SlotNode& slot : store().slots) {
-      for (auto next = slot.values.begin(); next != slot.values.end();) {
+    for (auto slot = store().slots.begin(); slot != store().slots.end();) {
+      const size_t before = unlinked.size();
+      for (auto next = slot->values.begin(); next != slot->values.end();) {
         const auto node = next++;
-        if (isDoomed(*node)) unlinked.splice(unlinked.end(), slot.values, node);
+        if (isDoomed(*node)) unlinked.splice(unlinked.end(), slot->values, node);
       }
+      const bool emptied = unlinked.size() > before;
+      const bool freed = slot->values.empty() &&
+                         (emptySlots == EmptySlots::freeAll || (emptySlots == EmptySlots::freeEmptied && emptied));
+      slot = freed ? store().slots.erase(slot) : std::next(slot);
     }
-    if (emptySlots == EmptySlots::free) store().slots.remove_if([](SlotNode& slot) { return slot.values.empty(); });
   }
   destroy(unlinked);
 }
@@ -128,16 +133,16 @@ void* WINAPI imgGetThreadSlotValue(ThreadSlot slot) {
 }
 
 void WINAPI imgCleanupThreadSlots(BOOL allThreads) {
-  if (!allThreads) return destroyValuesIf(isCallers, EmptySlots::free);
+  if (!allThreads) return destroyValuesIf(isCallers, EmptySlots::freeEmptied);
   // A destructor that calls the toolkit makes new values.
   for (bool empty = false; !empty;) {
-    destroyValuesIf([](const ValueNode&) { return true; }, EmptySlots::free);
+    destroyValuesIf([](const ValueNode&) { return true; }, EmptySlots::freeAll);
     const std::lock_guard lock(store().lock);
     empty = store().slots.empty();
   }
 }
 
-void WINAPI imgCleanupExitedThreads() { destroyValuesIf(isOrphan, EmptySlots::free); }
+void WINAPI imgCleanupExitedThreads() { destroyValuesIf(isOrphan, EmptySlots::freeEmptied); }
 
 bool RecordSlot::set(void* record) {
   {

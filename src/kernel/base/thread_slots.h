@@ -22,7 +22,8 @@ BOOL WINAPI imgIsThreadSlot(ThreadSlot slot);
 BOOL WINAPI imgSetThreadSlotValue(ThreadSlot slot, void* value);
 void* WINAPI imgGetThreadSlotValue(ThreadSlot slot);
 
-// These destroy values (the calling thread's or all; those of ended threads) and free every slot left without one.
+// These destroy values (the calling thread's or all; those of ended threads) and free each slot that they leave without
+// one. A slot that had none before stays, and the clean-up of all threads frees every slot.
 void WINAPI imgCleanupThreadSlots(BOOL allThreads);
 void WINAPI imgCleanupExitedThreads();
 

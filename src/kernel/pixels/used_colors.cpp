@@ -24,9 +24,13 @@ constexpr uint32_t kRgbKeys = 1 << 24;
 // Remembers the colours met, with one bit for each possible key.
 class Census {
  public:
-  // `possible` is the most colours that the bitmap can have.
+  // `possible` is the most colours that the bitmap can have. Once they are all found, or one more than there is room
+  // for, no pixel can change the answer.
   Census(uint32_t keys, uint32_t possible, RGBQUAD* colors, uint32_t room)
-      : seen_(keys), colors_(colors), room_(room), enough_(colors ? uint64_t{room} + 1 : possible) {}
+      : seen_(keys),
+        colors_(colors),
+        room_(room),
+        enough_(colors ? std::min<uint64_t>(uint64_t{room} + 1, possible) : possible) {}
 
   uint32_t found() const { return found_; }
 

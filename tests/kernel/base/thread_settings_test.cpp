@@ -78,6 +78,24 @@ TEST(ThreadSlots, EachNewThreadReapsTheEndedOnes) {
   EXPECT_FALSE(imgIsThreadSlot(slot));
 }
 
+TEST(ThreadSlots, ACleanUpFreesOnlyTheSlotsThatItEmpties) {
+  int value = 0;
+  const ThreadSlot unused = imgAllocThreadSlot(nullptr);
+  const ThreadSlot used = imgAllocThreadSlot(nullptr);
+  ASSERT_TRUE(imgSetThreadSlotValue(used, &value));
+  std::thread([] {
+    imgCleanupThreadSlots(FALSE);
+    imgCleanupExitedThreads();
+  }).join();
+  EXPECT_TRUE(imgIsThreadSlot(unused));
+  EXPECT_TRUE(imgIsThreadSlot(used));
+  imgCleanupThreadSlots(FALSE);
+  EXPECT_TRUE(imgIsThreadSlot(unused));
+  EXPECT_FALSE(imgIsThreadSlot(used));
+  EXPECT_TRUE(imgSetThreadSlotValue(unused, &value));
+  EXPECT_TRUE(imgFreeThreadSlot(unused));
+}
+
 TEST(ThreadSlots, FreeingDestroysTheValuesAndEndsTheHandle) {
   std::atomic<int> destroyed = 0;
   const ThreadSlot slot = imgAllocThreadSlot(countDestruction);

@@ -167,7 +167,8 @@ TEST(UsedColors, KeepToTheRegionAndReportProgress) {
   {
     const StatusLog log;
     EXPECT_THAT(usedColors(*bitmap, {}), ElementsAre(2));
-    EXPECT_THAT(log.percents(), ElementsAre(0, 25, 100));
+    EXPECT_THAT(usedColors(*bitmap, 9), ElementsAre(2, 0, 0xFFFFFF));
+    EXPECT_THAT(log.percents(), ElementsAre(0, 25, 100, 0, 25, 100));
   }
   {
     const StatusLog stop(25);
