@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "geometry/scene.h"
 #include "geometry/transform/buffers.h"
 #include "geometry/transform/mirror.h"
@@ -145,6 +147,21 @@ TEST(Buffers, TurnAtEveryDepth) {
                   SUCCESS);
         EXPECT_EQ(out, expected);
       }
+    }
+  }
+}
+
+// Exact rows again. Pixels of three and six bytes move in words that reach into their neighbours.
+TEST(Buffers, MirrorRowsOfEveryDepthAndWidth) {
+  for (const int bits : kAllDepths) {
+    for (int width = 1; width <= 17; ++width) {
+      const TestBitmap source = noiseBitmap(width, 1, bits, Store::mapped, width);
+      const size_t bytes = (size_t{1} * width * bits + 7) / 8;
+      const Bytes expected = pixelsOf(*bitmapShowing(mirrored(storedGrid(*source)), bits));
+      Bytes row = pixelsOf(*source);
+      row.resize(bytes);
+      ASSERT_EQ(geoMirrorRow(row.data(), width, bits), SUCCESS);
+      EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin())) << bits << " bits, " << width << " wide";
     }
   }
 }
