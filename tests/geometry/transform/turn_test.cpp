@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "geometry/scene.h"
 #include "geometry/transform/buffers.h"
@@ -151,17 +153,22 @@ TEST(Buffers, TurnAtEveryDepth) {
   }
 }
 
-// Exact rows again. Pixels of three and six bytes move in words that reach into their neighbours.
+// Exact rows again, with every kernel. Wide rows of three bytes a pixel move in runs from both ends at once.
 TEST(Buffers, MirrorRowsOfEveryDepthAndWidth) {
+  std::vector<int> widths(17);
+  std::iota(widths.begin(), widths.end(), 1);
+  widths.insert(widths.end(), {20, 21, 22, 30, 31, 32, 40, 41, 63, 64, 65, 101});
   for (const int bits : kAllDepths) {
-    for (int width = 1; width <= 17; ++width) {
+    for (const int width : widths) {
       const TestBitmap source = noiseBitmap(width, 1, bits, Store::mapped, width);
-      const size_t bytes = (size_t{1} * width * bits + 7) / 8;
       const Bytes expected = pixelsOf(*bitmapShowing(mirrored(storedGrid(*source)), bits));
-      Bytes row = pixelsOf(*source);
-      row.resize(bytes);
-      ASSERT_EQ(geoMirrorRow(row.data(), width, bits), SUCCESS);
-      EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin())) << bits << " bits, " << width << " wide";
+      for (const platform::SimdLevel simd : platform::supportedSimdLevels()) {
+        Bytes row = pixelsOf(*source);
+        row.resize((size_t{1} * width * bits + 7) / 8);
+        geometry::mirrorRow(row.data(), width, bits, simd);
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin()))
+            << bits << " bits, " << width << " wide, level " << static_cast<int>(simd);
+      }
     }
   }
 }
