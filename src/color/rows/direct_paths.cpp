@@ -175,6 +175,29 @@ struct Weigh {
   }
 };
 
+// The level of the gray ramp nearest to a colour: the rounded mean of its channels, whatever their order.
+template <size_t kInBytes>
+struct Average {
+  static constexpr size_t kIn = kInBytes, kOut = 1, kBlock = 16;
+
+  void pixel(const uint8_t* in, uint8_t* out) const { *out = static_cast<uint8_t>((in[0] + in[1] + in[2] + 1) / 3); }
+
+  // Two partial sums for each of eight pixels.
+  VEXO_AVX2 static __m256i summed(const uint8_t* in) {
+    constexpr int32_t kThreeChannels = 0x010101;
+    return _mm256_maddubs_epi16(shuffled<kIn, 4, false, false>(loadPixels<kIn>(in)), _mm256_set1_epi32(kThreeChannels));
+  }
+
+  VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
+    constexpr int16_t kThird = 21846;  // a third in 65536ths, exact for every sum up to 767
+    const __m256i sums = _mm256_add_epi16(_mm256_hadd_epi16(summed(in), summed(in + 8 * kIn)), _mm256_set1_epi16(1));
+    const __m256i levels = _mm256_mulhi_epu16(sums, _mm256_set1_epi16(kThird));
+    const __m256i inOrder =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
+  }
+};
+
 struct Narrow {
   static constexpr size_t kIn = 2, kOut = 1, kBlock = 32;
   uint32_t shift;
@@ -226,6 +249,10 @@ void expandIndices(DirectRow row, const RGBQUAD* palette, uint32_t destinationBi
 
 void weighBytes(DirectRow row, uint32_t sourceBits, bool redFirst) {
   sourceBits == 24 ? weigh<3>(row, redFirst) : weigh<4>(row, redFirst);
+}
+
+void averageBytes(DirectRow row, uint32_t sourceBits) {
+  sourceBits == 24 ? convert(Average<3>{}, row) : convert(Average<4>{}, row);
 }
 
 void narrowWords(DirectRow row, uint32_t shift) { convert(Narrow{shift}, row); }
