@@ -51,6 +51,7 @@ void run() {
       {"32 to 24 bits", 32, 24, PIXORDER_BGR, PIXORDER_RGB},
       {"8-bit palette to 24 bits", 8, 24, PIXORDER_RGB, PIXORDER_BGR, imgGetFixedPalette(8)},
       {"24 bits to gray bytes", 24, 0, PIXORDER_BGR, PIXORDER_GRAY},
+      {"24 bits to the 8-bit gray palette", 24, 8, PIXORDER_BGR, PIXORDER_GRAY, grays.data()},
       {"16-bit gray to gray bytes", 16, 0, PIXORDER_GRAY, PIXORDER_GRAY},
       {"16-bit gray to 8-bit gray palette", 16, 8, PIXORDER_GRAY, PIXORDER_GRAY, grays.data()},
   };

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "kernel/palette/color_value.h"
@@ -116,9 +117,37 @@ struct Expand {
     return _mm256_blend_epi32(first, second, 0b11001100);
   }
 
+  VEXO_AVX2 __m128i entry(uint32_t index) const { return _mm_cvtsi32_si128(loadLittle<int32_t>(palette + index)); }
+
+  // The three-byte pixels of the four indices in a word, from byte `kAt` on. Reading every index with one load and
+  // joining the entries in the narrow registers leaves the load ports to the palette.
+  template <size_t kAt>
+  VEXO_AVX2 __m128i fourPixels(uint32_t indices) const {
+    static constexpr auto kShuffle = [] {
+      const std::array<int8_t, 32> lanes = makeShuffle(4, 3, kRedFirst, false);
+      std::array<int8_t, 16> shuffle{};
+      shuffle.fill(-1);
+      std::copy_n(lanes.begin(), shuffle.size() - kAt, shuffle.begin() + kAt);
+      return shuffle;
+    }();
+    const __m128i first = _mm_unpacklo_epi32(entry(indices & 0xFF), entry(indices >> 8 & 0xFF));
+    const __m128i second = _mm_unpacklo_epi32(entry(indices >> 16 & 0xFF), entry(indices >> 24));
+    return _mm_shuffle_epi8(_mm_unpacklo_epi64(first, second),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffle.data())));
+  }
+
   VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
-    const __m256i entries = _mm256_blend_epi32(lookUp(in), lookUp(in + 4), 0b11110000);
-    storePixels<kOut>(out, shuffled<4, kOut, kRedFirst, false>(entries));
+    if constexpr (kOut == 3) {
+      const auto indices = loadLittle<uint64_t>(in);
+      const __m128i first = fourPixels<0>(static_cast<uint32_t>(indices));
+      // The second four go in first, after four bytes that the first four then cover.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), fourPixels<4>(indices >> 32));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+      storeLittle<int32_t>(out + 8, _mm_cvtsi128_si32(_mm_srli_si128(first, 8)));
+    } else {
+      const __m256i entries = _mm256_blend_epi32(lookUp(in), lookUp(in + 4), 0b11110000);
+      storePixels<kOut>(out, shuffled<4, kOut, kRedFirst, false>(entries));
+    }
   }
 };
 
@@ -140,6 +169,29 @@ struct Weigh {
   VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
     const __m256i sums = _mm256_hadd_epi16(weighted(in), weighted(in + 8 * kIn));
     const __m256i levels = _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(4)), 3);
+    const __m256i inOrder =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
+  }
+};
+
+// The level of the gray ramp nearest to a colour: the rounded mean of its channels, whatever their order.
+template <size_t kInBytes>
+struct Average {
+  static constexpr size_t kIn = kInBytes, kOut = 1, kBlock = 16;
+
+  void pixel(const uint8_t* in, uint8_t* out) const { *out = static_cast<uint8_t>((in[0] + in[1] + in[2] + 1) / 3); }
+
+  // Two partial sums for each of eight pixels.
+  VEXO_AVX2 static __m256i summed(const uint8_t* in) {
+    constexpr int32_t kThreeChannels = 0x010101;
+    return _mm256_maddubs_epi16(shuffled<kIn, 4, false, false>(loadPixels<kIn>(in)), _mm256_set1_epi32(kThreeChannels));
+  }
+
+  VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
+    constexpr int16_t kThird = 21846;  // a third in 65536ths, exact for every sum up to 767
+    const __m256i sums = _mm256_add_epi16(_mm256_hadd_epi16(summed(in), summed(in + 8 * kIn)), _mm256_set1_epi16(1));
+    const __m256i levels = _mm256_mulhi_epu16(sums, _mm256_set1_epi16(kThird));
     const __m256i inOrder =
         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
@@ -197,6 +249,10 @@ void expandIndices(DirectRow row, const RGBQUAD* palette, uint32_t destinationBi
 
 void weighBytes(DirectRow row, uint32_t sourceBits, bool redFirst) {
   sourceBits == 24 ? weigh<3>(row, redFirst) : weigh<4>(row, redFirst);
+}
+
+void averageBytes(DirectRow row, uint32_t sourceBits) {
+  sourceBits == 24 ? convert(Average<3>{}, row) : convert(Average<4>{}, row);
 }
 
 void narrowWords(DirectRow row, uint32_t shift) { convert(Narrow{shift}, row); }

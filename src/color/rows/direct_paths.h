@@ -24,6 +24,9 @@ void expandIndices(DirectRow row, const RGBQUAD* palette, uint32_t destinationBi
 // From 24 or 32 bits to gray bytes.
 void weighBytes(DirectRow row, uint32_t sourceBits, bool redFirst);
 
+// From 24 or 32 bits to the indices of the 256-level gray ramp.
+void averageBytes(DirectRow row, uint32_t sourceBits);
+
 // From 16-bit samples to their eight bits from `shift` up.
 void narrowWords(DirectRow row, uint32_t shift);
 

@@ -1,8 +1,10 @@
-// The kernel's nearest-colour search with a memory of its recent answers.
+// The kernel's nearest-colour search with a memory of its recent answers, and a short way to the gray ramp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ranges>
 #include <span>
 
 #include "kernel/palette/color_search.h"
@@ -15,11 +17,17 @@ class PaletteMatcher {
   // The palette is borrowed.
   void setPalette(std::span<const RGBQUAD> palette) {
     palette_ = palette;
+    isGrayRamp_ = palette.size() == kLevels && std::ranges::equal(palette, std::views::iota(0u, kLevels), isLevel);
     // Black's answer is true in every slot, which saves a mark for the empty ones.
-    answers_.fill(search({}));
+    if (!isGrayRamp_) answers_.fill(search({}));
   }
 
+  bool isGrayRamp() const { return isGrayRamp_; }
+
   uint8_t nearest(RGBQUAD color) {
+    // On the ramp the squared distance is least at the level nearest to the mean of the channels, which is never
+    // half-way between two levels.
+    if (isGrayRamp_) return static_cast<uint8_t>((color.rgbRed + color.rgbGreen + color.rgbBlue + 1) / 3);
     constexpr uint32_t kGoldenRatio = 0x9E3779B1;
     const uint32_t key = colorValueOf(color);
     uint32_t& answer = answers_[key * kGoldenRatio >> (32 - kSlotBits)];
@@ -34,7 +42,14 @@ class PaletteMatcher {
     return findNearestColor(palette_.data(), static_cast<uint32_t>(palette_.size()), color);
   }
 
+  static constexpr uint32_t kLevels = 256;
+
+  static bool isLevel(RGBQUAD entry, uint32_t level) {
+    return entry.rgbRed == level && entry.rgbGreen == level && entry.rgbBlue == level;
+  }
+
   std::span<const RGBQUAD> palette_;
+  bool isGrayRamp_ = false;
   std::array<uint32_t, 1 << kSlotBits> answers_;  // a whole colour above its index; filled by setPalette
 };
 

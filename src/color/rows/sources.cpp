@@ -121,7 +121,11 @@ void convertFromColors(RowPlan& plan, uint8_t* row, uint32_t width) {
     case PixelKind::grayBytes:
       if (hasByteChannels(plan.from)) return weighBytes({row, width, plan.simd}, plan.from.bits, plan.from.redFirst);
       return walk.apply<Color, Sample>([](Color c) { return grayOf(c.entry()); });
-    case PixelKind::indices: return walk.apply<Color, Sample>([&](Color c) { return plan.matcher.nearest(c.entry()); });
+    case PixelKind::indices:
+      if (plan.matcher.isGrayRamp() && hasByteChannels(plan.from)) {
+        return averageBytes({row, width, plan.simd}, plan.from.bits);
+      }
+      return walk.apply<Color, Sample>([&](Color c) { return plan.matcher.nearest(c.entry()); });
     case PixelKind::deepGray: return convertColorsToDeepGray(plan, walk);
     case PixelKind::colors: convertColorsToColors(plan, walk); break;
   }

@@ -1,5 +1,7 @@
 #include "geometry/transform/buffers.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,9 +15,62 @@
 namespace vexo {
 namespace {
 
+// Five three-byte pixels fill a vector but for one byte, which the vectors at both ends take from the next pixel
+// inward and give back as it was.
+constexpr ptrdiff_t kRunBytes = 15;
+
+// From a vector that ends with the five last pixels, or from one that begins with the five first.
+constexpr std::array<int8_t, 16> reversedRun(bool fromEnd) {
+  std::array<int8_t, 16> shuffle{};
+  shuffle.fill(-1);
+  for (int32_t at = 0; at < kRunBytes; ++at) {
+    const int32_t pixel = 4 - at / 3;
+    shuffle[fromEnd ? at : at + 1] = static_cast<int8_t>((fromEnd ? 1 : 0) + 3 * pixel + at % 3);
+  }
+  return shuffle;
+}
+
+VEXO_AVX2 inline __m128i loadVector(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
+
+// Moves `left` and `right`, the first and the last pixel, inward while the runs at both ends stay apart. Each pair
+// of vectors is read before the last pair is stored, so that no read waits for a store that it overlaps.
+VEXO_AVX2 void mirrorRunsOfFive(uint8_t*& left, uint8_t*& right) {
+  constexpr ptrdiff_t kVector = 16;
+  const auto isRoom = [&] { return right - left >= 2 * kRunBytes; };
+  if (!isRoom()) return;
+  static constexpr auto kFromEnd = reversedRun(true);
+  static constexpr auto kFromStart = reversedRun(false);
+  const __m128i fromEnd = loadVector(kFromEnd.data());
+  const __m128i fromStart = loadVector(kFromStart.data());
+  const __m128i lastByte = _mm_slli_si128(_mm_set_epi32(0, 0, 0, 0xFF), kVector - 1);
+  const __m128i firstByte = _mm_set_epi32(0, 0, 0, 0xFF);
+  __m128i atLeft = loadVector(left);
+  __m128i atRight = loadVector(right + 3 - kVector);
+  for (bool more = true; more;) {
+    const __m128i newLeft = _mm_or_si128(_mm_shuffle_epi8(atRight, fromEnd), _mm_and_si128(atLeft, lastByte));
+    const __m128i newRight = _mm_or_si128(_mm_shuffle_epi8(atLeft, fromStart), _mm_and_si128(atRight, firstByte));
+    uint8_t* const leftStore = left;
+    uint8_t* const rightStore = right + 3 - kVector;
+    left += kRunBytes;
+    right -= kRunBytes;
+    more = isRoom();
+    if (more) {
+      atLeft = loadVector(left);
+      atRight = loadVector(right + 3 - kVector);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(leftStore), newLeft);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rightStore), newRight);
+  }
+}
+
 template <size_t kBytes>
-void mirrorWhole(uint8_t* row, uint32_t width) {
-  for (uint8_t *left = row, *right = row + (width - 1) * kBytes; left < right; left += kBytes, right -= kBytes) {
+void mirrorWhole(uint8_t* row, uint32_t width, platform::SimdLevel simd) {
+  uint8_t* left = row;
+  uint8_t* right = row + size_t{width - 1} * kBytes;
+  if constexpr (kBytes == 3) {
+    if (simd == platform::SimdLevel::avx2) mirrorRunsOfFive(left, right);
+  }
+  for (; left < right; left += kBytes, right -= kBytes) {
     std::array<uint8_t, kBytes> held;
     std::memcpy(held.data(), left, kBytes);
     std::memcpy(left, right, kBytes);
@@ -53,12 +108,20 @@ void mirrorFields(uint8_t* row, uint32_t width, uint32_t bits) {
 
 }  // namespace
 
+namespace geometry {
+
+void mirrorRow(uint8_t* row, uint32_t width, int32_t bitsPerPixel, platform::SimdLevel simd) {
+  if (width < 2 || !isValidDepth(bitsPerPixel)) return;
+  byPixelSize(
+      bitsPerPixel, [&](auto size) { mirrorWhole<size()>(row, width, simd); },
+      [&] { (8 % bitsPerPixel == 0 ? mirrorFields : mirrorSamples)(row, width, bitsPerPixel); });
+}
+
+}  // namespace geometry
+
 int32_t WINAPI geoMirrorRow(uint8_t* row, uint32_t width, int32_t bitsPerPixel) {
   if (!row) return ERR_INVALID_PARAMETER;
-  if (width < 2 || !isValidDepth(bitsPerPixel)) return SUCCESS;
-  geometry::byPixelSize(
-      bitsPerPixel, [&](auto size) { mirrorWhole<size()>(row, width); },
-      [&] { (8 % bitsPerPixel == 0 ? mirrorFields : mirrorSamples)(row, width, bitsPerPixel); });
+  geometry::mirrorRow(row, width, bitsPerPixel, platform::bestSimdLevel());
   return SUCCESS;
 }
 

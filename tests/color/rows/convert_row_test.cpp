@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "color/rows/gray_rows.h"
@@ -99,6 +100,19 @@ TEST(ConvertRow, LongRowsMatchTheModelAtEverySimdLevel) {
     for (const platform::SimdLevel simd : platform::supportedSimdLevels()) {
       if (c.source.bits % 8 == 0 && c.destination.bits % 8 == 0) expectModel(c, {32, 75}, simd);
     }
+  });
+}
+
+// The gray ramp has a short way of its own, which must give what a search of it gives.
+TEST(ConvertRow, ColorsAndLutsMatchTheGrayRampAsAnyPalette) {
+  std::array<RGBQUAD, 256> ramp{};
+  for (uint32_t level = 0; level < ramp.size(); ++level) ramp[level] = {uint8_t(level), uint8_t(level), uint8_t(level)};
+  forEveryPairOfFormats([&](RowConversion c) {
+    if (c.destination.bits != 8 || c.source.bits <= 8) return;
+    c.destination.palette = ramp.data();
+    for (const platform::SimdLevel simd : platform::supportedSimdLevels()) expectModel(c, {1, 7, 40, 75}, simd);
+    c.source.palette = randomTable();
+    expectModel(c, {40});
   });
 }
 
