@@ -114,5 +114,57 @@ TEST(PaintedPictures, KeepTheirColoursScaledAndDithered) {
   }
 }
 
+// Thin lines and a disc, black on white, as a scan of a drawing has them.
+TestBitmap drawing(int width, int height) {
+  TestBitmap bitmap = blankBitmap(width, height, 1);
+  std::vector<uint64_t> values(size_t{1} * width * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int dx = x - width / 2, dy = y - height / 2;
+      const bool ink = x % 13 == 5 || y % 17 == 3 || (x + y) % 29 == 0 || dx * dx + dy * dy < height * height / 9;
+      values[size_t{1} * y * width + x] = ink ? 0 : 1;
+    }
+  }
+  setValues(*bitmap, values);
+  return bitmap;
+}
+
+// Each device pixel of a reduction by a whole factor shows the share of white in its block.
+TEST(PaintedPictures, AReducedDrawingShowsItsShareOfWhiteAndKeepsItsLines) {
+  constexpr int kFactor = 3;
+  constexpr int kDrawingWidth = 64 * kFactor;
+  constexpr int kDrawingHeight = 42 * kFactor;
+  const TestBitmap bitmap = drawing(kDrawingWidth, kDrawingHeight);
+  const RECT dst{0, 0, kDrawingWidth / kFactor, kDrawingHeight / kFactor};
+  const auto values = valuesOf(*bitmap);
+
+  const ScopedDisplayMode grayMode(kAllModes, DISP_MONO_A);
+  MemoryDevice gray(dst.right, dst.bottom);
+  ASSERT_EQ(paint(gray, *bitmap, wholeInto(*bitmap, dst)), SUCCESS);
+  keepForALook("drawing-reduced-to-gray", gray.canvas);
+  Canvas shares(dst.right, dst.bottom);
+  for (int y = 0; y < dst.bottom; ++y) {
+    for (int x = 0; x < dst.right; ++x) {
+      int white = 0;
+      for (int v = 0; v < kFactor; ++v) {
+        for (int u = 0; u < kFactor; ++u)
+          white += static_cast<int>(values[(y * kFactor + v) * kDrawingWidth + x * kFactor + u]);
+      }
+      shares.at(x, y) = test::gray(static_cast<uint32_t>(white * 255 / (kFactor * kFactor)));
+    }
+  }
+  EXPECT_EQ(difference(gray.canvas, shares, 1), "");
+
+  const ScopedDisplayMode bilevelMode(kAllModes, DISP_MONO_B);
+  MemoryDevice bilevel(dst.right, dst.bottom);
+  ASSERT_EQ(paint(bilevel, *bitmap, wholeInto(*bitmap, dst)), SUCCESS);
+  keepForALook("drawing-reduced-to-black-and-white", bilevel.canvas);
+  // Every column of blocks that a vertical line crosses keeps it.
+  for (int x = 5; x < kDrawingWidth; x += 13) {
+    if (std::abs(x - kDrawingWidth / 2) < kDrawingHeight / 3) continue;  // the disc is ink there anyway
+    for (int y = 0; y < dst.bottom; ++y) EXPECT_EQ(bilevel.canvas.at(x / kFactor, y), 0u) << x << ", " << y;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::test
