@@ -130,6 +130,77 @@ Picture fromPnm(std::span<const uint8_t> file) {
   return picture;
 }
 
+namespace {
+
+uint32_t crc32(std::span<const uint8_t> bytes) {
+  uint32_t crc = UINT32_MAX;
+  for (const uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void appendBig32(Bytes& out, uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void appendChunk(Bytes& file, const char (&type)[5], const Bytes& data) {
+  appendBig32(file, static_cast<uint32_t>(data.size()));
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  file.insert(file.end(), typed.begin(), typed.end());
+  appendBig32(file, crc32(typed));
+}
+
+// A zlib stream of stored blocks.
+Bytes storedZlib(const Bytes& raw) {
+  constexpr size_t kMaxStored = 0xFFFF;
+  Bytes out{0x78, 0x01};
+  size_t done = 0;
+  do {
+    const size_t count = std::min(kMaxStored, raw.size() - done);
+    out.push_back(done + count == raw.size() ? 1 : 0);
+    for (const uint32_t length : {static_cast<uint32_t>(count), static_cast<uint32_t>(~count & kMaxStored)}) {
+      out.push_back(static_cast<uint8_t>(length));
+      out.push_back(static_cast<uint8_t>(length >> 8));
+    }
+    out.insert(out.end(), raw.begin() + static_cast<ptrdiff_t>(done),
+               raw.begin() + static_cast<ptrdiff_t>(done + count));
+    done += count;
+  } while (done < raw.size());
+  uint32_t low = 1, high = 0;
+  for (const uint8_t byte : raw) {
+    low = (low + byte) % 65521;
+    high = (high + low) % 65521;
+  }
+  appendBig32(out, high << 16 | low);
+  return out;
+}
+
+}  // namespace
+
+Bytes toPng(const Picture& picture) {
+  const int shift = std::max(picture.bits - 8, 0);
+  Bytes raw;
+  for (int y = 0; y < picture.height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int i = 0; i < picture.width * picture.channels; ++i) {
+      raw.push_back(
+          static_cast<uint8_t>(picture.samples[size_t{1} * y * picture.width * picture.channels + i] >> shift));
+    }
+  }
+  Bytes header;
+  appendBig32(header, static_cast<uint32_t>(picture.width));
+  appendBig32(header, static_cast<uint32_t>(picture.height));
+  header.insert(header.end(), {8, static_cast<uint8_t>(picture.channels == 1 ? 0 : 2), 0, 0, 0});
+  Bytes file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  appendChunk(file, "IHDR", header);
+  appendChunk(file, "IDAT", storedZlib(raw));
+  appendChunk(file, "IEND", {});
+  return file;
+}
+
 double psnr(const Picture& a, const Picture& b) {
   requireSameShape(a, b);
   double squares = 0;

@@ -39,6 +39,9 @@ Picture fromDibRows(std::span<const uint8_t> rows, int width, int height, int ch
 Bytes toPnm(const Picture& picture);
 Picture fromPnm(std::span<const uint8_t> file);
 
+// A PNG file of 8-bit samples, stored without compression, for a person to look at.
+Bytes toPng(const Picture& picture);
+
 // In decibels; infinite for equal pictures. Both throw when the shapes differ.
 double psnr(const Picture& a, const Picture& b);
 int maxDifference(const Picture& a, const Picture& b);
