@@ -1,10 +1,8 @@
 // The kernel's nearest-colour search with a memory of its recent answers, and a short way to the gray ramp.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ranges>
 #include <span>
 
 #include "kernel/palette/color_search.h"
@@ -17,7 +15,8 @@ class PaletteMatcher {
   // The palette is borrowed.
   void setPalette(std::span<const RGBQUAD> palette) {
     palette_ = palette;
-    isGrayRamp_ = palette.size() == kLevels && std::ranges::equal(palette, std::views::iota(0u, kLevels), isLevel);
+    isGrayRamp_ = palette.size() == kLevels;
+    for (uint32_t level = 0; isGrayRamp_ && level < kLevels; ++level) isGrayRamp_ = isLevel(palette[level], level);
     // Black's answer is true in every slot, which saves a mark for the empty ones.
     if (!isGrayRamp_) answers_.fill(search({}));
   }
