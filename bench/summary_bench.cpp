@@ -205,8 +205,11 @@ int main(int argc, char** argv) {
   std::printf("\nLoading vxdicwrt.dll: %.2f ms, the best of %d calls of LoadLibrary, each after FreeLibrary.\n\n",
               loadSeconds(vexo::test::builtFile("vxdicwrt.dll")) * 1e3, kLoadRuns);
   std::printf(
-      "Speed is the peer's time over ours: above 1 we are faster.\nThe ratio is our frame's, against its "
-      "pixels. At 10:1 JPEG 2000 may take a tenth, and its fixed quantisation stops short of that on this "
-      "picture; the peer is asked for the size that ours reached.\nOur memory is the growth of the working set "
-      "in the row's own process; a peer's is its whole process at its peak.\n");
+      "Speed is the peer's time over ours: above 1 we are faster. Uncompressed, ours puts the rows in Pixel Data's "
+      "order and the peer writes those bytes to a new file. tjbench and the JPEG 2000 peers report their own coding "
+      "time; dcmcjpeg's is its whole run less that of dcmconv copying the same file.\n"
+      "The ratio is our frame's, against its pixels. At 10:1 JPEG 2000 may take a tenth, and its fixed quantisation "
+      "stops short of that on this picture; the peer is asked for the size that ours reached.\n"
+      "Our memory is the growth of the working set in the row's own process; a peer's is its whole process at its "
+      "peak.\n");
 }
