@@ -1,11 +1,11 @@
 // The JPEG 2000 encoder beside two peers, each on one thread. A peer's time is the one that it reports for its coding,
 // without its start-up and the reading of its input.
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "j2k/compress.h"
+#include "peers.h"
 #include "platform/result.h"
 #include "platform/row_layout.h"
 #include "report.h"
@@ -13,14 +13,6 @@
 
 namespace vexo::bench {
 namespace {
-
-struct Peer {
-  const char* command;
-  const char* timeLabel;
-};
-
-constexpr Peer kPeers[] = {{"opj_compress", "encode time:"}, {"grk_compress -H 1 -v", "compress time:"}};
-constexpr int kPeerRuns = 5;
 
 class Comparison {
  public:
@@ -37,14 +29,14 @@ class Comparison {
     dir_.write("ours.j2k", ours);
     const double quality = qualityOf("ours.j2k"), reached = rawSize / static_cast<double>(ours.size());
 
-    for (const Peer& peer : kPeers) {
-      const double peerSeconds = timePeer(peer, ratio == 0 ? "" : format("-I -r %f", reached));
+    for (const J2kPeer& peer : kJ2kPeers) {
+      const double peerSeconds = timeJ2kPeer(dir_, peer, "in.pnm", ratio == 0 ? "" : format("-I -r %f", reached));
       const double size =
           100 * (static_cast<double>(ours.size()) / static_cast<double>(dir_.read("peer.j2k").size()) - 1);
       const std::string outcome = ratio == 0 ? (std::isinf(quality) ? "exact" : "NOT EXACT")
                                              : format("%.2f dB, %+.2f", quality, quality - qualityOf("peer.j2k"));
-      print({work, seconds, peer.command, peerSeconds,
-             format("%.2f:1, size %+.2f%%, %s", reached, size, outcome.c_str())});
+      print(
+          {work, seconds, peer.name, peerSeconds, format("%.2f:1, size %+.2f%%, %s", reached, size, outcome.c_str())});
     }
   }
 
@@ -66,15 +58,6 @@ class Comparison {
     });
     stream.resize(options.byteTarget);
     return seconds;
-  }
-
-  double timePeer(const Peer& peer, const std::string& options) const {
-    double best = INFINITY;
-    for (int run = 0; run < kPeerRuns; ++run) {
-      const std::string log = dir_.run(format("%s -i in.pnm -o peer.j2k %s", peer.command, options.c_str()));
-      best = std::min(best, std::stod(log.substr(log.find(peer.timeLabel) + std::string(peer.timeLabel).size())) / 1e3);
-    }
-    return best;
   }
 
   double qualityOf(const std::string& file) const {

@@ -1,10 +1,9 @@
 // The JPEG codec on one frame, on one thread, beside tjbench and dcmcjpeg.
-#include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "jpeg/buffer_codec.h"
 #include "jpeg/dicom_wrapper.h"
+#include "peers.h"
 #include "report.h"
 
 namespace vexo::bench {
@@ -13,7 +12,7 @@ namespace {
 using test::Bytes;
 using test::Picture;
 
-constexpr int kRuns = 40, kPeerRuns = 5;
+constexpr int kRuns = 40;
 
 // Codes one picture into buffers that stay, as a recording does.
 class Codec {
@@ -54,27 +53,6 @@ class Codec {
   uint32_t size_ = 0;
 };
 
-double numberAfter(const std::string& text, const std::string& label, size_t from = 0) {
-  return std::strtod(text.c_str() + text.find(label, from) + label.size(), nullptr);
-}
-
-struct PeerFigures {
-  double saving = INFINITY, loading = INFINITY, size = 0;
-};
-
-// The peer gives a mean, so it gets several short runs. It replicates chroma as we do.
-PeerFigures runTjbench(const test::ScratchDir& dir, const char* sampling, int quality) {
-  PeerFigures best;
-  for (int run = 0; run < kPeerRuns; ++run) {
-    const std::string output = dir.run(
-        format("tjbench in.ppm %d -subsamp %s -fastupsample -nowrite -benchtime 0.1 -warmup 0.02", quality, sampling));
-    best.saving = std::min(best.saving, 1 / numberAfter(output, "Frame rate:"));
-    best.loading = std::min(best.loading, 1 / numberAfter(output, "Frame rate:", output.find("Decompress")));
-    best.size = numberAfter(output, "Output image size:");
-  }
-  return best;
-}
-
 void benchBaseline(const Picture& picture) {
   const test::ScratchDir dir;
   dir.write("in.ppm", toPnm(picture));
@@ -83,7 +61,7 @@ void benchBaseline(const Picture& picture) {
     // The peer's quality 100 - factor scales the same tables by the same amount.
     for (const int factor : {25, 5}) {
       const double saving = codec.timeSaving(ours, factor), loading = codec.timeLoading();
-      const PeerFigures peer = runTjbench(dir, sampling, 100 - factor);
+      const TjbenchFigures peer = runTjbench(dir, tjbenchCommand("in.ppm", 100 - factor, sampling, true));
       print({format("encode baseline %s, factor %d", sampling, factor), saving, "tjbench", peer.saving,
              format("%u KB against %.0f", codec.size() / 1000, peer.size / 1000)});
       print({format("decode baseline %s, factor %d", sampling, factor), loading, "tjbench", peer.loading});
@@ -91,15 +69,13 @@ void benchBaseline(const Picture& picture) {
   }
 }
 
-// The peer is a whole program, so the time in which dcmconv starts and copies the same file is taken off.
 void benchLossless(const Picture& picture, const char* name) {
   const test::ScratchDir dir;
   dir.write("in.dcm", test::DicomWrapper::wrapPixels(picture));
-  const double peer = bestSeconds([&] { dir.run("dcmcjpeg +e1 in.dcm out.dcm"); }) -
-                      bestSeconds([&] { dir.run("dcmconv in.dcm copy.dcm"); });
+  const double peer = timeLosslessJpegPeer(dir, "in.dcm", "out.dcm");
   Codec codec(picture);
   const double saving = codec.timeSaving(FMT_JPEG_444, FLT_QUALITY_LOSSLESS);
-  print({format("encode lossless %s", name), saving, "dcmcjpeg +e1", peer,
+  print({format("encode lossless %s", name), saving, kLosslessJpegPeer, peer,
          format("%u KB against %zu", codec.size() / 1000, dir.read("out.dcm").size() / 1000)});
   print({format("decode lossless %s", name), codec.timeLoading()});
 }

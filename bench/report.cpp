@@ -1,5 +1,9 @@
 #include "report.h"
 
+#include <windows.h>
+// It needs the declarations above.
+#include <psapi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +32,12 @@ void print(const Row& row) {
   std::printf("  %-44s %9.2f  %-20s %17s  %s\n", row.work.c_str(), row.seconds * 1e3, row.peer.c_str(),
               comparison.c_str(), row.note.c_str());
   std::fflush(stdout);
+}
+
+WorkingSet workingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return {static_cast<double>(counters.WorkingSetSize), static_cast<double>(counters.PeakWorkingSetSize)};
 }
 
 std::string format(const char* pattern, ...) {

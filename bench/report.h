@@ -1,4 +1,4 @@
-// Timing, and the one table that all benchmarks print into. A figure counts only beside a peer's from the same run.
+// Timing, memory, and the rows that the topic benchmarks print. A figure counts only beside a peer's from the same run.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,14 @@ void printHeading(const std::string& topic);
 
 // The speed column is the peer's time over ours: above 1 we are faster.
 void print(const Row& row);
+
+// This process's working set and the most that it has held, in bytes.
+struct WorkingSet {
+  double current = 0;
+  double peak = 0;
+};
+
+WorkingSet workingSet();
 
 [[gnu::format(gnu_printf, 1, 2)]] std::string format(const char* pattern, ...);
 
