@@ -94,5 +94,6 @@ int main() {
   vexo::dcmSetMemoryMode(vexo::DCM_MEMORY_GLOBAL);
   printHeading(format("Frames, %u of each picture", kFrames));
   benchRle(vexo::test::photoPicture(640, 480, 3), "640x480 RGB");
+  benchRle(vexo::test::photoPicture(800, 600, 1), "800x600 8-bit gray");
   benchRle(vexo::test::photoPicture(512, 512, 1, 12), "512x512 12-bit gray");
 }

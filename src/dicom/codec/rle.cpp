@@ -1,6 +1,7 @@
 #include "dicom/codec/rle.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/bytes.h"
 
@@ -58,14 +59,28 @@ uint8_t* packRow(Line line, size_t length, uint8_t* out) {
   return out;
 }
 
-bool unpackSegment(ByteReader reader, Plane<uint8_t> plane, size_t count) {
+// `line` is a pointer, or a Plane.
+template <class Line>
+bool unpackSegment(ByteReader reader, Line line, size_t count) {
   for (size_t at = 0; at < count;) {
     const uint8_t control = reader.byte();
     if (control < kNoOperation) {
-      for (const uint8_t byte : reader.take(std::min<size_t>(control + 1, count - at))) plane[at++] = byte;
+      const std::span literal = reader.take(std::min<size_t>(control + 1, count - at));
+      if constexpr (std::is_pointer_v<Line>) {
+        std::copy(literal.begin(), literal.end(), line + at);
+        at += literal.size();
+      } else {
+        for (const uint8_t byte : literal) line[at++] = byte;
+      }
     } else if (control > kNoOperation) {
       const uint8_t byte = reader.byte();
-      for (const size_t end = std::min<size_t>(count, at + 257 - control); at < end;) plane[at++] = byte;
+      const size_t end = std::min<size_t>(count, at + 257 - control);
+      if constexpr (std::is_pointer_v<Line>) {
+        std::fill(line + at, line + end, byte);
+        at = end;
+      } else {
+        while (at < end) line[at++] = byte;
+      }
     }
     if (reader.failed()) return false;
   }
@@ -105,7 +120,9 @@ bool decodeRle(std::span<const uint8_t> stream, const RleShape& shape, std::span
     const size_t end = segment + 1 < shape.segments() ? offsetOf(segment + 1) : stream.size();
     if (begin < kHeaderBytes || begin > end || end > stream.size()) return false;
     const ByteReader reader(stream.subspan(begin, end - begin));
-    if (!unpackSegment(reader, planeOf(pixels.data(), shape, segment), size_t{shape.columns} * shape.rows)) {
+    const auto plane = planeOf(pixels.data(), shape, segment);
+    const size_t count = size_t{shape.columns} * shape.rows;
+    if (!(plane.step == 1 ? unpackSegment(reader, plane.first, count) : unpackSegment(reader, plane, count))) {
       return false;
     }
   }
