@@ -139,10 +139,11 @@ TEST(Rle, CodesHighBytesFirstInEvenSegmentsAndRowByRow) {
   const Bytes pixels = bytesOf("aHbHcHdHdHeH");
   const std::string header = longWord(2) + longWord(64) + longWord(68) + std::string(52, '\0');
   const Bytes stream = bytesOf(header + "\xFEH\xFEH" + "\2abc\xFF" + "d\0e"s);
-  Bytes out(encodeRle(pixels, shape, nullptr));
-  encodeRle(pixels, shape, out.data());
+  Bytes out(maxRleSize(shape));
+  out.resize(encodeRle(pixels, shape, out.data()));
   EXPECT_EQ(out, stream);
-  EXPECT_EQ(encodeRle(bytesOf("ab"), {2, 1, 1, 1}, nullptr), 68u);
+  Bytes two(maxRleSize({2, 1, 1, 1}));
+  EXPECT_EQ(encodeRle(bytesOf("ab"), {2, 1, 1, 1}, two.data()), 68u);
 
   Bytes back(pixels.size());
   EXPECT_TRUE(decodeRle(bytesOf(header + "\x80\x80\x81H\2abc\xFF" + "d\0e"s), shape, back));

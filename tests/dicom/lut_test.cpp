@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "bitmap_fixtures.h"
+#include "dicom/flat/images.h"
 #include "dicom/lut/window_lut.h"
 #include "kernel/palette/color_value.h"
 #include "support/faults.h"
@@ -198,6 +199,35 @@ TEST_F(Luts, OfABitmapAreStoredThroughTheConversionSlots) {
   EXPECT_EQ(bitmap->lut[1].rgbRed, 191);
   bitmap->maxValue = bitmap->minValue;
   EXPECT_EQ(imgApplyWindowLut(bitmap.get(), 0, 4, FALSE), ERR_INVALID_PARAMETER);
+}
+
+TEST_F(Luts, EachDeletionTakesItsListAndNoMore) {
+  const std::vector<uint32_t> palette = {TAG_RED_PALETTE_DESCRIPTOR,      TAG_GREEN_PALETTE_DESCRIPTOR,
+                                         TAG_BLUE_PALETTE_DESCRIPTOR,     TAG_PALETTE_UID,
+                                         TAG_SEGMENTED_RED_PALETTE_DATA,  TAG_SEGMENTED_GREEN_PALETTE_DATA,
+                                         TAG_SEGMENTED_BLUE_PALETTE_DATA, TAG_RED_PALETTE_DATA,
+                                         TAG_GREEN_PALETTE_DATA,          TAG_BLUE_PALETTE_DATA};
+  const std::vector<uint32_t> presentation = {TAG_RESCALE_INTERCEPT,     TAG_RESCALE_SLOPE, TAG_RESCALE_TYPE,
+                                              TAG_MODALITY_LUT_SEQUENCE, TAG_WINDOW_CENTER, TAG_WINDOW_WIDTH};
+  const std::vector<uint32_t> untouched = {TAG_PHOTOMETRIC_INTERPRETATION, TAG_WINDOW_CENTER_WIDTH_EXPLANATION,
+                                           TAG_VOI_LUT_SEQUENCE};
+  for (const auto* tags : {&palette, &presentation, &untouched}) {
+    for (const uint32_t tag : *tags) dataSet.FindOrInsertElement(nullptr, tag);
+  }
+  const auto present = [&](const std::vector<uint32_t>& tags) {
+    std::string marks;
+    for (const uint32_t tag : tags) marks += has(tag) ? '1' : '0';
+    return marks;
+  };
+  EXPECT_EQ(dcmDeletePaletteLut(&dataSet), DCM_SUCCESS);
+  EXPECT_EQ(present(palette) + ' ' + present(presentation) + ' ' + present(untouched), "0000000000 111111 111");
+  for (const uint32_t tag : palette) dataSet.FindOrInsertElement(nullptr, tag);
+  EXPECT_EQ(dcmDeletePresentationAttributes(&dataSet), DCM_SUCCESS);
+  EXPECT_EQ(present(palette) + ' ' + present(presentation) + ' ' + present(untouched), "0000000000 000000 111");
+  EXPECT_EQ(dcmDeleteVoiLut(&dataSet), DCM_SUCCESS);
+  EXPECT_EQ(present(untouched), "110");
+  EXPECT_EQ(dcmDeleteWindow(&dataSet), DCM_SUCCESS);
+  EXPECT_EQ(present(untouched), "100");
 }
 
 }  // namespace

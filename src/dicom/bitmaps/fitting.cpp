@@ -52,7 +52,12 @@ void moveBits(uint8_t* row, const BitmapDesc& bitmap, BitMove move) {
   for (int32_t x = 0; x < bitmap.width; ++x) setSample(row, x, bits, getSample(row, x, bits) >> move.down << move.up);
 }
 
+// Without a change of model, the two orders differ and only red and blue change places.
 void arrangeChannels(uint8_t* row, const BitmapDesc& bitmap, bool asYbr, uint32_t order) {
+  if (!asYbr) {
+    for (int32_t x = 0; x < bitmap.width; ++x, row += 3) std::swap(row[0], row[2]);
+    return;
+  }
   for (int32_t x = 0; x < bitmap.width; ++x, row += 3) {
     SampleTriple pixel{row[0], row[1], row[2]};
     if (bitmap.colorOrder == PIXORDER_BGR) std::swap(pixel[0], pixel[2]);

@@ -66,10 +66,33 @@ uint16_t makeBgr(const DicomImageInfo& info, const DicomFrameSamples& samples, B
   });
 }
 
+// Interleaved bytes of red, green and blue, or blue first, are all the rows of recordings hold.
+bool holdsPlainBytes(const DicomFrameSamples& samples, const BitRange& bits) {
+  return samples.photometric == DCM_PHOTOMETRIC_RGB && samples.channels == 3 && samples.sampleBytes == 1 &&
+         samples.pixelStep == 3 && samples.channelStep == 1 && bits.mask == kWhite && bits.shift == 0;
+}
+
+uint16_t copyBgr(const DicomImageInfo& info, const DicomFrameSamples& samples, BitmapDesc& bitmap) {
+  if (const uint16_t code = create(bitmap, info, 24)) return code;
+  const size_t rowBytes = size_t{3} * info.columns;
+  return fillRows(bitmap, samples, [&](const uint8_t* pixel, uint8_t* out) {
+    if (samples.blueFirst) {
+      std::copy_n(pixel, rowBytes, out);
+      return;
+    }
+    for (const uint8_t* end = pixel + rowBytes; pixel != end; pixel += 3, out += 3) {
+      out[0] = pixel[2];
+      out[1] = pixel[1];
+      out[2] = pixel[0];
+    }
+  });
+}
+
 uint16_t makeColour(const DicomImageInfo& info, const DicomFrameSamples& samples, BitmapDesc& bitmap) {
   if (samples.channels < channelsOf(samples.photometric)) return DCM_BAD_IMAGE_ATTRIBUTES;
   if (samples.photometric == DCM_PHOTOMETRIC_YBR_FULL_422) return DCM_BAD_PHOTOMETRIC;
   const BitRange bits = storedBits(info, samples);
+  if (holdsPlainBytes(samples, bits)) return copyBgr(info, samples, bitmap);
   const auto level = [&](const uint8_t* pixel, size_t channel) {
     const uint32_t value = bits.valueOf(sampleAt(pixel + channel * samples.channelStep, samples.sampleBytes));
     return static_cast<int32_t>(bits.mask == kWhite ? value : (value * kWhite + bits.mask / 2) / bits.mask);

@@ -81,8 +81,8 @@ uint16_t WINAPI EncodeRleFrame(HGLOBAL* block, const BitmapDesc* bitmap, uint32_
   if (const uint16_t code = gatherRows(*bitmap, unpaddedRowBytes(*bitmap), pixels)) return code;
   const RleShape shape{static_cast<uint32_t>(bitmap->width), static_cast<uint32_t>(bitmap->height),
                        bitmap->bitsPerPixel == 24 ? 3u : 1u, bitmap->bitsPerPixel == 16 ? 2u : 1u};
-  return makeBlock(block, encodeRle(pixels, shape, nullptr), size, [&](uint8_t* out) {
-    encodeRle(pixels, shape, out);
+  return makeBlock(block, maxRleSize(shape), size, [&](uint8_t* out) {
+    *size = static_cast<uint32_t>(encodeRle(pixels, shape, out));
     return DCM_SUCCESS;
   });
 }

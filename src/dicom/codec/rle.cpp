@@ -1,6 +1,7 @@
 #include "dicom/codec/rle.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/bytes.h"
 
@@ -27,45 +28,59 @@ Plane<Byte> planeOf(Byte* pixels, const RleShape& shape, uint32_t segment) {
   return {pixels + sample * shape.sampleBytes + byte, shape.segments()};
 }
 
-struct Output {
-  uint8_t* bytes;
-  uint64_t size = 0;
-
-  void put(uint32_t byte) {
-    if (bytes) bytes[size] = static_cast<uint8_t>(byte);
-    ++size;
-  }
-};
-
-// Two equal bytes amid others cost less inside a literal run, so only three end one.
-void packRow(Plane<const uint8_t> plane, size_t at, size_t end, Output& out) {
-  const auto startsTriple = [&](size_t x) {
-    return x + 2 < end && plane[x] == plane[x + 1] && plane[x] == plane[x + 2];
-  };
-  while (at < end) {
-    const size_t limit = std::min<size_t>(end, at + kLongestRun);
+// Two equal bytes amid others cost less inside a literal run, so only three end one. `line` is a pointer, or a Plane.
+template <class Line>
+uint8_t* packRow(Line line, size_t length, uint8_t* out) {
+  for (size_t at = 0; at < length;) {
+    const size_t limit = std::min(length, at + kLongestRun);
     size_t next = at + 1;
-    while (next < limit && plane[next] == plane[at]) ++next;
+    while (next < limit && line[next] == line[at]) ++next;
     if (next - at > 1) {
-      out.put(static_cast<uint32_t>(257 - (next - at)));
-      out.put(plane[at]);
-    } else {
-      while (next < limit && !startsTriple(next)) ++next;
-      out.put(static_cast<uint32_t>(next - at - 1));
-      for (size_t x = at; x < next; ++x) out.put(plane[x]);
+      *out++ = static_cast<uint8_t>(257 - (next - at));
+      *out++ = line[at];
+      at = next;
+      continue;
     }
-    at = next;
+    while (next < limit) {
+      if (next + 2 >= length) {
+        next = limit;
+      } else if (line[next + 1] != line[next + 2]) {
+        next += 2;  // neither this byte nor the next starts three alike
+      } else if (line[next] == line[next + 1]) {
+        break;
+      } else {
+        ++next;
+      }
+    }
+    next = std::min(next, limit);
+    *out++ = static_cast<uint8_t>(next - at - 1);
+    for (; at < next; ++at) *out++ = line[at];
   }
+  return out;
 }
 
-bool unpackSegment(ByteReader reader, Plane<uint8_t> plane, size_t count) {
+// `line` is a pointer, or a Plane.
+template <class Line>
+bool unpackSegment(ByteReader reader, Line line, size_t count) {
   for (size_t at = 0; at < count;) {
     const uint8_t control = reader.byte();
     if (control < kNoOperation) {
-      for (const uint8_t byte : reader.take(std::min<size_t>(control + 1, count - at))) plane[at++] = byte;
+      const std::span literal = reader.take(std::min<size_t>(control + 1, count - at));
+      if constexpr (std::is_pointer_v<Line>) {
+        std::copy(literal.begin(), literal.end(), line + at);
+        at += literal.size();
+      } else {
+        for (const uint8_t byte : literal) line[at++] = byte;
+      }
     } else if (control > kNoOperation) {
       const uint8_t byte = reader.byte();
-      for (const size_t end = std::min<size_t>(count, at + 257 - control); at < end;) plane[at++] = byte;
+      const size_t end = std::min<size_t>(count, at + 257 - control);
+      if constexpr (std::is_pointer_v<Line>) {
+        std::fill(line + at, line + end, byte);
+        at = end;
+      } else {
+        while (at < end) line[at++] = byte;
+      }
     }
     if (reader.failed()) return false;
   }
@@ -74,21 +89,24 @@ bool unpackSegment(ByteReader reader, Plane<uint8_t> plane, size_t count) {
 
 }  // namespace
 
+uint64_t maxRleSize(const RleShape& shape) {
+  return kHeaderBytes + uint64_t{shape.segments()} * (2 * uint64_t{shape.columns} * shape.rows + 1);
+}
+
 uint64_t encodeRle(std::span<const uint8_t> pixels, const RleShape& shape, uint8_t* out) {
-  if (out) {
-    std::fill_n(out, kHeaderBytes, 0);
-    storeLittle<uint32_t>(out, shape.segments());
-  }
-  Output output{out, kHeaderBytes};
+  std::fill_n(out, kHeaderBytes, 0);
+  storeLittle<uint32_t>(out, shape.segments());
+  uint8_t* end = out + kHeaderBytes;
   for (uint32_t segment = 0; segment < shape.segments(); ++segment) {
-    if (out) storeLittle<uint32_t>(out + (1 + segment) * sizeof(uint32_t), static_cast<uint32_t>(output.size));
+    storeLittle<uint32_t>(out + (1 + segment) * sizeof(uint32_t), static_cast<uint32_t>(end - out));
     const auto plane = planeOf(pixels.data(), shape, segment);
     for (size_t row = 0; row < shape.rows; ++row) {
-      packRow(plane, row * shape.columns, (row + 1) * shape.columns, output);
+      const Plane<const uint8_t> line{&plane[row * shape.columns], plane.step};
+      end = line.step == 1 ? packRow(line.first, shape.columns, end) : packRow(line, shape.columns, end);
     }
-    if (output.size % 2 != 0) output.put(0);
+    if ((end - out) % 2 != 0) *end++ = 0;
   }
-  return output.size;
+  return static_cast<uint64_t>(end - out);
 }
 
 // The header's own count of segments is not asked: some writers get it wrong, and the image says how many there are.
@@ -102,7 +120,9 @@ bool decodeRle(std::span<const uint8_t> stream, const RleShape& shape, std::span
     const size_t end = segment + 1 < shape.segments() ? offsetOf(segment + 1) : stream.size();
     if (begin < kHeaderBytes || begin > end || end > stream.size()) return false;
     const ByteReader reader(stream.subspan(begin, end - begin));
-    if (!unpackSegment(reader, planeOf(pixels.data(), shape, segment), size_t{shape.columns} * shape.rows)) {
+    const auto plane = planeOf(pixels.data(), shape, segment);
+    const size_t count = size_t{shape.columns} * shape.rows;
+    if (!(plane.step == 1 ? unpackSegment(reader, plane.first, count) : unpackSegment(reader, plane, count))) {
       return false;
     }
   }

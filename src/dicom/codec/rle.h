@@ -24,7 +24,10 @@ inline constexpr uint32_t kMaxRleSegments = 15;
 // No stream decodes to more than this many times its length.
 inline constexpr uint32_t kMaxRleExpansion = 64;
 
-// Gives the stream's length. With a null `out` it only counts.
+// The longest stream that a frame of the shape can give: a literal run takes a byte more than it holds.
+uint64_t maxRleSize(const RleShape& shape);
+
+// Gives the stream's length. `out` has room for maxRleSize bytes.
 uint64_t encodeRle(std::span<const uint8_t> pixels, const RleShape& shape, uint8_t* out);
 
 // False when the stream lacks a segment, or one ends before its bytes are complete.

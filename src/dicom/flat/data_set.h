@@ -128,6 +128,9 @@ inline constexpr auto dcmFindNextRecordOfSameType = flat::of<&CDicomDataSet::Fin
 inline constexpr auto dcmGetRecordType = flat::of<&CDicomDataSet::GetRecordType>;
 inline constexpr auto dcmGetRecord = flat::of<&CDicomDataSet::GetRecord>;
 inline constexpr auto dcmFindDirectoryElement = flat::of<&CDicomDataSet::FindDirectoryElement>;
+inline constexpr auto dcmNewRecordKey = flat::of<&CDicomDataSet::NewRecordKey>;
+inline constexpr auto dcmResolveMrdrReferences = flat::of<&CDicomDataSet::ResolveMrdrReferences>;
+inline constexpr auto dcmInsertRowsByUsage = flat::of<&CDicomDataSet::InsertRowsByUsage>;
 
 // Command sets
 inline constexpr auto dcmInitCommandSet = flat::of<&CDicomDataSet::InitCommandSet>;

@@ -25,10 +25,15 @@ inline constexpr auto dcmInsertFrame = flat::of<&CDicomDataSet::InsertFrame>;
 inline constexpr auto dcmInsertFrames = flat::of<&CDicomDataSet::InsertFrames>;
 inline constexpr auto dcmSetFrame = flat::of<&CDicomDataSet::SetFrame>;
 inline constexpr auto dcmSetFrames = flat::of<&CDicomDataSet::SetFrames>;
+inline constexpr auto dcmBuildPixelModule = flat::of<&CDicomDataSet::BuildPixelModule>;
+inline constexpr auto dcmEncodeJpegFrame = flat::of<&CDicomDataSet::EncodeJpegFrame>;
+inline constexpr auto dcmEncodeJ2kFrame = flat::of<&CDicomDataSet::EncodeJ2kFrame>;
 
 // Another transfer syntax
 inline constexpr auto dcmChangeTransferSyntax = flat::of<&CDicomDataSet::ChangeTransferSyntax>;
 inline constexpr auto dcmChangeTransferSyntaxByIndex = flat::of<&CDicomDataSet::ChangeTransferSyntaxByIndex>;
+inline constexpr auto dcmCompressPixelData = flat::of<&CDicomDataSet::CompressPixelData>;
+inline constexpr auto dcmDecompressPixelData = flat::of<&CDicomDataSet::DecompressPixelData>;
 
 // JPEG 2000 options
 inline constexpr auto dcmGetJ2kOptions = flat::of<&CDicomDataSet::GetJ2kOptions>;
@@ -53,6 +58,10 @@ inline constexpr auto dcmGetVoiLut = flat::of<&CDicomDataSet::GetVoiLut>;
 inline constexpr auto dcmGetVoiLutData = flat::of<&CDicomDataSet::GetVoiLutData>;
 inline constexpr auto dcmSetVoiLut = flat::of<&CDicomDataSet::SetVoiLut>;
 inline constexpr auto dcmDeleteVoiLut = flat::of<&CDicomDataSet::DeleteVoiLut>;
+inline constexpr auto dcmReadLutDescriptor = flat::of<&CDicomDataSet::ReadLutDescriptor>;
+inline constexpr auto dcmWriteLutDescriptor = flat::of<&CDicomDataSet::WriteLutDescriptor>;
+inline constexpr auto dcmConvertGrayToPresentation = flat::of<&CDicomDataSet::ConvertGrayToPresentation>;
+inline constexpr auto dcmConvertLutToPalette = flat::of<&CDicomDataSet::ConvertLutToPalette>;
 
 // Overlays
 inline constexpr auto dcmGetOverlayCount = flat::of<&CDicomDataSet::GetOverlayCount>;

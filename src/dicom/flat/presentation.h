@@ -67,6 +67,9 @@ inline constexpr auto dcmSetAnnotation = flat::of<&CDicomDataSet::SetAnnotation>
 inline constexpr auto dcmGetAnnotation = flat::of<&CDicomDataSet::GetAnnotation>;
 inline constexpr auto dcmListAnnotations = flat::of<&CDicomDataSet::ListAnnotations>;
 inline constexpr auto dcmDeleteAnnotation = flat::of<&CDicomDataSet::DeleteAnnotation>;
+inline constexpr auto dcmFindAnnotationBlock = flat::of<&CDicomDataSet::FindAnnotationBlock>;
+inline constexpr auto dcmIsAnnotationCreator = flat::of<&CDicomDataSet::IsAnnotationCreator>;
+inline constexpr auto dcmCreateAnnotationBlock = flat::of<&CDicomDataSet::CreateAnnotationBlock>;
 
 // The callback is installed for this one conversion. Afterwards the data set has none.
 uint16_t WINAPI dcmConvertAnnotation(CDicomDataSet* dataSet, AnnotationObject object, DicomElement* annotation,
