@@ -163,6 +163,16 @@ TEST_F(Pages, TheSheetsOkAppliesAndARefusedQualityKeepsItOpen) {
   EXPECT_THAT(this->compression(), FieldsAre(164, 40, 0));
 }
 
+TEST_F(Pages, APageGrowsWithTheWindowThatHoldsIt) {
+  const OpenPage about(graph, kAboutPage);
+  HWND frame = GetParent(about.dialog);
+  SetWindowPos(frame, nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER);
+  RECT frameArea{}, pageArea{};
+  GetClientRect(frame, &frameArea);
+  GetClientRect(about.dialog, &pageArea);
+  EXPECT_THAT(std::pair(pageArea.right, pageArea.bottom), FieldsAre(frameArea.right, frameArea.bottom));
+}
+
 TEST_F(Pages, BrowsingFillsTheNamesAndLeavesNoFile) {
   patchImport(writerModule(), "GetOpenFileNameW", chooseFile);
   patchImport(writerModule(), "GetSaveFileNameW", chooseFile);

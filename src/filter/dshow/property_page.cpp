@@ -26,10 +26,18 @@ INT_PTR CALLBACK CBasePropertyPage::dialogProcedure(HWND window, UINT message, W
 
 // Some property frames close on OK without calling Apply, so the page takes the sheet's own notice of it as well. Where
 // the frame calls Apply too, that finds the page clean. A page that refuses its controls keeps the sheet open.
+// A frame that gives each page a window of its own may size it to the largest page without a Move, and the dialog
+// then grows with it, so that no strip of another colour shows beside a smaller page.
 LRESULT CALLBACK CBasePropertyPage::frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                                    DWORD_PTR page) {
+  auto& self = *reinterpret_cast<CBasePropertyPage*>(page);
   const bool isApply = message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY;
-  if (isApply && reinterpret_cast<CBasePropertyPage*>(page)->Apply() == S_FALSE) return PSNRET_INVALID_NOCHANGEPAGE;
+  if (isApply && self.Apply() == S_FALSE) return PSNRET_INVALID_NOCHANGEPAGE;
+  if (message == WM_SIZE && self.dialog_) {
+    POINT origin{};
+    MapWindowPoints(self.dialog_, window, &origin, 1);
+    if (origin.x == 0 && origin.y == 0) MoveWindow(self.dialog_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+  }
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
