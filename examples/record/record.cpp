@@ -17,6 +17,7 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr char kUsage[] = R"(record [OPTION...]
+  --help              show this and do nothing else
   --output FILE       where the recording goes (demo.dcm)
   --compression KIND  none, jpeg, lossless-jpeg, j2k or lossless-j2k (jpeg)
   --quality N         2 to 255: higher is smaller and coarser
@@ -218,6 +219,10 @@ void run(Options options) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"--help") {
+    std::puts(kUsage);
+    return EXIT_SUCCESS;
+  }
   CoInitialize(nullptr);
   int status = EXIT_SUCCESS;
   try {

@@ -48,6 +48,12 @@ TEST_F(Example, FailsWithoutWaitingForAnAnswer) {
   EXPECT_EQ(runExample("--template " + dir.path("text")), 1);
   EXPECT_EQ(runExample("--output " + dir.path("missing/out.dcm")), 1);
   EXPECT_EQ(runExample("--quality 300"), 1);
+  EXPECT_EQ(runExample("--speed 2"), 1);
+}
+
+TEST_F(Example, HelpRecordsNothingAndIsNoFailure) {
+  EXPECT_EQ(runProgram(builtFile("record.exe") + " --help"), 0);
+  EXPECT_THAT(dir.list(), testing::IsEmpty());
 }
 
 TEST_F(Example, SeekingPassesThroughToTheSplitter) {

@@ -82,6 +82,12 @@ class OpenPage {
     return texts;
   }
 
+  // What a property sheet tells its pages when OK is pressed.
+  LRESULT pressOk() const {
+    NMHDR notice{.hwndFrom = GetParent(dialog), .code = static_cast<UINT>(PSN_APPLY)};
+    return SendMessageA(GetParent(dialog), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+  }
+
   void waitForTimer() const {
     MSG message{};
     while (message.message != WM_TIMER && GetMessageA(&message, dialog, 0, 0)) DispatchMessageA(&message);
@@ -137,6 +143,34 @@ TEST_F(Pages, WhatIsAppliedShowsInTheNextRecording) {
   graph.record(clip.samples);
   EXPECT_THAT(attributesOf(), testing::IsSupersetOf(Attributes{{"Modality", "CS [ES]"},
                                                                {"TransferSyntaxUID", "UI [1.2.840.10008.1.2.4.50]"}}));
+}
+
+// Some frames only pass OK on to the pages' windows, and the page has to apply itself.
+TEST_F(Pages, TheSheetsOkAppliesAndARefusedQualityKeepsItOpen) {
+  const OpenPage main(graph, kMainPage), compression(graph, kCompressionPage);
+  main.type(IDC_OUTPUT_NAME, output);
+  EXPECT_EQ(main.pressOk(), PSNRET_NOERROR);
+  BSTR name = nullptr;
+  require(graph.writer->get_OutputFileName(&name));
+  EXPECT_EQ(narrow(Bstr(name).get()), output);
+  EXPECT_EQ(main.page->IsPageDirty(), S_FALSE);
+
+  compression.choose(IDC_FORMAT, "JPEG 2000");
+  compression.type(IDC_QUALITY, "300");
+  EXPECT_EQ(compression.pressOk(), PSNRET_INVALID_NOCHANGEPAGE);
+  compression.type(IDC_QUALITY, "40");
+  EXPECT_EQ(compression.pressOk(), PSNRET_NOERROR);
+  EXPECT_THAT(this->compression(), FieldsAre(164, 40, 0));
+}
+
+TEST_F(Pages, APageGrowsWithTheWindowThatHoldsIt) {
+  const OpenPage about(graph, kAboutPage);
+  HWND frame = GetParent(about.dialog);
+  SetWindowPos(frame, nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER);
+  RECT frameArea{}, pageArea{};
+  GetClientRect(frame, &frameArea);
+  GetClientRect(about.dialog, &pageArea);
+  EXPECT_THAT(std::pair(pageArea.right, pageArea.bottom), FieldsAre(frameArea.right, frameArea.bottom));
 }
 
 TEST_F(Pages, BrowsingFillsTheNamesAndLeavesNoFile) {

@@ -9,6 +9,9 @@
 namespace vexo {
 namespace {
 
+// Callers ask GetCompression for this size, and allocate it.
+static_assert(sizeof(CompressionRecord) == 12);
+
 // Loading prefers a key's first name, and saving writes its second.
 struct IniKey {
   const wchar_t* loadName;

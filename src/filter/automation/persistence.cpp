@@ -10,6 +10,8 @@ namespace {
 // work, and Flags.
 constexpr size_t kWordCount = 5;
 using Record = std::array<uint8_t, 2 * sizeof(Path) + kWordCount * sizeof(uint32_t)>;
+// Saved graphs carry it, so it never changes.
+static_assert(sizeof(Record) == 540);
 
 Path readPath(ByteReader& reader) {
   const auto field = reader.take(sizeof(Path));

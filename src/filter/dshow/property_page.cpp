@@ -1,5 +1,8 @@
 #include "filter/dshow/property_page.h"
 
+#include <commctrl.h>
+#include <prsht.h>
+
 #include "kernel/base/thread_settings.h"
 
 namespace vexo {
@@ -21,8 +24,26 @@ INT_PTR CALLBACK CBasePropertyPage::dialogProcedure(HWND window, UINT message, W
   return page ? guarded(INT_PTR{FALSE}, [&] { return page->OnReceiveMessage(message, wParam, lParam); }) : FALSE;
 }
 
+// Some property frames close on OK without calling Apply, so the page takes the sheet's own notice of it as well. Where
+// the frame calls Apply too, that finds the page clean. A page that refuses its controls keeps the sheet open.
+// A frame that gives each page a window of its own may size it to the largest page without a Move, and the dialog
+// then grows with it, so that no strip of another colour shows beside a smaller page.
+LRESULT CALLBACK CBasePropertyPage::frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                   DWORD_PTR page) {
+  auto& self = *reinterpret_cast<CBasePropertyPage*>(page);
+  const bool isApply = message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY;
+  if (isApply && self.Apply() == S_FALSE) return PSNRET_INVALID_NOCHANGEPAGE;
+  if (message == WM_SIZE && self.dialog_) {
+    POINT origin{};
+    MapWindowPoints(self.dialog_, window, &origin, 1);
+    if (origin.x == 0 && origin.y == 0) MoveWindow(self.dialog_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
 void CBasePropertyPage::destroyDialog() {
   if (!dialog_) return;
+  if (frame_) RemoveWindowSubclass(std::exchange(frame_, nullptr), frameProcedure, reinterpret_cast<UINT_PTR>(this));
   SetWindowLongPtrA(dialog_, DWLP_USER, 0);
   // A frame that looks for its next control inside a dying page can loop for ever.
   SetWindowLongA(dialog_, GWL_EXSTYLE, GetWindowLongA(dialog_, GWL_EXSTYLE) & ~WS_EX_CONTROLPARENT);
@@ -50,6 +71,8 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, const RECT* area, BOOL) {
     OnActivate();
     undo.dismiss();
     SetWindowLongPtrA(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
+    const auto self = reinterpret_cast<UINT_PTR>(this);
+    if (SetWindowSubclass(parent, frameProcedure, self, self)) frame_ = parent;
     Move(area);
     return Show(SW_SHOWNORMAL);
   });

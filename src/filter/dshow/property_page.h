@@ -49,12 +49,15 @@ class CBasePropertyPage : public SimpleObject<IPropertyPage> {
 
  private:
   static INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR page);
   void destroyDialog();
 
   const UINT dialogId_;
   const UINT titleId_;
   ComPtr<IPropertyPageSite> site_;
   HWND dialog_ = nullptr;
+  HWND frame_ = nullptr;  // the window that holds the dialog
   bool connected_ = false;
   bool dirty_ = false;
 };

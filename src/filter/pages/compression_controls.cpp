@@ -51,10 +51,16 @@ void fitToCapabilities(CompressionSettings& settings, uint32_t capabilities) {
   if (!(capabilities & CAN_UNCOMPRESSED)) settings.Flags &= ~SETTING_COMPRESSION_OFF;
 }
 
+// Not every trackbar keeps its thumb in range, and one beyond it draws none.
+void moveSlider(HWND dialog, int32_t quality) {
+  sendToControl(dialog, IDC_QUALITY_SLIDER, TBM_SETPOS, TRUE,
+                std::clamp<int32_t>(quality, FLT_QUALITY_FINEST, FLT_QUALITY_COARSEST));
+}
+
 void showQuality(HWND dialog, int32_t quality) {
   constexpr WPARAM kTickDistance = 11;
   sendToControl(dialog, IDC_QUALITY_SLIDER, TBM_SETRANGE, TRUE, MAKELPARAM(FLT_QUALITY_FINEST, FLT_QUALITY_COARSEST));
-  sendToControl(dialog, IDC_QUALITY_SLIDER, TBM_SETPOS, TRUE, quality);
+  moveSlider(dialog, quality);
   sendToControl(dialog, IDC_QUALITY_SLIDER, TBM_SETTICFREQ, kTickDistance);
   SetDlgItemInt(dialog, IDC_QUALITY, quality > 0 ? quality : FLT_QUALITY_FINEST, FALSE);
 }
@@ -130,7 +136,7 @@ bool HandleCompressionCommand(HWND dialog, UINT message, WPARAM wParam) {
     if (typedQuality(dialog).value_or(-1) < 0) SetDlgItemInt(dialog, IDC_QUALITY, kMiddleQuality, FALSE);
   } else if (wParam == MAKEWPARAM(IDC_QUALITY, EN_CHANGE)) {
     const int32_t quality = typedQuality(dialog).value_or(0);
-    if (quality > 0) sendToControl(dialog, IDC_QUALITY_SLIDER, TBM_SETPOS, TRUE, quality);
+    if (quality > 0) moveSlider(dialog, quality);
   } else {
     return false;
   }
