@@ -168,6 +168,28 @@ void usePresentationState(CDicomDataSet& dataSet) {
   dataSet.DeleteAllGraphicLayers(TRUE);
 }
 
+std::vector<uint8_t> bytesOf(DicomStream& stream) {
+  std::vector<uint8_t> bytes(stream.size());
+  require(bytes.empty() || stream.readAt(0, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return bytes;
+}
+
+// What is saved loads again as it was: saved once more, it gives the same bytes. Implicit VR is left out, as there a
+// value that the fuzzer gave the wrong VR is read back with the dictionary's.
+void reloadAndCompare(const std::vector<uint8_t>& saved, uint32_t flags) {
+  DicomStream stream;
+  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
+  stream.Write(saved.data(), static_cast<uint32_t>(saved.size()));
+  CDicomDataSet reloaded;
+  require(reloaded.LoadStream(&stream, (flags & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS)) | DCM_DS_NO_META_HEADER, FALSE) ==
+          DCM_SUCCESS);
+  DicomStream again;
+  again.Open(nullptr, DCM_STREAM_MEMORY);
+  require(reloaded.SaveStream(&again, flags) == DCM_SUCCESS);
+  require(bytesOf(again) == saved);
+  again.Close(TRUE);
+}
+
 void saveInEachEncoding(CDicomDataSet& dataSet) {
   for (const uint32_t flags : {DCM_DS_IMPLICIT_LITTLE | 0, DCM_DS_EXPLICIT_LITTLE | DCM_SAVE_GROUP_LENGTHS,
                                DCM_DS_EXPLICIT_BIG | DCM_SAVE_DEFINED_LENGTHS}) {
@@ -179,6 +201,8 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       const uint32_t written = (kind == DCM_COMPRESSION_NONE ? flags : flags & ~DCM_DS_ORDER_BITS & ~DCM_DS_VR_BITS) |
                                (kind == DCM_COMPRESSION_NONE ? 0 : DCM_DS_EXPLICIT_LITTLE);
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
+      const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
+      if (written & DCM_DS_EXPLICIT_VR) reloadAndCompare(bytesOf(saved), reloadFlags);
     }
     saved.Close(TRUE);
   }
