@@ -174,6 +174,16 @@ std::vector<uint8_t> bytesOf(DicomStream& stream) {
   return bytes;
 }
 
+// Big-endian files hold the meta group in little endian, so their reader takes group 0200 for it.
+bool holdsGroup0200(CDicomDataSet& dataSet) {
+  constexpr uint16_t kSwappedMetaGroup = 0x0200;
+  for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
+       element = dataSet.GetNextElement(element, FALSE, TRUE)) {
+    if (groupOf(element->tag) == kSwappedMetaGroup) return true;
+  }
+  return false;
+}
+
 // What is saved loads again as it was: saved once more, it gives the same bytes. Implicit VR is left out, as there a
 // value that the fuzzer gave the wrong VR is read back with the dictionary's.
 void reloadAndCompare(const std::vector<uint8_t>& saved, uint32_t flags) {
@@ -202,7 +212,8 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
                                (kind == DCM_COMPRESSION_NONE ? 0 : DCM_DS_EXPLICIT_LITTLE);
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
-      if (written & DCM_DS_EXPLICIT_VR) reloadAndCompare(bytesOf(saved), reloadFlags);
+      const bool ambiguous = written & DCM_DS_BIG_ENDIAN && holdsGroup0200(dataSet);
+      if (written & DCM_DS_EXPLICIT_VR && !ambiguous) reloadAndCompare(bytesOf(saved), reloadFlags);
     }
     saved.Close(TRUE);
   }
