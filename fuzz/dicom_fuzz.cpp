@@ -184,9 +184,8 @@ bool holdsGroup0200(CDicomDataSet& dataSet) {
   return false;
 }
 
-// What is saved loads again as it was: saved once more, it gives the same bytes. Implicit VR is left out, as there a
-// value that the fuzzer gave the wrong VR is read back with the dictionary's.
-void reloadAndCompare(const std::vector<uint8_t>& saved, uint32_t flags) {
+// Loads what was saved, and saves it again.
+std::vector<uint8_t> reloadAndSave(const std::vector<uint8_t>& saved, uint32_t flags) {
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
   stream.Write(saved.data(), static_cast<uint32_t>(saved.size()));
@@ -196,8 +195,9 @@ void reloadAndCompare(const std::vector<uint8_t>& saved, uint32_t flags) {
   DicomStream again;
   again.Open(nullptr, DCM_STREAM_MEMORY);
   require(reloaded.SaveStream(&again, flags) == DCM_SUCCESS);
-  require(bytesOf(again) == saved);
+  std::vector<uint8_t> bytes = bytesOf(again);
   again.Close(TRUE);
+  return bytes;
 }
 
 void saveInEachEncoding(CDicomDataSet& dataSet) {
@@ -213,7 +213,13 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
       const bool ambiguous = written & DCM_DS_BIG_ENDIAN && holdsGroup0200(dataSet);
-      if (written & DCM_DS_EXPLICIT_VR && !ambiguous) reloadAndCompare(bytesOf(saved), reloadFlags);
+      // What is saved loads again, and from then on every save gives the same bytes. Input out of tag order can give
+      // Pixel Data another VR in the first round, which draws it from the attributes read before it. Implicit VR is
+      // left out, as there a value that the input gave a VR against the dictionary is read back with the dictionary's.
+      if (written & DCM_DS_EXPLICIT_VR && !ambiguous) {
+        const std::vector<uint8_t> settled = reloadAndSave(bytesOf(saved), reloadFlags);
+        require(reloadAndSave(settled, reloadFlags) == settled);
+      }
     }
     saved.Close(TRUE);
   }
