@@ -168,6 +168,38 @@ void usePresentationState(CDicomDataSet& dataSet) {
   dataSet.DeleteAllGraphicLayers(TRUE);
 }
 
+std::vector<uint8_t> bytesOf(DicomStream& stream) {
+  std::vector<uint8_t> bytes(stream.size());
+  require(bytes.empty() || stream.readAt(0, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return bytes;
+}
+
+// Big-endian files hold the meta group in little endian, so their reader takes group 0200 for it.
+bool holdsGroup0200(CDicomDataSet& dataSet) {
+  constexpr uint16_t kSwappedMetaGroup = 0x0200;
+  for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
+       element = dataSet.GetNextElement(element, FALSE, TRUE)) {
+    if (groupOf(element->tag) == kSwappedMetaGroup) return true;
+  }
+  return false;
+}
+
+// Loads what was saved, and saves it again.
+std::vector<uint8_t> reloadAndSave(const std::vector<uint8_t>& saved, uint32_t flags) {
+  DicomStream stream;
+  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
+  stream.Write(saved.data(), static_cast<uint32_t>(saved.size()));
+  CDicomDataSet reloaded;
+  require(reloaded.LoadStream(&stream, (flags & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS)) | DCM_DS_NO_META_HEADER, FALSE) ==
+          DCM_SUCCESS);
+  DicomStream again;
+  again.Open(nullptr, DCM_STREAM_MEMORY);
+  require(reloaded.SaveStream(&again, flags) == DCM_SUCCESS);
+  std::vector<uint8_t> bytes = bytesOf(again);
+  again.Close(TRUE);
+  return bytes;
+}
+
 void saveInEachEncoding(CDicomDataSet& dataSet) {
   for (const uint32_t flags : {DCM_DS_IMPLICIT_LITTLE | 0, DCM_DS_EXPLICIT_LITTLE | DCM_SAVE_GROUP_LENGTHS,
                                DCM_DS_EXPLICIT_BIG | DCM_SAVE_DEFINED_LENGTHS}) {
@@ -179,6 +211,15 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       const uint32_t written = (kind == DCM_COMPRESSION_NONE ? flags : flags & ~DCM_DS_ORDER_BITS & ~DCM_DS_VR_BITS) |
                                (kind == DCM_COMPRESSION_NONE ? 0 : DCM_DS_EXPLICIT_LITTLE);
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
+      const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
+      const bool ambiguous = written & DCM_DS_BIG_ENDIAN && holdsGroup0200(dataSet);
+      // What is saved loads again, and from then on every save gives the same bytes. Input out of tag order can give
+      // Pixel Data another VR in the first round, which draws it from the attributes read before it. Implicit VR is
+      // left out, as there a value that the input gave a VR against the dictionary is read back with the dictionary's.
+      if (written & DCM_DS_EXPLICIT_VR && !ambiguous) {
+        const std::vector<uint8_t> settled = reloadAndSave(bytesOf(saved), reloadFlags);
+        require(reloadAndSave(settled, reloadFlags) == settled);
+      }
     }
     saved.Close(TRUE);
   }
