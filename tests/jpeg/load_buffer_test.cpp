@@ -146,6 +146,8 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
   };
   const Bytes heightAtEnd =
       withByte(insertedBefore(stream, findSegment(stream, kEoi), segmentBytes(kDnl, {0, 20})), sof.offset + 6, 0);
+  const Bytes heightBeforeScan =
+      withByte(insertedBefore(stream, findSegment(stream, kSos), segmentBytes(kDnl, {0, 20})), sof.offset + 6, 0);
   Bytes litterAfterTables = insertedBefore(stream, sof, litter);
   for (int i = 0; i < 3; ++i) litterAfterTables = insertedBefore(litterAfterTables, dht, segmentBytes(kDht, {}));
 
@@ -159,6 +161,7 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
        insertedBefore(litterAfterTables, dqt, segmentBytes(kCom, bytesOf("WANG01")))},
       {"a table that the next marker cuts short", replaced(stream, dht.end() - 4, dht.end(), {})},
       {"height in DNL", heightAtEnd},
+      {"height in DNL before the scan", heightBeforeScan},
       {"a video frame without DHT", save(picture, FMT_JPEG_422, 20, FLT_SAVE_FRAME_MODE | FLT_SAVE_NO_DHT)},
       {"no EOI", without(stream, kEoi)},
   };
@@ -166,6 +169,14 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
   for (const auto& [name, odd] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(odd, picture), expected);
+  }
+
+  // The DNL of a progressive image follows its first scan, or the search for it passes the later scans' segments.
+  const Bytes progressive = cjpeg(picture, "-progressive");
+  const size_t heightAt = findSegment(progressive, kSof2).offset + 6;
+  for (const Segment& place : {findSegment(progressive, kSos, 1), findSegment(progressive, kEoi)}) {
+    const Bytes withDnl = withByte(insertedBefore(progressive, place, segmentBytes(kDnl, {0, 20})), heightAt, 0);
+    EXPECT_EQ(load(withDnl, picture), load(progressive, picture)) << "DNL at " << place.offset;
   }
 }
 
@@ -226,6 +237,8 @@ TEST(LoadBuffer, RefusesBadStreams) {
       {"taller than the destination", patched(sof, 2, 17), ERR_BAD_DIMENSIONS},
       {"wider than the destination", patched(sof, 4, 25), ERR_BAD_DIMENSIONS},
       {"height 0 and no DNL", patched(sof, 2, 0), ERR_NO_MORE_INPUT},
+      {"a length below 2 before the DNL", withByte(withData({0xFF, kApp1, 0, 1}), sof.offset + 6, 0),
+       ERR_HUFFMAN_TABLE},
       {"too many codes of one length", withByte(patched(dht, 2, 5), dht.offset + 4 + 3, 1), ERR_INVALID_FORMAT},
       {"DC symbol 17", patched(dht, 17, 17), ERR_INVALID_FORMAT},
       {"five scan components", patched(sos, 0, 5), ERR_INVALID_FORMAT},
@@ -300,6 +313,15 @@ TEST(LoadBuffer, WeavesTwoFieldStreams) {
     EXPECT_EQ(load(stream, picture), picture);
     const size_t sizes = findSegment(stream, kApp0).offset + 4 + kAvi1FieldSize;
     EXPECT_EQ(load(replaced(stream, sizes, sizes + 8, Bytes(8)), picture), picture) << "without sizes";
+
+    // Some writers give the first field's size little-endian, and text in place of the second size. Another
+    // image between the fields shows whether the size was taken.
+    const size_t firstSize = loadBig<uint32_t>(&stream[sizes]);
+    Bytes little = stream;
+    storeLittle<uint32_t>(&little[sizes], static_cast<uint32_t>(2 * firstSize));
+    std::ranges::copy(bytesOf("96 A"), &little[sizes + 4]);
+    little = replaced(little, firstSize, firstSize, slice(stream, 0, firstSize));
+    EXPECT_EQ(load(little, picture), picture) << "a little-endian size";
 
     const Picture first = load(stream, picture, FLT_FORMAT_DETECT, FLT_LOAD_FIRST_FIELD);
     EXPECT_EQ(rowsOf(first, 1, 2), rowsOf(picture, 1, 2));
