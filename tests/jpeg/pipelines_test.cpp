@@ -413,7 +413,7 @@ TEST(JpegDecompress, LostIntervalsOfAProgressiveScanKeepTheEarlierScans) {
   EXPECT_EQ(decompress(reader, picture), expected);
 }
 
-// An EOI where a restart marker is due ends the image, and a DRI there is read over.
+// An EOI where a restart marker is due ends the image, and a DRI in front of the marker is read over.
 TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
   const Picture picture = photoPicture(37, 24, 1);
   JpegCodecState writer = stateFor(picture, JPG_MODE_GRAY);
@@ -437,6 +437,15 @@ TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
   const Bytes withDri = replaced(stream, due, due, segmentBytes(kDri, {0, 2}));
   JpegCodecState redefined = stateReading(withDri);
   EXPECT_EQ(decompress(redefined, stride, 0x55), whole);
+
+  // In place of the marker, it costs the interval behind it.
+  expected = whole;
+  for (size_t y = 8; y < 16; ++y) {
+    for (size_t x = 8; x < 24; ++x) expected[y * stride + x] = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+  }
+  const Bytes replacing = replaced(stream, due, due + 2, segmentBytes(kDri, {0, 2}));
+  JpegCodecState damaged = stateReading(replacing);
+  EXPECT_EQ(decompress(damaged, stride, 0x55), expected);
 }
 
 TEST(JpegDecompress, TellsWhereADamagedIntervalBegan) {
