@@ -279,6 +279,9 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
   // A progressive image shows the scans that it has.
   const Bytes stream = cjpeg(picture, "-progressive");
   EXPECT_GT(psnr(load(slice(stream, 0, findSegment(stream, kSos, 3).end() + 4), picture), picture), 30);
+  // So does one that breaks off inside a segment between scans.
+  const size_t between = findSegment(stream, kSos, 3).offset;
+  EXPECT_EQ(load(slice(stream, 0, between - 3), picture), load(slice(stream, 0, between), picture));
 }
 
 TEST(LoadBuffer, PlacesRowsAsTheDestinationAsks) {
