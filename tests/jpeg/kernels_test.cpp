@@ -161,6 +161,10 @@ JpegCodecState writerFor(const Coding& coding) {
     case JPG_FORMAT_GRAY12: state.channelBits = {12}; break;
     case JPG_FORMAT_RGB555:
     case JPG_FORMAT_GRAY16: state.channelBits = {16}; break;
+    case JPG_FORMAT_RGB111:
+      state.channelBits = {1, 1, 1};
+      state.channelPad = {1};
+      break;
     case JPG_FORMAT_BGRX: state.channelPad = {0, 0, 8}; [[fallthrough]];
     default: state.channelBits = {8, 8, 8};
   }
@@ -299,10 +303,17 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
     EXPECT_LE(maxDifference(decoded, expected), tolerance) << "mode " << coding.mode << ", format " << coding.format;
   }
 
-  // A 12-bit stream is made only from gray or three-channel bytes.
-  for (const auto& [dib, format] : {std::pair{&coarseWords, JPG_FORMAT_RGB555}, {&yuy2, JPG_FORMAT_YUY2}}) {
+  // Twelve-bit streams are made only from gray or three-channel bytes, lossless ones only from pixels that hold their
+  // samples as they are, and no stream from bits.
+  const Coding refused[]{{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY12},
+                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY12},
+                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_LOSSLESS8},
+                         {gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_LOSSLESS_RGB},
+                         {colour, colourRows, JPG_FORMAT_RGB111, JPG_MODE_444}};
+  for (const Coding& coding : refused) {
     Bytes stream;
-    EXPECT_EQ(tryCompress({colour, *dib, format, JPG_MODE_GRAY12}, 1, SimdLevel::plain, stream), ERR_COLOUR_FORMAT);
+    EXPECT_EQ(tryCompress(coding, 1, SimdLevel::plain, stream), ERR_COLOUR_FORMAT)
+        << "mode " << coding.mode << ", format " << coding.format;
   }
 }
 

@@ -311,6 +311,17 @@ TEST(JpegDecompress, WritesOnlyTheCrop) {
   }
 }
 
+TEST(JpegDecompress, RefusesALayoutThatTheSamplesDoNotFit) {
+  const Picture gray = photoPicture(8, 8, 1), deep = photoPicture(8, 8, 1, 12);
+  const std::pair<Bytes, PixelLayout> cases[]{{save(gray, FMT_JPEG_444, 9), PixelLayout::packed12},
+                                              {save(deep, FMT_JPEG_444, 0), PixelLayout::byte}};
+  for (const auto& [stream, layout] : cases) {
+    JpegCodecState state = stateReading(stream);
+    state.pixelLayout = layout;
+    EXPECT_EQ(jpgReadHeader(state), ERR_COLOUR_FORMAT);
+  }
+}
+
 TEST(JpegDecompress, ReadsThroughWindowsOfAnySize) {
   const Picture picture = noisePicture(30, 20, 3);
   for (const Bytes& stream : {progressiveStream(picture, JPG_MODE_444, 6), save(picture, FMT_CMP, 5)}) {
