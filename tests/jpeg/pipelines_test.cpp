@@ -449,6 +449,13 @@ TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
   JpegCodecState redefined = stateReading(withDri);
   EXPECT_EQ(decompress(redefined, stride, 0x55), whole);
 
+  // A marker of the wrong number behind it is damage as it is without it.
+  Bytes misnumbered = stream, misnumberedAfterDri = withDri;
+  ++misnumbered[due + 1];
+  ++misnumberedAfterDri[due + 7];
+  JpegCodecState plainDamage = stateReading(misnumbered), damageAfterDri = stateReading(misnumberedAfterDri);
+  EXPECT_EQ(decompress(damageAfterDri, stride, 0x55), decompress(plainDamage, stride, 0x55));
+
   // In place of the marker, it costs the interval behind it.
   expected = whole;
   for (size_t y = 8; y < 16; ++y) {

@@ -76,13 +76,15 @@ int32_t ScanControl::jpgCheckRestart(bool needsBits, bool& restarted) {
     const bool due = interval_ != 0 && sinceRestart_ == interval_;
     const bool atMarker = reader_.markerWithin(due ? kToleratedPadding : needsBits ? 0 : -1);
     if (!atMarker) return due ? ERR_RESYNC_NEEDED : 0;
-    int32_t marker = reader_.marker();
-    if (!isRestart(marker)) {
+    if (!isRestart(reader_.marker())) {
+      int32_t marker = 0;
       const int32_t code = jpgReadMarker(&marker);
-      if (code != 0 || !isRestart(marker))
+      if (code != 0 || !isRestart(marker)) {
         return code == ERR_BAD_SCAN_DATA && interval_ != 0 ? ERR_RESYNC_NEEDED : code;
+      }
+      reader_.stopAt(marker);
     }
-    const auto number = static_cast<uint32_t>(marker - kRst0);
+    const uint32_t number = reader_.marker() - kRst0;
     if (interval_ != 0 && (!due || number != expectedNumber_)) return ERR_RESYNC_NEEDED;
     restart(number);
     needsBits = true;
