@@ -384,8 +384,10 @@ Bytes withoutIntervals(const Bytes& stream, size_t from = 0) {
 
 // A restart interval is a row here, so the rows after the lost ones start their predictions afresh.
 TEST(JpegDecompress, PaintsTheLostRowsOfALosslessImage) {
-  for (const auto& [mode, channels, bits] :
-       {std::tuple{JPG_MODE_LOSSLESS8, 1, 8}, {JPG_MODE_LOSSLESS12, 1, 12}, {JPG_MODE_LOSSLESS_RGB, 3, 8}}) {
+  for (const auto& [mode, channels, bits] : {std::tuple{JPG_MODE_LOSSLESS8, 1, 8},
+                                             {JPG_MODE_LOSSLESS12, 1, 12},
+                                             {JPG_MODE_LOSSLESS16, 1, 16},
+                                             {JPG_MODE_LOSSLESS_RGB, 3, 8}}) {
     const Picture picture = noisePicture(13, 7, channels, bits);
     JpegCodecState writer = stateFor(picture, mode);
     writer.restartInterval = 13;
@@ -399,7 +401,9 @@ TEST(JpegDecompress, PaintsTheLostRowsOfALosslessImage) {
     }
     const Bytes damaged = withoutIntervals(stream);
     JpegCodecState reader = stateReading(damaged);
-    EXPECT_EQ(decompress(reader, picture), expected) << bits << " bits, " << channels << " channels";
+    // The rows' padding stays as it was.
+    EXPECT_EQ(decompress(reader, paddedRowBytes(13, channels * bits)), toDibRows(expected, RowOrder::topDown))
+        << bits << " bits, " << channels << " channels";
   }
 }
 
@@ -456,12 +460,14 @@ TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
   JpegCodecState plainDamage = stateReading(misnumbered), damageAfterDri = stateReading(misnumberedAfterDri);
   EXPECT_EQ(decompress(damageAfterDri, stride, 0x55), decompress(plainDamage, stride, 0x55));
 
-  // In place of the marker, it costs the interval behind it.
+  // In place of the marker, it costs the interval behind it: here the last two MCUs of the second row, the last cut
+  // by the image's edge.
   expected = whole;
   for (size_t y = 8; y < 16; ++y) {
-    for (size_t x = 8; x < 24; ++x) expected[y * stride + x] = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+    for (size_t x = 24; x < 37; ++x) expected[y * stride + x] = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
   }
-  const Bytes replacing = replaced(stream, due, due + 2, segmentBytes(kDri, {0, 2}));
+  const size_t fourthDue = findSegment(stream, kRst0 + 3).offset;
+  const Bytes replacing = replaced(stream, fourthDue, fourthDue + 2, segmentBytes(kDri, {0, 2}));
   JpegCodecState damaged = stateReading(replacing);
   EXPECT_EQ(decompress(damaged, stride, 0x55), expected);
 }
