@@ -243,6 +243,7 @@ TEST(LoadBuffer, RefusesBadStreams) {
       {"DC symbol 17", patched(dht, 17, 17), ERR_INVALID_FORMAT},
       {"five scan components", patched(sos, 0, 5), ERR_INVALID_FORMAT},
       {"a component twice", patched(sos, 3, 1), ERR_INVALID_FORMAT},
+      {"a component that the frame lacks", patched(sos, 1, 9), ERR_INVALID_FORMAT},
       {"DC table never defined", patched(sos, 2, 0x20), ERR_NO_HUFFMAN_TABLE},
       {"AC table never defined", patched(sos, 2, 0x02), ERR_NO_AC_TABLE},
       {"Ss after Se", withByte(progressive, acScanEnd - 3, 64), ERR_INVALID_FORMAT},
