@@ -1,9 +1,12 @@
 #include "jpeg/kernels/kernels.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
+#include "dicom_wrapper.h"
 #include "fixture.h"
+#include "platform/row_layout.h"
 
 namespace vexo::test {
 namespace {
@@ -127,41 +130,101 @@ Picture harshPicture(int width, int channels, int bits) {
   return picture;
 }
 
+// RGB 5-5-5 words, blue in the low bits.
+Dib toRgb555(const Picture& picture) {
+  Dib dib{{sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 16},
+          Bytes(paddedRowBytes(picture.width, 16) * picture.height)};
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const auto field = [&](int c) { return uint32_t{picture.at(x, y, c)} >> 3; };
+      storeLittle<uint16_t>(&dib.rows[y * paddedRowBytes(picture.width, 16) + 2 * x],
+                            static_cast<uint16_t>(field(2) | field(1) << 5 | field(0) << 10));
+    }
+  }
+  return dib;
+}
+
+// The caller's pixels, of any format, and the colour mode that is asked of them.
+struct Coding {
+  const Picture& picture;
+  const Dib& dib;
+  uint32_t format, mode;
+};
+
+JpegCodecState writerFor(const Coding& coding) {
+  JpegCodecState state = stateFor(coding.picture, coding.mode);
+  state.colourMode = coding.mode;
+  state.colourFormat = coding.format;
+  state.channelPad = {};
+  switch (coding.format) {
+    case JPG_FORMAT_GRAY8: state.channelBits = {8}; break;
+    case JPG_FORMAT_GRAY12: state.channelBits = {12}; break;
+    case JPG_FORMAT_RGB555:
+    case JPG_FORMAT_GRAY16: state.channelBits = {16}; break;
+    case JPG_FORMAT_RGB111:
+      state.channelBits = {1, 1, 1};
+      state.channelPad = {1};
+      break;
+    case JPG_FORMAT_BGRX: state.channelPad = {0, 0, 8}; [[fallthrough]];
+    default: state.channelBits = {8, 8, 8};
+  }
+  return state;
+}
+
+// What the stream decodes to in its natural layout.
+Picture decodedShape(const Coding& coding) {
+  const int width = coding.picture.width, height = coding.picture.height;
+  switch (coding.mode) {
+    case JPG_MODE_GRAY: return blankPicture(width, height, 1);
+    case JPG_MODE_GRAY12:
+    case JPG_MODE_LOSSLESS12: return blankPicture(width, height, 1, 12);
+    case JPG_MODE_LOSSLESS8: return blankPicture(width, height, 1);
+    case JPG_MODE_LOSSLESS16: return blankPicture(width, height, 1, 16);
+    default: return blankPicture(width, height, 3);
+  }
+}
+
+int32_t tryCompress(const Coding& coding, uint32_t quality, SimdLevel level, Bytes& stream) {
+  JpegCodecState writer = writerFor(coding);
+  writer.quality = quality;
+  writer.simdLevel = level;
+  return tryCompress(writer, coding.dib, stream);
+}
+
+// Every pairing of the caller's format with a mode that the encoder takes, lossless ones only where they match.
 void expectEveryLevelAlike(int width) {
   const Picture colour = harshPicture(width, 3, 8), gray = harshPicture(width, 1, 8);
   const Picture gray12 = harshPicture(width, 1, 12), gray16 = harshPicture(width, 1, 16);
-  struct Case {
-    const Picture& picture;
-    Dib dib;
-    uint32_t mode, format;
-  };
-  std::vector<Case> cases{{gray, toDib(gray), JPG_MODE_GRAY, JPG_FORMAT_GRAY8},
-                          {gray12, toDib(gray12), JPG_MODE_GRAY, JPG_FORMAT_GRAY12},
-                          {gray, toDib(gray), JPG_MODE_LOSSLESS8, JPG_FORMAT_GRAY8},
-                          {gray12, toDib(gray12), JPG_MODE_LOSSLESS12, JPG_FORMAT_GRAY12},
-                          {gray16, toDib(gray16), JPG_MODE_LOSSLESS16, JPG_FORMAT_GRAY16}};
-  for (const uint32_t mode : {JPG_MODE_444, JPG_MODE_422, JPG_MODE_420, JPG_MODE_LOSSLESS_RGB}) {
-    cases.push_back({colour, toDib(colour), mode, JPG_FORMAT_BGR});
-    cases.push_back({colour, withFourthByte(colour), mode, JPG_FORMAT_BGRX});
-    if (mode == JPG_MODE_LOSSLESS_RGB) continue;
-    cases.push_back({colour, toYuv(colour, fourCC("YUY2")), mode, JPG_FORMAT_YUY2});
-    cases.push_back({colour, toYuv(colour, fourCC("UYVY")), mode, JPG_FORMAT_UYVY});
+  const Dib colourRows = toDib(colour), paddedRows = withFourthByte(colour), wordRows = toRgb555(colour);
+  const Dib yuy2 = toYuv(colour, fourCC("YUY2")), uyvy = toYuv(colour, fourCC("UYVY"));
+  const Dib grayRows = toDib(gray), gray12Rows = toDib(gray12), gray16Rows = toDib(gray16);
+  const Coding inputs[]{{gray, grayRows, JPG_FORMAT_GRAY8},     {colour, wordRows, JPG_FORMAT_RGB555},
+                        {colour, colourRows, JPG_FORMAT_BGR},   {colour, paddedRows, JPG_FORMAT_BGRX},
+                        {colour, yuy2, JPG_FORMAT_YUY2},        {colour, uyvy, JPG_FORMAT_UYVY},
+                        {gray16, gray16Rows, JPG_FORMAT_GRAY16}};
+  std::vector<Coding> cases{{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_LOSSLESS8},
+                            {gray12, gray12Rows, JPG_FORMAT_GRAY12, JPG_MODE_GRAY12},
+                            {gray12, gray12Rows, JPG_FORMAT_GRAY12, JPG_MODE_LOSSLESS12},
+                            {gray16, gray16Rows, JPG_FORMAT_GRAY16, JPG_MODE_LOSSLESS16},
+                            {colour, colourRows, JPG_FORMAT_BGR, JPG_MODE_LOSSLESS_RGB},
+                            {colour, paddedRows, JPG_FORMAT_BGRX, JPG_MODE_LOSSLESS_RGB}};
+  for (const Coding& input : inputs) {
+    for (const uint32_t mode : {JPG_MODE_GRAY, JPG_MODE_444, JPG_MODE_422, JPG_MODE_420, JPG_MODE_GRAY12}) {
+      const bool twelveBitsFrom =
+          input.format == JPG_FORMAT_GRAY8 || input.format == JPG_FORMAT_BGR || input.format == JPG_FORMAT_BGRX;
+      if (mode != JPG_MODE_GRAY12 || twelveBitsFrom) cases.push_back({input.picture, input.dib, input.format, mode});
+    }
   }
-  for (const Case& c : cases) {
+  for (const Coding& c : cases) {
     for (const uint32_t quality : {1, 200}) {
       Bytes plainStream;
       Picture plainPixels;
       for (const SimdLevel level : platform::supportedSimdLevels()) {
-        JpegCodecState writer = stateFor(c.picture, c.mode);
-        writer.colourFormat = c.format;
-        if (c.format == JPG_FORMAT_BGRX) writer.channelPad = {0, 0, 8};
-        writer.quality = quality;
-        writer.simdLevel = level;
         Bytes stream;
-        ASSERT_EQ(tryCompress(writer, c.dib, stream), 0);
+        ASSERT_EQ(tryCompress(c, quality, level, stream), 0) << "mode " << c.mode << ", format " << c.format;
         JpegCodecState reader = stateReading(stream);
         reader.simdLevel = level;
-        const Picture pixels = decompress(reader, c.picture);
+        const Picture pixels = decompress(reader, decodedShape(c));
         if (level == SimdLevel::plain) {
           plainStream = stream;
           plainPixels = pixels;
@@ -170,6 +233,87 @@ void expectEveryLevelAlike(int width) {
             << "mode " << c.mode << ", format " << c.format << ", level " << static_cast<int>(level);
       }
     }
+  }
+}
+
+// A gray picture from colour pixels, or colour from gray or RGB 5-5-5, against the colour model that an independent
+// decoder shows.
+TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
+  // Smooth, so that what quantisation adds stays well below what a wrong weight or channel would.
+  Picture colour = blankPicture(48, 32, 3), gray = blankPicture(48, 32, 1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      gray.at(x, y) = static_cast<uint16_t>(20 + 4 * x + y);
+      for (const int c : {0, 1, 2}) colour.at(x, y, c) = static_cast<uint16_t>(128 + (c - 1) * (2 * x - 47) + c * y);
+    }
+  }
+  Picture coarse = colour;
+  for (uint16_t& sample : coarse.samples) sample &= 0xF8;
+  // A pair of pixels shares its chroma.
+  Picture pairs = coarse;
+  for (int i = 0; i < 48 * 32 * 3; ++i) pairs.samples[i] = coarse.samples[i / 6 * 6 + i % 3];
+
+  const auto luma = [](const Picture& p, int x, int y) {
+    return 0.299 * p.at(x, y, 0) + 0.587 * p.at(x, y, 1) + 0.114 * p.at(x, y, 2);
+  };
+  const auto weighted = [](const Picture& p, int x, int y) {
+    return 16.0 * ((p.at(x, y, 2) + 5 * p.at(x, y, 1) + 2 * p.at(x, y, 0) + 4) >> 3);
+  };
+  using Model = std::function<double(int x, int y, int c)>;
+  const Dib colourRows = toDib(colour), paddedRows = withFourthByte(colour), grayRows = toDib(gray);
+  const Dib coarseWords = toRgb555(coarse), pairWords = toRgb555(pairs);
+  const Dib yuy2 = toYuv(colour, fourCC("YUY2")), uyvy = toYuv(colour, fourCC("UYVY"));
+  const struct {
+    Coding coding;
+    Model model;
+    int tolerance;
+  } cases[]{
+      {{colour, colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY}, [&](int x, int y, int) { return luma(colour, x, y); }, 2},
+      {{colour, paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY}, [&](int x, int y, int) { return luma(colour, x, y); }, 2},
+      {{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY},
+       [&](int x, int y, int) { return luma(coarse, x, y); },
+       2},
+      {{colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, [&](int x, int y, int) { return colour.at(x, y); }, 2},
+      {{colour, uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, [&](int x, int y, int) { return colour.at(x, y); }, 2},
+      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_444}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
+      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_422}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
+      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_420}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
+      {{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_444},
+       [&](int x, int y, int c) { return coarse.at(x, y, c); },
+       5},
+      {{pairs, pairWords, JPG_FORMAT_RGB555, JPG_MODE_422}, [&](int x, int y, int c) { return pairs.at(x, y, c); }, 5},
+      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_GRAY12}, [&](int x, int y, int) { return 16.0 * gray.at(x, y); }, 4},
+      {{colour, colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY12},
+       [&](int x, int y, int) { return weighted(colour, x, y); },
+       16},
+      {{colour, paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY12},
+       [&](int x, int y, int) { return weighted(colour, x, y); },
+       16},
+  };
+  for (const auto& [coding, model, tolerance] : cases) {
+    Bytes stream;
+    ASSERT_EQ(tryCompress(coding, 1, SimdLevel::plain, stream), 0);
+    Picture expected = decodedShape(coding);
+    for (int i = 0; i < static_cast<int>(expected.samples.size()); ++i) {
+      const int x = i / expected.channels % expected.width, y = i / expected.channels / expected.width;
+      expected.samples[i] = static_cast<uint16_t>(std::lround(model(x, y, i % expected.channels)));
+    }
+    const Picture decoded =
+        coding.mode == JPG_MODE_GRAY12 ? dcmdjpeg(stream, expected, DicomWrapper::kExtended) : djpeg(stream);
+    EXPECT_LE(maxDifference(decoded, expected), tolerance) << "mode " << coding.mode << ", format " << coding.format;
+  }
+
+  // Twelve-bit streams are made only from gray or three-channel bytes, lossless ones only from pixels that hold their
+  // samples as they are, and no stream from bits.
+  const Coding refused[]{{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY12},
+                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY12},
+                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_LOSSLESS8},
+                         {gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_LOSSLESS_RGB},
+                         {colour, colourRows, JPG_FORMAT_RGB111, JPG_MODE_444}};
+  for (const Coding& coding : refused) {
+    Bytes stream;
+    EXPECT_EQ(tryCompress(coding, 1, SimdLevel::plain, stream), ERR_COLOUR_FORMAT)
+        << "mode " << coding.mode << ", format " << coding.format;
   }
 }
 

@@ -146,6 +146,8 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
   };
   const Bytes heightAtEnd =
       withByte(insertedBefore(stream, findSegment(stream, kEoi), segmentBytes(kDnl, {0, 20})), sof.offset + 6, 0);
+  const Bytes heightBeforeScan =
+      withByte(insertedBefore(stream, findSegment(stream, kSos), segmentBytes(kDnl, {0, 20})), sof.offset + 6, 0);
   Bytes litterAfterTables = insertedBefore(stream, sof, litter);
   for (int i = 0; i < 3; ++i) litterAfterTables = insertedBefore(litterAfterTables, dht, segmentBytes(kDht, {}));
 
@@ -159,6 +161,7 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
        insertedBefore(litterAfterTables, dqt, segmentBytes(kCom, bytesOf("WANG01")))},
       {"a table that the next marker cuts short", replaced(stream, dht.end() - 4, dht.end(), {})},
       {"height in DNL", heightAtEnd},
+      {"height in DNL before the scan", heightBeforeScan},
       {"a video frame without DHT", save(picture, FMT_JPEG_422, 20, FLT_SAVE_FRAME_MODE | FLT_SAVE_NO_DHT)},
       {"no EOI", without(stream, kEoi)},
   };
@@ -166,6 +169,14 @@ TEST(LoadBuffer, ReadsPastTheOdditiesOfRealStreams) {
   for (const auto& [name, odd] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(odd, picture), expected);
+  }
+
+  // The DNL of a progressive image follows its first scan, or the search for it passes the later scans' segments.
+  const Bytes progressive = cjpeg(picture, "-progressive");
+  const size_t heightAt = findSegment(progressive, kSof2).offset + 6;
+  for (const Segment& place : {findSegment(progressive, kSos, 1), findSegment(progressive, kEoi)}) {
+    const Bytes withDnl = withByte(insertedBefore(progressive, place, segmentBytes(kDnl, {0, 20})), heightAt, 0);
+    EXPECT_EQ(load(withDnl, picture), load(progressive, picture)) << "DNL at " << place.offset;
   }
 }
 
@@ -226,16 +237,22 @@ TEST(LoadBuffer, RefusesBadStreams) {
       {"taller than the destination", patched(sof, 2, 17), ERR_BAD_DIMENSIONS},
       {"wider than the destination", patched(sof, 4, 25), ERR_BAD_DIMENSIONS},
       {"height 0 and no DNL", patched(sof, 2, 0), ERR_NO_MORE_INPUT},
+      {"a length below 2 before the DNL", withByte(withData({0xFF, kApp1, 0, 1}), sof.offset + 6, 0),
+       ERR_HUFFMAN_TABLE},
       {"too many codes of one length", withByte(patched(dht, 2, 5), dht.offset + 4 + 3, 1), ERR_INVALID_FORMAT},
       {"DC symbol 17", patched(dht, 17, 17), ERR_INVALID_FORMAT},
       {"five scan components", patched(sos, 0, 5), ERR_INVALID_FORMAT},
       {"a component twice", patched(sos, 3, 1), ERR_INVALID_FORMAT},
+      {"a component that the frame lacks", patched(sos, 1, 9), ERR_INVALID_FORMAT},
       {"DC table never defined", patched(sos, 2, 0x20), ERR_NO_HUFFMAN_TABLE},
       {"AC table never defined", patched(sos, 2, 0x02), ERR_NO_AC_TABLE},
       {"Ss after Se", withByte(progressive, acScanEnd - 3, 64), ERR_INVALID_FORMAT},
       {"Al 14", withByte(progressive, acScanEnd - 1, 14), ERR_INVALID_FORMAT},
       {"predictor 8", withByte(lossless, findSegment(lossless, kSos).end() - 3, 8), ERR_INVALID_FORMAT},
       {"no such code", withData({0xFF, 0, 0xFF, 0}), ERR_BAD_SCAN_DATA},
+      {"no such lossless code",
+       replaced(lossless, findSegment(lossless, kSos).end(), findSegment(lossless, kSos).end(), {0xFF, 0, 0xFF, 0}),
+       ERR_BAD_SCAN_DATA},
       {"a run past the block", withData({0x3F, 0xCF, 0xF9, 0xFF, 0, 0x3F, 0xFE, 0xBF}), ERR_BAD_SCAN_DATA},
       {"restart markers out of order", withByte(restarts, findSegment(restarts, kRst0 + 1).offset + 1, kRst0 + 2),
        ERR_RESYNC_NEEDED},
@@ -263,6 +280,9 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
   // A progressive image shows the scans that it has.
   const Bytes stream = cjpeg(picture, "-progressive");
   EXPECT_GT(psnr(load(slice(stream, 0, findSegment(stream, kSos, 3).end() + 4), picture), picture), 30);
+  // So does one that breaks off inside a segment between scans.
+  const size_t between = findSegment(stream, kSos, 3).offset;
+  EXPECT_EQ(load(slice(stream, 0, between - 3), picture), load(slice(stream, 0, between), picture));
 }
 
 TEST(LoadBuffer, PlacesRowsAsTheDestinationAsks) {
@@ -300,6 +320,15 @@ TEST(LoadBuffer, WeavesTwoFieldStreams) {
     EXPECT_EQ(load(stream, picture), picture);
     const size_t sizes = findSegment(stream, kApp0).offset + 4 + kAvi1FieldSize;
     EXPECT_EQ(load(replaced(stream, sizes, sizes + 8, Bytes(8)), picture), picture) << "without sizes";
+
+    // Some writers give the first field's size little-endian, and text in place of the second size. Another
+    // image between the fields shows whether the size was taken.
+    const size_t firstSize = loadBig<uint32_t>(&stream[sizes]);
+    Bytes little = stream;
+    storeLittle<uint32_t>(&little[sizes], static_cast<uint32_t>(2 * firstSize));
+    std::ranges::copy(bytesOf("96 A"), &little[sizes + 4]);
+    little = replaced(little, firstSize, firstSize, slice(stream, 0, firstSize));
+    EXPECT_EQ(load(little, picture), picture) << "a little-endian size";
 
     const Picture first = load(stream, picture, FLT_FORMAT_DETECT, FLT_LOAD_FIRST_FIELD);
     EXPECT_EQ(rowsOf(first, 1, 2), rowsOf(picture, 1, 2));

@@ -8,6 +8,7 @@
 #include "jpeg/encode/marker_writer.h"
 #include "jpeg/encode/optimal_tables.h"
 #include "jpeg/lossless_rows.h"
+#include "platform/row_layout.h"
 
 namespace vexo::test {
 namespace {
@@ -310,6 +311,17 @@ TEST(JpegDecompress, WritesOnlyTheCrop) {
   }
 }
 
+TEST(JpegDecompress, RefusesALayoutThatTheSamplesDoNotFit) {
+  const Picture gray = photoPicture(8, 8, 1), deep = photoPicture(8, 8, 1, 12);
+  const std::pair<Bytes, PixelLayout> cases[]{{save(gray, FMT_JPEG_444, 9), PixelLayout::packed12},
+                                              {save(deep, FMT_JPEG_444, 0), PixelLayout::byte}};
+  for (const auto& [stream, layout] : cases) {
+    JpegCodecState state = stateReading(stream);
+    state.pixelLayout = layout;
+    EXPECT_EQ(jpgReadHeader(state), ERR_COLOUR_FORMAT);
+  }
+}
+
 TEST(JpegDecompress, ReadsThroughWindowsOfAnySize) {
   const Picture picture = noisePicture(30, 20, 3);
   for (const Bytes& stream : {progressiveStream(picture, JPG_MODE_444, 6), save(picture, FMT_CMP, 5)}) {
@@ -354,6 +366,110 @@ TEST(JpegDecompress, ConcealsLostIntervalsAndGoesOn) {
   }
   JpegCodecState reader = stateReading(damaged);
   EXPECT_EQ(decompress(reader, picture), expected);
+}
+
+// The first marker of a kind at or after `from`.
+Segment segmentAfter(const Bytes& stream, size_t from, uint8_t code) {
+  for (const Segment& segment : segmentsOf(stream)) {
+    if (segment.offset >= from && segment.code == code) return segment;
+  }
+  throw std::runtime_error("no marker " + std::to_string(code));
+}
+
+// Without the data of the second and third intervals, and the marker between them.
+Bytes withoutIntervals(const Bytes& stream, size_t from = 0) {
+  return replaced(stream, segmentAfter(stream, from, kRst0 + 1).end(), segmentAfter(stream, from, kRst0 + 3).offset,
+                  {});
+}
+
+// A restart interval is a row here, so the rows after the lost ones start their predictions afresh.
+TEST(JpegDecompress, PaintsTheLostRowsOfALosslessImage) {
+  for (const auto& [mode, channels, bits] : {std::tuple{JPG_MODE_LOSSLESS8, 1, 8},
+                                             {JPG_MODE_LOSSLESS12, 1, 12},
+                                             {JPG_MODE_LOSSLESS16, 1, 16},
+                                             {JPG_MODE_LOSSLESS_RGB, 3, 8}}) {
+    const Picture picture = noisePicture(13, 7, channels, bits);
+    JpegCodecState writer = stateFor(picture, mode);
+    writer.restartInterval = 13;
+    const Bytes stream = compress(writer, picture);
+    Picture expected = picture;
+    for (int y = 2; y < 4; ++y) {
+      for (int i = 0; i < 13 * channels; ++i) {
+        expected.at(i / channels, y, i % channels) =
+            static_cast<uint16_t>((i / channels / 4 + y / 4) % 2 == 0 ? picture.maxValue() : 0);
+      }
+    }
+    const Bytes damaged = withoutIntervals(stream);
+    JpegCodecState reader = stateReading(damaged);
+    // The rows' padding stays as it was.
+    EXPECT_EQ(decompress(reader, paddedRowBytes(13, channels * bits)), toDibRows(expected, RowOrder::topDown))
+        << bits << " bits, " << channels << " channels";
+  }
+}
+
+// What a progressive image loses of one scan, the scans before it still give.
+TEST(JpegDecompress, LostIntervalsOfAProgressiveScanKeepTheEarlierScans) {
+  const Picture picture = photoPicture(64, 24, 1);
+  const Bytes stream = cjpeg(picture, "-progressive -restart 2B");
+  size_t lastSos = 0;
+  for (const Segment& segment : segmentsOf(stream)) lastSos = segment.code == kSos ? segment.offset : lastSos;
+  Bytes earlier = slice(stream, 0, lastSos);
+  earlier.insert(earlier.end(), {0xFF, kEoi});
+
+  // The last scan codes the blocks one by one, two to an interval, and four of them are lost.
+  Picture expected = load(stream, picture);
+  const Picture before = load(earlier, picture);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 32; x < 64; ++x) expected.at(x, y) = before.at(x, y);
+  }
+  ASSERT_NE(expected, load(stream, picture));
+  const Bytes damaged = withoutIntervals(stream, lastSos);
+  JpegCodecState reader = stateReading(damaged);
+  EXPECT_EQ(decompress(reader, picture), expected);
+}
+
+// An EOI where a restart marker is due ends the image, and a DRI in front of the marker is read over.
+TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
+  const Picture picture = photoPicture(37, 24, 1);
+  JpegCodecState writer = stateFor(picture, JPG_MODE_GRAY);
+  writer.restartInterval = 2;
+  const Bytes stream = compress(writer, picture);
+  const size_t due = findSegment(stream, kRst0 + 2).offset;
+  const size_t stride = paddedRowBytes(37, 8);
+  JpegCodecState reader = stateReading(stream);
+  const Bytes whole = decompress(reader, stride, 0x55);
+
+  // Six MCUs come before the third marker; a row has five.
+  Bytes expected = whole;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const size_t mcu = i / stride / 8 * 5 + i % stride / 8;
+    if (mcu >= 6 && i % stride < 37) expected[i] = 0x55;
+  }
+  const Bytes cut = replaced(stream, due, stream.size(), {0xFF, kEoi});
+  JpegCodecState ended = stateReading(cut);
+  EXPECT_EQ(decompress(ended, stride, 0x55), expected);
+
+  const Bytes withDri = replaced(stream, due, due, segmentBytes(kDri, {0, 2}));
+  JpegCodecState redefined = stateReading(withDri);
+  EXPECT_EQ(decompress(redefined, stride, 0x55), whole);
+
+  // A marker of the wrong number behind it is damage as it is without it.
+  Bytes misnumbered = stream, misnumberedAfterDri = withDri;
+  ++misnumbered[due + 1];
+  ++misnumberedAfterDri[due + 7];
+  JpegCodecState plainDamage = stateReading(misnumbered), damageAfterDri = stateReading(misnumberedAfterDri);
+  EXPECT_EQ(decompress(damageAfterDri, stride, 0x55), decompress(plainDamage, stride, 0x55));
+
+  // In place of the marker, it costs the interval behind it: here the last two MCUs of the second row, the last cut
+  // by the image's edge.
+  expected = whole;
+  for (size_t y = 8; y < 16; ++y) {
+    for (size_t x = 24; x < 37; ++x) expected[y * stride + x] = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+  }
+  const size_t fourthDue = findSegment(stream, kRst0 + 3).offset;
+  const Bytes replacing = replaced(stream, fourthDue, fourthDue + 2, segmentBytes(kDri, {0, 2}));
+  JpegCodecState damaged = stateReading(replacing);
+  EXPECT_EQ(decompress(damaged, stride, 0x55), expected);
 }
 
 TEST(JpegDecompress, TellsWhereADamagedIntervalBegan) {

@@ -50,8 +50,9 @@ int32_t ScanControl::readBetweenScans(uint8_t marker) {
   }
 }
 
-// From the marker that ended the data to the end of the scan.
-int32_t ScanControl::jpgReadMarker() {
+// From the marker that ended the data to the end of the scan. Given `restart`, it stops instead at a restart marker
+// that follows the segments, and leaves its code there: the scan goes on behind it.
+int32_t ScanControl::jpgReadMarker(int32_t* restart) {
   for (int32_t marker = reader_.marker(); mayFollowScan(marker);) {
     if (marker == kEndOfInput) {
       end_ = ScanEnd::endOfImage;
@@ -62,6 +63,10 @@ int32_t ScanControl::jpgReadMarker() {
     const int32_t next = readByte(state_.input);
     if (next != kMarkerPrefix && next != kEndOfInput) break;
     marker = readMarkerCode(state_.input);
+    if (restart && isRestart(marker)) {
+      *restart = marker;
+      return 0;
+    }
   }
   return ERR_BAD_SCAN_DATA;
 }
@@ -72,8 +77,12 @@ int32_t ScanControl::jpgCheckRestart(bool needsBits, bool& restarted) {
     const bool atMarker = reader_.markerWithin(due ? kToleratedPadding : needsBits ? 0 : -1);
     if (!atMarker) return due ? ERR_RESYNC_NEEDED : 0;
     if (!isRestart(reader_.marker())) {
-      const int32_t code = jpgReadMarker();
-      return code == ERR_BAD_SCAN_DATA && interval_ != 0 ? ERR_RESYNC_NEEDED : code;
+      int32_t marker = 0;
+      const int32_t code = jpgReadMarker(&marker);
+      if (code != 0 || !isRestart(marker)) {
+        return code == ERR_BAD_SCAN_DATA && interval_ != 0 ? ERR_RESYNC_NEEDED : code;
+      }
+      reader_.stopAt(marker);
     }
     const uint32_t number = reader_.marker() - kRst0;
     if (interval_ != 0 && (!due || number != expectedNumber_)) return ERR_RESYNC_NEEDED;

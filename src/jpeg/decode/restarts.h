@@ -39,7 +39,7 @@ class ScanControl {
   int32_t finishScan();
 
  private:
-  int32_t jpgReadMarker();
+  int32_t jpgReadMarker(int32_t* restart = nullptr);
   int32_t readBetweenScans(uint8_t marker);
   void restart(uint32_t number);
 

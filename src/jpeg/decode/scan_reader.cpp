@@ -55,4 +55,12 @@ void ScanReader::skipToMarker() {
   bits_ = {.next = limit_};
 }
 
+void ScanReader::stopAt(int32_t marker) {
+  marker_ = marker;
+  end_ = data_;
+  limit_ = end_ + kOverrun;
+  std::fill_n(end_, kOverrun + kReach, 0);
+  bits_ = {.next = limit_};
+}
+
 }  // namespace vexo::jpeg

@@ -118,6 +118,9 @@ class ScanReader {
   // Drops the data up to the marker.
   void skipToMarker();
 
+  // Takes a marker that was read past the data, as if the data had ended with it.
+  void stopAt(int32_t marker);
+
  private:
   static constexpr size_t kCapacity = 8192;
   static constexpr size_t kReach = 2 * kLongestBlock;  // a block, and the words loaded around it
