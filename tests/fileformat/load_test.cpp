@@ -102,6 +102,34 @@ TEST_F(Load, EveryDepthAndOrderEqualsACropAndAConversion) {
   }
 }
 
+TEST_F(Load, APartFromMemoryEqualsTheSamePartFromAFile) {
+  TestBitmap picture = noiseBitmap(13, 9, 24);
+  serve(*picture);
+  const char kBytes[] = "BM......";
+  OwnedBitmap loaded;
+  FileInfo info;
+  ASSERT_EQ(fmtLoadMemoryRect(kBytes, loaded.get(), kDesc, 3, 2, 7, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0,
+                              8, nullptr, &info),
+            SUCCESS);
+  EXPECT_EQ(info.format, FMT_BMP);
+  EXPECT_STREQ(info.name, "DUMMY");
+  EXPECT_EQ(valuesOf(*loaded), valuesOf(*shownPart(*picture, &kPart)));
+  loaded = {};
+
+  const std::tuple<const void*, BitmapDesc*, uint32_t> kRefused[] = {
+      {nullptr, loaded.get(), 8}, {kBytes, loaded.get(), 0}, {kBytes, nullptr, 8}};
+  for (const auto& [data, bitmap, size] : kRefused) {
+    EXPECT_EQ(fmtLoadMemoryRect(data, bitmap, kDesc, 3, 2, 7, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0, size,
+                                nullptr, nullptr),
+              ERR_INVALID_PARAMETER);
+  }
+  trials.clear();
+  EXPECT_EQ(fmtLoadMemoryRect(kBytes, loaded.get(), kDesc, 3, 2, 11, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0,
+                              8, nullptr, nullptr),
+            ERR_OUTSIDE_IMAGE);
+  EXPECT_EQ(trials, "BMP ");
+}
+
 TEST_F(Load, EveryPerspectiveAndWayOfDeliveryShowsTheSamePicture) {
   const Delivery kWays[] = {{},
                             {.batch = 100},
