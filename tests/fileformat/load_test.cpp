@@ -259,6 +259,51 @@ TEST_F(Load, TheFilterGetsTheCallersWordsAndPostScriptTriesTwoFilters) {
   EXPECT_EQ(calls, "PDF3 EPS3 PDF122 EPS122 ");
 }
 
+TEST_F(Load, TheFilterSeesWhereTheFileCameFromOnEveryPage) {
+  const TestBitmap picture = noiseBitmap(5, 4, 8);
+  serve(*picture);
+  pages = 2;
+  std::vector<uint32_t> seen;
+  on<&FilterRecord::fltInfo, InfoFilterContext>([&](InfoFilterContext& context) {
+    FileInfo& found = *context.info;
+    found.format = FMT_BMP;
+    found.width = picture->width;
+    found.height = picture->height;
+    found.bitsPerPixel = picture->bitsPerPixel;
+    found.page = std::clamp(context.options.page, 1, pages);
+    seen.push_back(context.context->flags & 0x3C);
+    return SUCCESS;
+  });
+  // The kind of source in the load flags, and the context flag that a filter sees for it.
+  const std::pair<uint32_t, uint32_t> kKinds[] = {
+      {0, 0x20}, {0x20000000, 0x08}, {0x40000000, 0x04}, {0x60000000, 0x10}};
+  // With all pages the callback takes over each page with its last row.
+  static std::vector<OwnedBitmap> taken;
+  const RowCallback takeOver = [](FileInfo*, BitmapDesc* page, uint8_t*, uint32_t flags, int32_t, int32_t, UserData)
+                                   WINAPI {
+                                     if ((flags & ROWS_LAST_PASS) && (flags & ROWS_LAST)) {
+                                       imgUnlockBitmap(page);
+                                       taken.emplace_back();
+                                       *taken.back() = *page;
+                                     }
+                                     return SUCCESS;
+                                   };
+  for (const auto& [kind, flag] : kKinds) {
+    for (const bool allPages : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind << (allPages ? " all pages" : ""));
+      seen.clear();
+      BitmapDesc loaded;  // its last page is among those taken
+      EXPECT_EQ(
+          fmtLoadFile(file, &loaded, kDesc, 0, PIXORDER_BGR,
+                      kAllocateAndStore | kind | (allPages ? LOADFILE_ALL_PAGES : 0), takeOver, 0, nullptr, nullptr),
+          SUCCESS);
+      EXPECT_EQ(seen, std::vector<uint32_t>(allPages ? 3 : 1, flag));
+      EXPECT_EQ(taken.size(), allPages ? 2u : 1u);
+      taken.clear();
+    }
+  }
+}
+
 TEST_F(Load, AFailedAllocationLeavesNothing) {
   TestBitmap picture = noiseBitmap(13, 11, 8);
   picture->viewPerspective = PERSP_RIGHT_TOP;
