@@ -228,6 +228,23 @@ TEST_F(Load, TheCallerSeesEachRowOnceAndCanStop) {
   stopsAtRow = 2;
   EXPECT_EQ(loadPart(loaded, nullptr, 24, PIXORDER_BGR), kFilterFailure);
   EXPECT_FALSE(isAllocated(loaded.get()));
+
+  // A call without rows reaches the caller as it is, and its answer the filter.
+  std::vector<int32_t> answers;
+  on<&FilterRecord::fltLoad, LoadContext>([&](LoadContext& context) {
+    answers.push_back(context.rowCallback(context.info, context.bitmap, nullptr, ROWS_FIRST_PASS | ROWS_AS_RUNS, 7, 0,
+                                          context.rowUserData));
+    return SUCCESS;
+  });
+  for (const int32_t stop : {7, 2}) {
+    seenFlags.clear();
+    stopsAtRow = stop;
+    loadPart(loaded, nullptr, 0, PIXORDER_BGR);
+    EXPECT_THAT(seenFlags, ElementsAre(ROWS_FIRST_PASS | ROWS_AS_RUNS));
+  }
+  callback = nullptr;
+  loadPart(loaded, nullptr, 0, PIXORDER_BGR);
+  EXPECT_THAT(answers, ElementsAre(kFilterFailure, SUCCESS, SUCCESS));
 }
 
 TEST_F(Load, AListKeepsThePagesBeforeAFailure) {
