@@ -151,6 +151,32 @@ TEST(Resize, ResampleAverageFillsAPreparedTargetAsTheSpansSay) {
   target->size = sizeof(BitmapDesc);
 }
 
+TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
+  const TestBitmap source = noiseBitmap(13, 10, 24);
+  const auto into = [&](int width, int height, auto engine) {
+    TestBitmap target = blankBitmap(width, height, 24);
+    EXPECT_EQ(engine(source.get(), target.get()), SUCCESS);
+    return valuesOf(*target);
+  };
+  const auto byFlags = [](uint32_t flags) {
+    return [flags](const BitmapDesc* from, BitmapDesc* to) { return geoResampleBitmap(from, to, flags); };
+  };
+  const auto average = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleAverage(from, to, to->size); };
+  const auto cubic = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleCubic(from, to, to->size); };
+  const Values colors = valuesOf(*source);
+  Values nearest;
+  for (int i = 0; i < 20 * 4; ++i) nearest.push_back(colors[i / 20 * 10 / 4 * 13 + i % 20 * 13 / 20]);
+
+  EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE)), into(20, 15, average));
+  EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE | SIZE_CUBIC)), into(20, 15, average));
+  EXPECT_EQ(into(5, 10, byFlags(SIZE_CUBIC)), into(5, 10, average)) << "no side grows";
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_CUBIC)), into(20, 4, cubic));
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_CUBIC | SIZE_BILEVEL)), into(20, 4, cubic)) << "24 bits are not black and white";
+  EXPECT_NE(into(20, 4, average), into(20, 4, cubic));
+  EXPECT_EQ(into(20, 4, byFlags(0)), nearest);
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_BILEVEL)), nearest);
+}
+
 TEST(Resize, ARampStaysAFullRampWhereTheStepRoundsBadly) {
   for (const auto& [from, to] : {std::pair{4095, 2048}, {4002, 4000}, {4001, 4000}}) {
     Values ramp(from);
