@@ -45,6 +45,19 @@ TEST_F(Bands, AChangeOfHeightRecodesTheLastBand) {
   }
 }
 
+TEST_F(Bands, TheDataSizeIsRecountedForEveryKind) {
+  for (const Store store : {Store::mapped, Store::global, Store::disk, Store::fileTiles, Store::bands}) {
+    auto bitmap = noiseBitmap(8, 20, 24, store);
+    const uint32_t stored = store == Store::bands ? bitmap->dataSize : 24u * 20;
+    bitmap->dataSize = 1;
+    ASSERT_EQ(imgUpdateDataSize(bitmap.get()), SUCCESS);
+    EXPECT_EQ(bitmap->dataSize, stored) << static_cast<int>(store);
+  }
+  BitmapDesc empty;
+  EXPECT_EQ(imgUpdateDataSize(&empty), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(imgUpdateDataSize(nullptr), ERR_NOT_ALLOCATED);
+}
+
 TEST_F(Bands, TheBandedEntriesTakeOnlyBandedBitmaps) {
   for (const Store store : {Store::mapped, Store::runs}) {
     auto other = noiseBitmap(8, 20, 1, store);
