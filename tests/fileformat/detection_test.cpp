@@ -1,3 +1,5 @@
+#include <map>
+
 #include "fileformat/detection/signatures.h"
 #include "fileformat/documents.h"
 #include "fileformat/format_table.h"
@@ -224,6 +226,124 @@ TEST_F(Detection, ACallbackDescribesRawFiles) {
   EXPECT_EQ(describe(), ERR_INVALID_FORMAT);
 }
 
+// What the callback gives, and how often it was asked.
+struct RawAnswer {
+  RawInfoRecord record;
+  int32_t result = SUCCESS;
+  int calls = 0;
+};
+
+int32_t WINAPI giveRaw(FileHandle, RawInfoRecord* out, UserData from) {
+  RawAnswer& answer = *reinterpret_cast<RawAnswer*>(from);
+  ++answer.calls;
+  *out = answer.record;
+  return answer.result;
+}
+
+TEST_F(Detection, APresetRawNumberIsDescribedByTheCallbackAlone) {
+  RawAnswer answer{.record = {.width = 10, .height = 3, .bitsPerPixel = 1, .xResolution = 200, .yResolution = 300}};
+  fmtSetRawInfoCallback(giveRaw, reinterpret_cast<UserData>(&answer));
+  EXPECT_EQ(fmtGetRawInfoUserData(), reinterpret_cast<UserData>(&answer));
+  knownTo = "";
+  LoadOptions asStored{.flags = LOADOPT_DESCRIBE_AS_STORED};
+  struct Case {
+    int32_t format;
+    uint32_t layout;
+    const char* compression;
+    uint32_t perspective, order;
+  };
+  // The first layout bit found gives the view, in this order: 0x1, 0x10, 0x80, 0x20, 0x100, 0x200, 0x400.
+  const Case kCases[] = {{66, 0x1 | 0x10, "CCITT Group 3 Fax", 1, PIXORDER_BGR},
+                         {67, 0x10 | 0x80, "CCITT Group 3 Fax", 6, PIXORDER_BGR},
+                         {68, 0x80 | 0x20 | 0x2, "CCITT Group 4 Fax", 3, PIXORDER_RGB},
+                         {153, 0x20 | 0x100, "None", 8, PIXORDER_BGR},
+                         {156, 0x100 | 0x4000, "Raw RGB", 5, PIXORDER_GRAY},
+                         {157, 0x200 | 0x4000 | 0x2, "Raw RLE4", 2, PIXORDER_RGB},
+                         {158, 0x400 | 0x10000, "Raw RLE8", 7, PIXORDER_WIDE_RGB},
+                         {159, 0, "Raw BITFIELDS", 4, PIXORDER_BGR},
+                         {160, 0x8, "Raw PackBits", 4, PIXORDER_BGR},
+                         {161, 0x10000 | 0x4000, "Raw JPEG", 4, PIXORDER_GRAY},
+                         {162, 0x400 | 0x200, "Raw CCITT", 2, PIXORDER_BGR}};
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.format);
+    answer.record.format = each.format;
+    answer.record.layout = each.layout;
+    answer.calls = 0;
+    trials.clear();
+    info = {.format = each.format, .flags = FILEINFO_FORMAT_PRESET};
+    ASSERT_EQ(fmtIdentifyFile(file, &info, nullptr, 0, 0, &asStored, nullptr), SUCCESS);
+    EXPECT_EQ(std::tuple(answer.calls, trials), std::tuple(1, ""));
+    EXPECT_STREQ(info.compression, each.compression);
+    const uint32_t turned = each.perspective == 1 || each.perspective == 4 ? 0 : FILEINFO_TURNED;
+    EXPECT_EQ(info.flags, FILEINFO_RAW | (each.format == 153 ? 0 : FILEINFO_COMPRESSED) | FILEINFO_COMPLETE | turned);
+    EXPECT_EQ(std::tuple(info.format, info.viewPerspective, info.colorOrder),
+              std::tuple(each.format, each.perspective, each.order));
+    EXPECT_EQ(std::tuple(info.width, info.height, info.xResolution, info.yResolution, info.imageSize),
+              std::tuple(10, 3, 200, 300, 12u));
+  }
+
+  // A fax whose rows were not counted is left to the fax filter, and the description is not asked for twice.
+  answer.record = {.format = FMT_FAX_G4, .width = 1728, .height = RAW_SIZE_UNKNOWN};
+  for (const bool faxKnowsIt : {true, false}) {
+    SCOPED_TRACE(faxKnowsIt);
+    knownTo = faxKnowsIt ? "FAX" : "";
+    answer.calls = 0;
+    trials.clear();
+    info = {.format = FMT_FAX_G4, .flags = FILEINFO_FORMAT_PRESET};
+    EXPECT_EQ(fmtIdentifyFile(file, &info, nullptr, 0, 0, nullptr, nullptr), faxKnowsIt ? SUCCESS : ERR_INVALID_FORMAT);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_THAT(trials, faxKnowsIt ? testing::Matcher<std::string>("FAX ") : testing::EndsWith("DJV "));
+  }
+  answer = {.record = {.format = FMT_RAW_RGB, .width = 1, .height = 1}, .result = kFilterFailure};
+  info = {.format = FMT_RAW_RGB, .flags = FILEINFO_FORMAT_PRESET};
+  EXPECT_EQ(fmtIdentifyFile(file, &info, nullptr, 0, 0, nullptr, nullptr), ERR_INVALID_FORMAT);
+  EXPECT_EQ(answer.calls, 1);
+  fmtSetRawInfoCallback(nullptr, 0);
+}
+
+// TIFF and JPEG pages may follow each other in one file.
+TEST_F(Detection, APageThatTheLastFilterDoesNotKnowIsIdentifiedAgain) {
+  const TestBitmap picture = noiseBitmap(5, 4, 8);
+  serve(*picture);
+  setFile(padded("II*"s + '\0'));
+  // The filter that knows each page; past the last page it describes the last one.
+  std::string knowsPages = "TCT";
+  const std::map<char, std::pair<std::string, int32_t>> kFilters = {
+      {'T', {"TIF", FMT_TIF}}, {'C', {"CMP", FMT_JPEG_444_11}}, {'B', {"BMP", FMT_BMP}}};
+  on<&FilterRecord::fltInfo, InfoFilterContext>([&](InfoFilterContext& context) {
+    const int32_t page = context.options.page;
+    trials += running() + std::to_string(page) + " ";
+    const size_t known = std::min<size_t>(page, knowsPages.size()) - 1;
+    const auto filter = kFilters.find(knowsPages[known]);
+    if (filter == kFilters.end() || filter->second.first != running()) return kFilterFailure;
+    FileInfo& found = *context.info;
+    found.format = filter->second.second;
+    found.page = static_cast<int32_t>(known) + 1;
+    found.width = picture->width;
+    found.height = picture->height;
+    found.bitsPerPixel = picture->bitsPerPixel;
+    return SUCCESS;
+  });
+  BitmapList list = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(fmtLoadFileToList(file, &list, 0, LOADORDER_BGR_OR_GRAY, nullptr, nullptr), SUCCESS);
+  imgGetBitmapListCount(list, &count);
+  imgDestroyBitmapList(list);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(trials, "TIF1 TIF2 TIF2 CMP2 CMP3 CMP3 TIF3 TIF4 TIF4 ");
+
+  // Another filter that cannot answer ends the load, with the pages before.
+  knowsPages = "BX";
+  setFile("BM and what follows");
+  trials.clear();
+  list = nullptr;
+  EXPECT_EQ(fmtLoadFileToList(file, &list, 0, LOADORDER_BGR_OR_GRAY, nullptr, nullptr), SUCCESS);
+  imgGetBitmapListCount(list, &count);
+  imgDestroyBitmapList(list);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(trials, "BMP1 BMP2 ");
+}
+
 TEST_F(Detection, DocumentsGoToTheirFilters) {
   int document = 0;
   on<&FilterRecord::fltLoad, LoadContext>([&](LoadContext& context) {
@@ -233,8 +353,18 @@ TEST_F(Detection, DocumentsGoToTheirFilters) {
       [&](SaveContext& context) { return running() == "RTF" && context.document == &document; });
   EXPECT_EQ(fmtLoadDocument(file, &document, nullptr), ERR_INVALID_FORMAT);
   format = FMT_HTM_216;
+  const auto params = [] {
+    std::array<uint32_t, 3> words{9, 9, 9};
+    EXPECT_EQ(fmtGetDocumentParams(&words[0], &words[1], &words[2]), SUCCESS);
+    return words;
+  };
+  EXPECT_EQ(params(), (std::array<uint32_t, 3>{0, 0, 0}));
   EXPECT_EQ(fmtSetDocumentParams(1, 2, 3), SUCCESS);
-  EXPECT_EQ(fmtSetDocumentParams(1, 2, 5), ERR_INVALID_PARAMETER);
+  for (const uint32_t kind : {0u, 5u}) EXPECT_EQ(fmtSetDocumentParams(7, 8, kind), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(params(), (std::array<uint32_t, 3>{1, 2, 3}));
+  uint32_t kind = 0;
+  EXPECT_EQ(fmtGetDocumentParams(nullptr, nullptr, &kind), SUCCESS);
+  EXPECT_EQ(kind, 3u);
   EXPECT_EQ(fmtLoadDocumentFromMemory("BM......", &document, 8, nullptr), 3);
   EXPECT_EQ(fmtRecordForFormat(format).record, nullptr);
   HGLOBAL block = nullptr;
@@ -279,6 +409,21 @@ TEST_F(Filters, AreBoundByNameUnlessIgnored) {
   fmtReleaseFilter(SUCCESS, &filterRecord("DIC"));
   fmtApplyFilterLists();
   EXPECT_TRUE(use("PNG"));
+}
+
+TEST_F(Filters, TheFileNameIsWhatFollowsTheLastSeparator) {
+  const std::pair<const char*, size_t> kCases[] = {{"c:\\dir/sub\\name.ext", 11},
+                                                   {"dir\\a/b:c", 8},
+                                                   {"x:name", 2},
+                                                   {"a/b\\c:d/e", 8},
+                                                   {"name", 0},
+                                                   {"dir\\", 4},
+                                                   {"", 0}};
+  for (const auto& [path, offset] : kCases) EXPECT_EQ(fmtGetFileNamePart(path), path + offset) << path;
+  EXPECT_EQ(fmtGetFileNamePart(nullptr), nullptr);
+  EXPECT_EQ(fmtLoadLibrary(0, nullptr), nullptr);
+  const ScratchDir dir;
+  EXPECT_EQ(fmtLoadLibrary(0, dir.path("missing.dll").c_str()), nullptr);
 }
 
 TEST_F(Filters, TheLeastRecentThatIsNotInUseIsEvicted) {

@@ -102,6 +102,34 @@ TEST_F(Load, EveryDepthAndOrderEqualsACropAndAConversion) {
   }
 }
 
+TEST_F(Load, APartFromMemoryEqualsTheSamePartFromAFile) {
+  TestBitmap picture = noiseBitmap(13, 9, 24);
+  serve(*picture);
+  const char kBytes[] = "BM......";
+  OwnedBitmap loaded;
+  FileInfo info;
+  ASSERT_EQ(fmtLoadMemoryRect(kBytes, loaded.get(), kDesc, 3, 2, 7, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0,
+                              8, nullptr, &info),
+            SUCCESS);
+  EXPECT_EQ(info.format, FMT_BMP);
+  EXPECT_STREQ(info.name, "DUMMY");
+  EXPECT_EQ(valuesOf(*loaded), valuesOf(*shownPart(*picture, &kPart)));
+  loaded = {};
+
+  const std::tuple<const void*, BitmapDesc*, uint32_t> kRefused[] = {
+      {nullptr, loaded.get(), 8}, {kBytes, loaded.get(), 0}, {kBytes, nullptr, 8}};
+  for (const auto& [data, bitmap, size] : kRefused) {
+    EXPECT_EQ(fmtLoadMemoryRect(data, bitmap, kDesc, 3, 2, 7, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0, size,
+                                nullptr, nullptr),
+              ERR_INVALID_PARAMETER);
+  }
+  trials.clear();
+  EXPECT_EQ(fmtLoadMemoryRect(kBytes, loaded.get(), kDesc, 3, 2, 11, 5, 0, PIXORDER_BGR, kAllocateAndStore, nullptr, 0,
+                              8, nullptr, nullptr),
+            ERR_OUTSIDE_IMAGE);
+  EXPECT_EQ(trials, "BMP ");
+}
+
 TEST_F(Load, EveryPerspectiveAndWayOfDeliveryShowsTheSamePicture) {
   const Delivery kWays[] = {{},
                             {.batch = 100},
@@ -200,6 +228,23 @@ TEST_F(Load, TheCallerSeesEachRowOnceAndCanStop) {
   stopsAtRow = 2;
   EXPECT_EQ(loadPart(loaded, nullptr, 24, PIXORDER_BGR), kFilterFailure);
   EXPECT_FALSE(isAllocated(loaded.get()));
+
+  // A call without rows reaches the caller as it is, and its answer the filter.
+  std::vector<int32_t> answers;
+  on<&FilterRecord::fltLoad, LoadContext>([&](LoadContext& context) {
+    answers.push_back(context.rowCallback(context.info, context.bitmap, nullptr, ROWS_FIRST_PASS | ROWS_AS_RUNS, 7, 0,
+                                          context.rowUserData));
+    return SUCCESS;
+  });
+  for (const int32_t stop : {7, 2}) {
+    seenFlags.clear();
+    stopsAtRow = stop;
+    loadPart(loaded, nullptr, 0, PIXORDER_BGR);
+    EXPECT_THAT(seenFlags, ElementsAre(ROWS_FIRST_PASS | ROWS_AS_RUNS));
+  }
+  callback = nullptr;
+  loadPart(loaded, nullptr, 0, PIXORDER_BGR);
+  EXPECT_THAT(answers, ElementsAre(kFilterFailure, SUCCESS, SUCCESS));
 }
 
 TEST_F(Load, AListKeepsThePagesBeforeAFailure) {
@@ -229,6 +274,51 @@ TEST_F(Load, TheFilterGetsTheCallersWordsAndPostScriptTriesTwoFilters) {
   EXPECT_EQ(fmtLoadFileEx(file, first.get(), kDesc, 0, 1, 0, nullptr, 0, nullptr, nullptr, 1, 2, 3), SUCCESS);
   EXPECT_EQ(fmtLoadFileWithRecord(file, second.get(), kDesc, 0, 1, 100, nullptr, nullptr), SUCCESS);
   EXPECT_EQ(calls, "PDF3 EPS3 PDF122 EPS122 ");
+}
+
+TEST_F(Load, TheFilterSeesWhereTheFileCameFromOnEveryPage) {
+  const TestBitmap picture = noiseBitmap(5, 4, 8);
+  serve(*picture);
+  pages = 2;
+  std::vector<uint32_t> seen;
+  on<&FilterRecord::fltInfo, InfoFilterContext>([&](InfoFilterContext& context) {
+    FileInfo& found = *context.info;
+    found.format = FMT_BMP;
+    found.width = picture->width;
+    found.height = picture->height;
+    found.bitsPerPixel = picture->bitsPerPixel;
+    found.page = std::clamp(context.options.page, 1, pages);
+    seen.push_back(context.context->flags & 0x3C);
+    return SUCCESS;
+  });
+  // The kind of source in the load flags, and the context flag that a filter sees for it.
+  const std::pair<uint32_t, uint32_t> kKinds[] = {
+      {0, 0x20}, {0x20000000, 0x08}, {0x40000000, 0x04}, {0x60000000, 0x10}};
+  // With all pages the callback takes over each page with its last row.
+  static std::vector<OwnedBitmap> taken;
+  const RowCallback takeOver = [](FileInfo*, BitmapDesc* page, uint8_t*, uint32_t flags, int32_t, int32_t, UserData)
+                                   WINAPI {
+                                     if ((flags & ROWS_LAST_PASS) && (flags & ROWS_LAST)) {
+                                       imgUnlockBitmap(page);
+                                       taken.emplace_back();
+                                       *taken.back() = *page;
+                                     }
+                                     return SUCCESS;
+                                   };
+  for (const auto& [kind, flag] : kKinds) {
+    for (const bool allPages : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind << (allPages ? " all pages" : ""));
+      seen.clear();
+      BitmapDesc loaded;  // its last page is among those taken
+      EXPECT_EQ(
+          fmtLoadFile(file, &loaded, kDesc, 0, PIXORDER_BGR,
+                      kAllocateAndStore | kind | (allPages ? LOADFILE_ALL_PAGES : 0), takeOver, 0, nullptr, nullptr),
+          SUCCESS);
+      EXPECT_EQ(seen, std::vector<uint32_t>(allPages ? 3 : 1, flag));
+      EXPECT_EQ(taken.size(), allPages ? 2u : 1u);
+      taken.clear();
+    }
+  }
 }
 
 TEST_F(Load, AFailedAllocationLeavesNothing) {

@@ -1,3 +1,6 @@
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 #include "fileformat/metadata/file_metadata.h"
@@ -96,6 +99,130 @@ TEST_F(Metadata, EachThreadHasItsOwnStoresAndOptions) {
   };
   std::thread([&] { EXPECT_EQ(look(), std::tuple(0, 0u, 0, "", 96u)); }).join();
   EXPECT_EQ(look(), std::tuple(4, value, 0, "ab", 300u));
+}
+
+template <class Record>
+std::vector<uint32_t> wordsOf(const Record& record) {
+  std::vector<uint32_t> words(sizeof(Record) / 4);
+  std::memcpy(words.data(), &record, words.size() * 4);
+  return words;
+}
+
+uint32_t floatWord(float value) { return std::bit_cast<uint32_t>(value); }
+
+// The defaults word by word, written out apart from the records' own initialisers.
+const std::vector<uint32_t> kLoadDefaults{44, 150, 150, 0, 0, 0, 1, 0, 0, 0, 0};
+const std::vector<uint32_t> kRenderDefaults = [] {
+  std::vector<uint32_t> words{96, 1, 72, 72, 24, 4, 1};
+  words.resize(24);
+  return words;
+}();
+const std::vector<uint32_t> kPageDefaults = [] {
+  std::vector<uint32_t> words(13);
+  words[0] = 52;
+  const double margins[] = {1.0, 1.0, 1.25, 1.25, 8.27, 11.69};
+  std::memcpy(&words[1], margins, sizeof margins);
+  return words;
+}();
+const std::vector<uint32_t> kJ2kDefaults{
+    140, 1, 1, 1, floatWord(25.0f), 10240, 0, 0, 640, 480, 0, 0, 1, 1, 1, 1, 1, 1, 5, 0, 64, 64, 0, 2, 0, 8,
+    0,   0, 0, 0, floatWord(0.5f),  0,     0, 0, 0};
+
+TEST_F(Metadata, NewOptionRecordsHoldTheirDefaults) {
+  LoadOptions load;
+  std::memset(static_cast<void*>(&load), 0xAB, sizeof load);
+  EXPECT_EQ(fmtInitLoadOptions(&load, 44), SUCCESS);
+  EXPECT_EQ(wordsOf(load), kLoadDefaults);
+  EXPECT_EQ(fmtInitLoadOptions(&load, 40), ERR_STRUCT_SIZE);
+  EXPECT_EQ(fmtInitLoadOptions(nullptr, 44), ERR_INVALID_PARAMETER);
+
+  auto save = std::make_unique<SaveOptions>();
+  std::memset(static_cast<void*>(save.get()), 0xAB, sizeof *save);
+  EXPECT_EQ(fmtInitSaveOptions(save.get(), 1644), ERR_STRUCT_SIZE);
+  EXPECT_EQ(save->size, 0xABABABABu) << "a refused record is left alone";
+  EXPECT_EQ(fmtInitSaveOptions(nullptr, 1646), ERR_INVALID_PARAMETER);
+  ASSERT_EQ(fmtInitSaveOptions(save.get(), 1646), SUCCESS);
+  Bytes saveDefaults(1646);
+  saveDefaults[0] = 1646 & 0xFF;
+  saveDefaults[1] = 1646 >> 8;
+  saveDefaults[13] = 4096 >> 8;
+  const auto* saveBytes = reinterpret_cast<const uint8_t*>(save.get());
+  EXPECT_EQ(Bytes(saveBytes, saveBytes + 1646), saveDefaults);
+
+  RenderOptions render;
+  PageOptions page;
+  J2kFileOptions j2k;
+  std::memset(static_cast<void*>(&render), 0, sizeof render);
+  std::memset(static_cast<void*>(&page), 0, sizeof page);
+  std::memset(static_cast<void*>(&j2k), 0, sizeof j2k);
+  EXPECT_EQ(fmtGetRenderOptions(&render, 96), SUCCESS);
+  EXPECT_EQ(fmtGetPageOptions(&page, 52), SUCCESS);
+  EXPECT_EQ(fmtGetJ2kFileOptions(&j2k, 140), SUCCESS);
+  EXPECT_EQ(wordsOf(render), kRenderDefaults);
+  EXPECT_EQ(wordsOf(page), kPageDefaults);
+  EXPECT_EQ(wordsOf(j2k), kJ2kDefaults);
+}
+
+// Each record's getter and setter, and the words that a test changes in it.
+template <class Record>
+struct Accessors {
+  int32_t(WINAPI* get)(Record*, uint32_t);
+  int32_t(WINAPI* set)(const Record*);
+  const std::vector<uint32_t>& defaults;
+  size_t changedWord;
+};
+
+template <class Record>
+void checkAccessors(const Accessors<Record>& accessors) {
+  SCOPED_TRACE(sizeof(Record));
+  const uint32_t size = sizeof(Record);
+  Record record;
+  EXPECT_EQ(accessors.get(nullptr, size - 1), ERR_STRUCT_SIZE) << "the size is checked before the pointer";
+  EXPECT_EQ(accessors.get(&record, size + 1), ERR_STRUCT_SIZE);
+  EXPECT_EQ(accessors.get(nullptr, size), ERR_INVALID_PARAMETER);
+
+  std::vector<uint32_t> changed = accessors.defaults;
+  changed[accessors.changedWord] = 3;
+  std::memcpy(static_cast<void*>(&record), changed.data(), size);
+  record.size = size - 4;
+  EXPECT_EQ(accessors.set(&record), ERR_STRUCT_SIZE);
+  ASSERT_EQ(accessors.get(&record, size), SUCCESS);
+  EXPECT_EQ(wordsOf(record), accessors.defaults) << "a refused record is not stored";
+
+  std::memcpy(static_cast<void*>(&record), changed.data(), size);
+  EXPECT_EQ(accessors.set(&record), SUCCESS);
+  std::memset(static_cast<void*>(&record), 0, size);
+  ASSERT_EQ(accessors.get(&record, size), SUCCESS);
+  EXPECT_EQ(wordsOf(record), changed);
+  std::thread([&] {
+    Record other;
+    accessors.get(&other, size);
+    EXPECT_EQ(wordsOf(other), accessors.defaults) << "another thread has its own";
+  }).join();
+
+  EXPECT_EQ(accessors.set(nullptr), SUCCESS);
+  ASSERT_EQ(accessors.get(&record, size), SUCCESS);
+  EXPECT_EQ(wordsOf(record), accessors.defaults) << "null restores the defaults";
+}
+
+TEST_F(Metadata, EachOptionBlockOfTheThreadIsCheckedStoredAndRestored) {
+  const std::vector<uint32_t> dpiDefaults{8, 96};
+  checkAccessors(Accessors<RenderOptions>{fmtGetRenderOptions, fmtSetRenderOptions, kRenderDefaults, 5});
+  checkAccessors(Accessors<PageOptions>{fmtGetPageOptions, fmtSetPageOptions, kPageDefaults, 12});
+  checkAccessors(Accessors<DpiOptions>{fmtGetDpiOptions, fmtSetDpiOptions, dpiDefaults, 1});
+  checkAccessors(Accessors<J2kFileOptions>{fmtGetJ2kFileOptions, fmtSetJ2kFileOptions, kJ2kDefaults, 19});
+
+  J2kFileOptions j2k{.progressionOrder = 4};
+  ASSERT_EQ(fmtSetJ2kFileOptions(&j2k), SUCCESS);
+  J2kFileOptions defaults{.size = 0};
+  EXPECT_EQ(fmtGetDefaultJ2kFileOptions(&defaults, 139), ERR_STRUCT_SIZE);
+  EXPECT_EQ(fmtGetDefaultJ2kFileOptions(nullptr, 140), ERR_INVALID_PARAMETER);
+  ASSERT_EQ(fmtGetDefaultJ2kFileOptions(&defaults, 140), SUCCESS);
+  EXPECT_EQ(wordsOf(defaults), kJ2kDefaults) << "the built-in defaults, not the thread's";
+  j2k.progressionOrder = 5;
+  EXPECT_EQ(fmtSetJ2kFileOptions(&j2k), ERR_J2K_OPTIONS);
+  ASSERT_EQ(fmtGetJ2kFileOptions(&defaults, 140), SUCCESS);
+  EXPECT_EQ(defaults.progressionOrder, 4u) << "an invalid record is not stored";
 }
 
 TEST_F(Metadata, EachOperationReachesTheFormatsThatHaveIt) {

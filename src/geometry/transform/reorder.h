@@ -34,7 +34,8 @@ inline Reversal shownMirror(const BitmapDesc& bitmap) {
 
 int32_t reverseRegion(BitmapDesc& bitmap, Reversal reversal);
 
-// The pixels and the region. The first works in place, unless it is to reverse the order of banded rows.
+// The pixels and the region. The first works in place, unless it is to reverse the order of banded rows. The second
+// keeps every band of the source until the copy is whole, so that a stop or a failure leaves the bitmap as it was.
 int32_t reverseStored(BitmapDesc& bitmap, Reversal reversal, Percents percents = {});
 int32_t reverseIntoNewStorage(BitmapDesc& bitmap, bool mirrorRows, Percents percents);
 

@@ -99,6 +99,28 @@ TEST(Regions, ReachOutsideOnlyWhenAllowedAndNeverInTheirRowRuns) {
   EXPECT_EQ(rgnOffsetBitmapRegion(bitmap.get(), INT32_MAX, 0), ERR_INVALID_PARAMETER);
 }
 
+TEST(Regions, TheClipSettingIsOneOrZeroAndChecksItsArguments) {
+  TestBitmap bitmap = blankBitmap(6, 4, 8);
+  uint32_t clip = 7;
+  ASSERT_EQ(rgnGetClipToBitmap(bitmap.get(), &clip), SUCCESS);
+  EXPECT_EQ(clip, 1u) << "a new bitmap clips";
+  bitmap->flags |= BMF_REGION_NOCLIP | BMF_SIGNED;
+  ASSERT_EQ(rgnGetClipToBitmap(bitmap.get(), &clip), SUCCESS);
+  EXPECT_EQ(clip, 0u);
+  bitmap->flags &= ~BMF_REGION_NOCLIP;
+  ASSERT_EQ(rgnGetClipToBitmap(bitmap.get(), &clip), SUCCESS);
+  EXPECT_EQ(clip, 1u);
+
+  BitmapDesc wrongSize{.size = 163};
+  const std::tuple<const BitmapDesc*, uint32_t*, int32_t> kRefused[] = {{nullptr, &clip, ERR_NULL_BITMAP},
+                                                                        {nullptr, nullptr, ERR_NULL_BITMAP},
+                                                                        {&wrongSize, &clip, ERR_STRUCT_SIZE},
+                                                                        {bitmap.get(), nullptr, ERR_INVALID_PARAMETER}};
+  for (const auto& [descriptor, out, code] : kRefused) EXPECT_EQ(rgnGetClipToBitmap(descriptor, out), code);
+  EXPECT_EQ(rgnSetClipToBitmap(nullptr, TRUE), ERR_NULL_BITMAP);
+  EXPECT_EQ(rgnSetClipToBitmap(&wrongSize, TRUE), ERR_STRUCT_SIZE);
+}
+
 TEST(Regions, RefuseBadArgumentsAndKeepTheOldRegion) {
   TestBitmap bitmap = blankBitmap(6, 4, 8);
   setRect(*bitmap, {1, 1, 3, 3});

@@ -87,6 +87,96 @@ TEST(Resize, FiltersGiveTheWorkedValuesAlongRowsAndDownColumns) {
   EXPECT_THAT(bothWays({0, 255, 0}, 8, 12, SIZE_CUBIC)[1], ElementsAre(0, 0, 0, 66, 147, 218, 255, 218, 147, 66, 0, 0));
 }
 
+// One line shrunk by spans in 1/1024 of a pixel: each output averages what it covers, weighted by coverage.
+Values averagedLine(const Values& line, int to) {
+  const uint64_t from = line.size();
+  const uint64_t step = from / to * 1024 + (from * 1024 + to / 2) / to % 1024;
+  Values out;
+  for (uint64_t start = 0, end = step; out.size() < size_t(to); start = end, end += step) {
+    const uint64_t first = start / 1024, last = std::min(end / 1024, from);
+    uint64_t sum = (1024 - start % 1024) * line[first], weight = 1024 - start % 1024;
+    for (uint64_t i = first + 1; i < last; ++i) sum += 1024 * line[i], weight += 1024;
+    if (last < from) sum += end % 1024 * line[last], weight += end % 1024;
+    out.push_back(std::min<uint64_t>(sum / weight, 255));
+  }
+  return out;
+}
+
+TEST(Resize, ResampleAverageFillsAPreparedTargetAsTheSpansSay) {
+  const auto resampled = [](const Values& line, int to) {
+    TestBitmap source = grayBitmap(static_cast<int>(line.size()), 1, 8, line);
+    TestBitmap target = grayBitmap(to, 1, 8, Values(to));
+    EXPECT_EQ(geoResampleAverage(source.get(), target.get(), sizeof(BitmapDesc)), SUCCESS);
+    return valuesOf(*target);
+  };
+  EXPECT_THAT(resampled({0, 100, 200, 255}, 2), ElementsAre(50, 227));
+  EXPECT_THAT(resampled({0, 100}, 4), ElementsAre(0, 0, 50, 100)) << "it averages, even where it grows";
+
+  // Rows first, then columns of the shrunk rows, channel by channel.
+  const TestBitmap source = noiseBitmap(13, 10, 24);
+  const Values colors = valuesOf(*source);
+  for (const auto& [width, height] : {std::pair{5, 4}, {6, 7}, {12, 3}}) {
+    TestBitmap target = blankBitmap(width, height, 24);
+    ASSERT_EQ(geoResampleAverage(source.get(), target.get(), sizeof(BitmapDesc)), SUCCESS);
+    Values expected(width * height);
+    for (int shift = 0; shift < 24; shift += 8) {
+      std::vector<Values> rows;
+      for (int y = 0; y < 10; ++y) {
+        Values row;
+        for (int x = 0; x < 13; ++x) row.push_back(colors[y * 13 + x] >> shift & 0xFF);
+        rows.push_back(averagedLine(row, width));
+      }
+      for (int x = 0; x < width; ++x) {
+        Values column;
+        for (const Values& row : rows) column.push_back(row[x]);
+        const Values shrunk = averagedLine(column, height);
+        for (int y = 0; y < height; ++y) expected[y * width + x] |= shrunk[y] << shift;
+      }
+    }
+    EXPECT_EQ(valuesOf(*target), expected) << width << " x " << height;
+  }
+
+  TestBitmap target = blankBitmap(5, 4, 24);
+  TestBitmap shallow = blankBitmap(5, 4, 8);
+  BitmapDesc empty;
+  const std::tuple<const BitmapDesc*, BitmapDesc*, uint32_t, int32_t> kRefused[] = {
+      {nullptr, target.get(), 164, ERR_NOT_ALLOCATED},
+      {source.get(), nullptr, 164, ERR_NOT_ALLOCATED},
+      {source.get(), &empty, 164, ERR_NOT_ALLOCATED},
+      {source.get(), target.get(), 163, ERR_STRUCT_SIZE},
+      {source.get(), shallow.get(), 164, ERR_INVALID_PARAMETER}};
+  for (const auto& [from, into, size, code] : kRefused) EXPECT_EQ(geoResampleAverage(from, into, size), code);
+  target->size = 163;
+  EXPECT_EQ(geoResampleAverage(source.get(), target.get(), 164), ERR_STRUCT_SIZE);
+  target->size = sizeof(BitmapDesc);
+}
+
+TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
+  const TestBitmap source = noiseBitmap(13, 10, 24);
+  const auto into = [&](int width, int height, auto engine) {
+    TestBitmap target = blankBitmap(width, height, 24);
+    EXPECT_EQ(engine(source.get(), target.get()), SUCCESS);
+    return valuesOf(*target);
+  };
+  const auto byFlags = [](uint32_t flags) {
+    return [flags](const BitmapDesc* from, BitmapDesc* to) { return geoResampleBitmap(from, to, flags); };
+  };
+  const auto average = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleAverage(from, to, to->size); };
+  const auto cubic = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleCubic(from, to, to->size); };
+  const Values colors = valuesOf(*source);
+  Values nearest;
+  for (int i = 0; i < 20 * 4; ++i) nearest.push_back(colors[i / 20 * 10 / 4 * 13 + i % 20 * 13 / 20]);
+
+  EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE)), into(20, 15, average));
+  EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE | SIZE_CUBIC)), into(20, 15, average));
+  EXPECT_EQ(into(5, 10, byFlags(SIZE_CUBIC)), into(5, 10, average)) << "no side grows";
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_CUBIC)), into(20, 4, cubic));
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_CUBIC | SIZE_BILEVEL)), into(20, 4, cubic)) << "24 bits are not black and white";
+  EXPECT_NE(into(20, 4, average), into(20, 4, cubic));
+  EXPECT_EQ(into(20, 4, byFlags(0)), nearest);
+  EXPECT_EQ(into(20, 4, byFlags(SIZE_BILEVEL)), nearest);
+}
+
 TEST(Resize, ARampStaysAFullRampWhereTheStepRoundsBadly) {
   for (const auto& [from, to] : {std::pair{4095, 2048}, {4002, 4000}, {4001, 4000}}) {
     Values ramp(from);
@@ -290,6 +380,15 @@ TEST_F(ResizeWithParts, ATargetsOwnFollowAndThoseSharedWithTheSourceStay) {
       expectParts(*source, 1, 1);
     }
   }
+}
+
+TEST_F(ResizeWithParts, AnAveragingResampleBringsATargetsOwnPartsAlong) {
+  const TestBitmap source = decorated();
+  OwnedBitmap target(CLONE_ALL);
+  ASSERT_EQ(geoCloneBitmapDesc(target.get(), source.get(), sizeof(BitmapDesc), 36, 16, 1, CLONE_ALL), SUCCESS);
+  ASSERT_EQ(geoResampleAverage(source.get(), target.get(), sizeof(BitmapDesc)), SUCCESS);
+  expectParts(*target, 3, 2);
+  expectParts(*source, 1, 1);
 }
 
 TEST_F(ResizeWithParts, AStopOrAFailedAllocationChangesNothing) {

@@ -94,6 +94,27 @@ TEST(RightAngles, CompressedBitmapsTurnInTheirOwnStorage) {
   }
 }
 
+TEST(RightAngles, ABandedFlipReversesTheRowsIntoNewBandsAndMirrorsThemWhenAsked) {
+  for (const BOOL mirrorRows : {FALSE, TRUE}) {
+    SCOPED_TRACE(mirrorRows);
+    TestBitmap scene = makeScene(9, 20, 24, PERSP_TOP_LEFT, Store::bands);
+    const View before = viewOf(*scene);
+    ASSERT_EQ(geoFlipBandedBitmap(scene.get(), 0, 100, mirrorRows), SUCCESS);
+    const View after = viewOf(*scene);
+    const auto model = mirrorRows ? turnedBy<2> : flipped;
+    EXPECT_EQ(std::pair(after.pixels, after.region), std::pair(model(before.pixels), model(before.region)));
+    EXPECT_EQ(after.overlay, before.overlay) << "overlays are left to the caller";
+    EXPECT_NE(scene->flags & BMF_SUPER_COMPRESSED, 0u);
+  }
+  TestBitmap scene = makeScene(9, 40, 24, PERSP_TOP_LEFT, Store::bands);
+  const View before = viewOf(*scene);
+  {
+    const StatusLog log(50);
+    EXPECT_EQ(geoFlipBandedBitmap(scene.get(), 0, 100, TRUE), StatusLog::kStopped);
+  }
+  EXPECT_EQ(viewOf(*scene), before) << "a stopped flip leaves the bitmap as it was";
+}
+
 TEST(RightAngles, OnlyVeryLargeBitmapsStayCompressed) {
   for (const int height : {37500, 37501}) {
     TestBitmap bitmap = blankBitmap(160, height, 24, Store::bands);
@@ -116,6 +137,8 @@ TEST(RightAngles, ProgressKeepsToItsRange) {
   EXPECT_THAT(percentsOf(1, kMoves[1].apply), ElementsAre(0));
   EXPECT_THAT(percentsOf(2, [](BitmapDesc* b) { return geoTurnBitmap90(b, TRUE, 20, 40); }), ElementsAre(20, 30, 40));
   EXPECT_THAT(percentsOf(3, [](BitmapDesc* b) { return geoTurnBitmap180(b, 20, 40); }), ElementsAre(20, 30, 40));
+  EXPECT_THAT(percentsOf(3, [](BitmapDesc* b) { return geoFlipBandedBitmap(b, 20, 40, TRUE); }),
+              ElementsAre(20, 26, 33, 40));
   EXPECT_THAT(percentsOf(3, [](BitmapDesc* b) { return geoRotateBitmap(b, 0, 0, 0); }), ElementsAre(0, 100));
 }
 
@@ -125,6 +148,8 @@ TEST(RightAngles, EachEntryHasItsCodeForAMissingBitmap) {
   EXPECT_EQ(geoMirrorBitmap(&empty), ERR_NOT_ALLOCATED);
   EXPECT_EQ(geoFlipBitmap(&empty), ERR_INVALID_PARAMETER);
   EXPECT_EQ(geoFlipRows(nullptr), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(geoFlipBandedBitmap(nullptr, 0, 100, FALSE), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(geoFlipBandedBitmap(&empty, 0, 100, TRUE), ERR_NOT_ALLOCATED);
   EXPECT_EQ(geoTurnBitmap90(nullptr, TRUE, 0, 100), ERR_NULL_BITMAP);
   EXPECT_EQ(geoTurnBitmap180(&empty, 0, 100), ERR_NOT_ALLOCATED);
   EXPECT_EQ(geoRotateBitmap(nullptr, 1, 0, 0), ERR_NULL_BITMAP);

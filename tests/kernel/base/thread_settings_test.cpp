@@ -24,11 +24,13 @@ TEST(ThreadSettings, AnotherThreadSeesOnlyWhatItCopies) {
     EXPECT_EQ(imgSetDefaultXResolution(300), 150);
     EXPECT_EQ(imgSetDefaultDitherMethod(8), SUCCESS);
     EXPECT_EQ(imgSetDefaultDitherMethod(9), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(imgSetAuxiliaryWords(3, 4), SUCCESS);
     imgSetStatusCallback(goOn, 7, nullptr, nullptr);
     onNewThread([source = imgGetThreadSettings()] {
       EXPECT_EQ(imgGetDefaultXResolution(), 150);
       imgCopyThreadSettings(source);
       EXPECT_EQ(imgGetDefaultXResolution(), 300);
+      EXPECT_EQ(threadSettings().auxiliaryWords, (std::array<UserData, 2>{0, 0})) << "they are not copied";
       EXPECT_EQ(imgGetDefaultDitherMethod(), 8u);
       EXPECT_EQ(imgGetStatusCallback(nullptr), nullptr);
     });

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/overlay_block.h"
@@ -85,6 +87,12 @@ TEST_F(Clone, RefusesOtherGeometriesAndEmptySizes) {
   EXPECT_EQ(geoCloneBitmapDesc(source.get(), &clone, kSize, 4, 4, 8, CLONE_ALL), ERR_NOT_ALLOCATED);
   EXPECT_EQ(geoCopyBitmapPixels(blankBitmap(5, 4, 8).get(), source.get()), ERR_INVALID_PARAMETER);
   EXPECT_EQ(geoCopyBitmapDesc(&clone, nullptr, kSize), ERR_STRUCT_SIZE);
+  EXPECT_EQ(geoCopyBitmapDesc(&clone, source.get(), kSize - 1), ERR_STRUCT_SIZE);
+  EXPECT_EQ(clone.data, nullptr) << "a refused copy leaves the target alone";
+  EXPECT_EQ(geoCopyBitmapDesc(nullptr, source.get(), kSize), SUCCESS);
+  ASSERT_EQ(geoCopyBitmapDesc(&clone, source.get(), kSize), SUCCESS);
+  EXPECT_EQ(std::memcmp(&clone, source.get(), kSize), 0) << "it shares the storage and every part";
+  clone = {};
   EXPECT_EQ(geoDuplicateBitmap(source.get(), source.get(), kSize), SUCCESS);
 }
 

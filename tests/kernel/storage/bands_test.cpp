@@ -45,6 +45,47 @@ TEST_F(Bands, AChangeOfHeightRecodesTheLastBand) {
   }
 }
 
+TEST_F(Bands, TheDataSizeIsRecountedForEveryKind) {
+  for (const Store store : {Store::mapped, Store::global, Store::disk, Store::fileTiles, Store::bands}) {
+    auto bitmap = noiseBitmap(8, 20, 24, store);
+    const uint32_t stored = store == Store::bands ? bitmap->dataSize : 24u * 20;
+    bitmap->dataSize = 1;
+    ASSERT_EQ(imgUpdateDataSize(bitmap.get()), SUCCESS);
+    EXPECT_EQ(bitmap->dataSize, stored) << static_cast<int>(store);
+  }
+  BitmapDesc empty;
+  EXPECT_EQ(imgUpdateDataSize(&empty), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(imgUpdateDataSize(nullptr), ERR_NOT_ALLOCATED);
+}
+
+TEST_F(Bands, TheBandedEntriesTakeOnlyBandedBitmaps) {
+  for (const Store store : {Store::mapped, Store::runs}) {
+    auto other = noiseBitmap(8, 20, 1, store);
+    const Bytes pixels = pixelsOf(*other);
+    EXPECT_EQ(imgSetBandedHeight(other.get(), 5), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(imgFreeSuperCompressed(other.get()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(std::pair(other->height, pixelsOf(*other)), std::pair(20, pixels)) << "left alone";
+  }
+  EXPECT_EQ(imgSetBandedHeight(nullptr, 5), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(imgFreeSuperCompressed(nullptr), ERR_INVALID_PARAMETER);
+
+  // Freeing lets go of the codec that each depth bound.
+  for (const auto& [bits, codec] : {std::pair{24, BUFFER_CODEC_CMP}, {1, BUFFER_CODEC_FAX}}) {
+    SCOPED_TRACE(bits);
+    auto bitmap = noiseBitmap(8, 40, bits, Store::bands);
+    Bytes expected = pixelsOf(*bitmap);
+    ASSERT_EQ(imgSetBandedHeight(bitmap.get(), 18), SUCCESS);
+    expected.resize(18 * bitmap->bytesPerLine);
+    EXPECT_EQ(std::pair(bandCount(*bitmap), pixelsOf(*bitmap)), std::pair(2u, expected));
+    EXPECT_EQ(imgSetBandedHeight(bitmap.get(), 0), ERR_INVALID_PARAMETER);
+    EXPECT_NE(boundBufferCodec(codec).load, nullptr);
+    EXPECT_EQ(imgFreeSuperCompressed(bitmap.get()), SUCCESS);
+    EXPECT_EQ(boundBufferCodec(codec).load, nullptr);
+    EXPECT_EQ(bitmap->flags & (BMF_ALLOCATED | BMF_SUPER_COMPRESSED), 0u);
+    EXPECT_EQ(imgFreeSuperCompressed(bitmap.get()), ERR_INVALID_PARAMETER);
+  }
+}
+
 TEST_F(Bands, ColumnsRunFromEitherEnd) {
   auto bitmap = blankBitmap(16, 20, 1, Store::bands);
   Bytes column(20);
