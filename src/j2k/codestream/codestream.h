@@ -156,4 +156,7 @@ int64_t j2kGetTotalBytes(const J2kCodestream& codestream);
 
 inline J2kComment& j2kAppendComment(J2kCodestream& codestream) { return codestream.comments.emplace_back(); }
 
+// Appends those that are not empty, the bytes first.
+void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text);
+
 }  // namespace vexo::j2k
