@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "color/rows/palette_matcher.h"
 #include "kernel/palette/color_value.h"
 #include "platform/bytes.h"
 
@@ -180,12 +181,12 @@ struct Weigh {
   }
 };
 
-// The level of the gray ramp nearest to a colour: the rounded mean of its channels, whatever their order.
+// The level of the gray ramp nearest to a colour.
 template <size_t kInBytes>
 struct Average {
   static constexpr size_t kIn = kInBytes, kOut = 1, kBlock = 16;
 
-  void pixel(const uint8_t* in, uint8_t* out) const { *out = static_cast<uint8_t>((in[0] + in[1] + in[2] + 1) / 3); }
+  void pixel(const uint8_t* in, uint8_t* out) const { *out = nearestRampLevel(in[0], in[1], in[2]); }
 
   // Two partial sums for each of eight pixels.
   VEXO_AVX2 static __m256i summed(const uint8_t* in) {
