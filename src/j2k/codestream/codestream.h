@@ -43,9 +43,7 @@ struct CodestreamInput {
   bool indexed = false;  // the tile-parts are read where TLM puts them, and not one after the other
   TilePartIndex tilePartIndex;
 
-  bool packsHeaders = false;  // the main header has PPM segments, and these are their bytes
-  std::vector<uint8_t> packedHeaders;
-  size_t packedHeadersTaken = 0;
+  PackedHeaders packed;  // of the main header's PPM segments
 
   bool resilient = false;  // after a damaged packet, go on at the next SOP marker
   bool expectSop = false;  // a tile that may have SOP markers has one before every packet
