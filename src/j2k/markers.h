@@ -58,6 +58,9 @@ inline constexpr int kMaxPrecinctSide = 32768;
 
 enum Progression : uint8_t { kLRCP, kRLCP, kRPCL, kPCRL, kCPRL };
 
+// In coded data a byte after 0xFF holds only seven bits, so that no two bytes read as a marker.
+constexpr int bitsAfter(int64_t byte) { return byte == 0xFF ? 7 : 8; }
+
 // Writes big-endian fields and never past its buffer. It remembers the first failure, so a writer may emit a whole
 // header and ask once. Without a buffer it only counts.
 class J2kOutput {

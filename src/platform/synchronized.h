@@ -1,3 +1,4 @@
+// A value that threads share under a lock.
 #pragma once
 
 #include <mutex>

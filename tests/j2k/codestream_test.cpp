@@ -6,7 +6,7 @@
 #include "j2k/fixtures.h"
 #include "j2k/params/copy.h"
 #include "j2k/recipes.h"
-#include "j2k/settings.h"
+#include "j2k/tile_geometry.h"
 
 namespace vexo::test {
 namespace {

@@ -170,7 +170,7 @@ int32_t WINAPI clrChangeBitDepth(BitmapDesc* source, BitmapDesc* destination, ui
   if (const int32_t code = checkDescriptor(source); code != SUCCESS) return code;
   if (structSize != sizeof(BitmapDesc)) return ERR_STRUCT_SIZE;
   if (destination) destination->size = structSize;
-  if ((source->flags & (BMF_SIGNED | BMF_LUT)) == BMF_SIGNED) return ERR_SIGNED_DATA;
+  if (color::isSignedWithoutLut(*source)) return ERR_SIGNED_DATA;
   DepthRequest request{bitsPerPixel, flags, palette, paletteHandle, colors};
   if (!isAllocated(source) || request.settle() != SUCCESS) return ERR_INVALID_PARAMETER;
   return guarded([&] { return changeDepth(*source, destination, request, {callback, userData}); });

@@ -61,7 +61,7 @@ int32_t weighRows(const SourceView& source, BitmapDesc& target) {
 
 int32_t WINAPI clrConvertToGray(BitmapDesc* bitmap, int32_t bits) {
   if (const int32_t code = checkAllocated(bitmap); code != SUCCESS) return code;
-  if ((bitmap->flags & (BMF_SIGNED | BMF_LUT)) == BMF_SIGNED) return ERR_SIGNED_DATA;
+  if (color::isSignedWithoutLut(*bitmap)) return ERR_SIGNED_DATA;
   if (bits > 16) return ERR_INVALID_BITS;
   if (bits != 8 && bits != 12 && bits != 16) return ERR_INVALID_PARAMETER;
   if (isGrayAlready(*bitmap, bits)) return color::reportNoWork();

@@ -9,6 +9,11 @@
 
 namespace vexo::color {
 
+// Signed samples can be converted only through a LUT, which says what each bit pattern looks like.
+inline bool isSignedWithoutLut(const BitmapDesc& bitmap) {
+  return (bitmap.flags & (BMF_SIGNED | BMF_LUT)) == BMF_SIGNED;
+}
+
 // Describes a bitmap of the source's size, perspective and resolution, without storage.
 int32_t describeLike(BitmapDesc& target, const BitmapDesc& source, int32_t bits);
 

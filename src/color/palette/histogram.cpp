@@ -12,8 +12,13 @@ namespace {
 
 constexpr uint32_t kFullBin = 32768;
 constexpr uint32_t kAxes = 3;
+constexpr uint32_t kChannelBits = 5;
+constexpr uint32_t kChannelMax = (1u << kChannelBits) - 1;
 
-uint32_t channelOf(uint16_t key, size_t axis) { return key >> 5 * (kAxes - 1 - axis) & 31; }
+// From this many colours on, those that dominate the picture get a box each unasked.
+constexpr size_t kLargePalette = 64;
+
+uint32_t channelOf(uint16_t key, size_t axis) { return key >> kChannelBits * (kAxes - 1 - axis) & kChannelMax; }
 
 bool splitsLater(const ColorBox& a, const ColorBox& b) {
   return std::pair(a.totalVariance(), a.keys.size()) < std::pair(b.totalVariance(), b.keys.size());
@@ -93,7 +98,7 @@ std::vector<ColorBox> ColorHistogram::cut(uint32_t colorCount, bool dominantOpti
   std::vector<ColorBox> boxes;
   if (keys_.empty()) return boxes;
 
-  const size_t keptForTheRest = dominantOption ? 1 : 63;
+  const size_t keptForTheRest = dominantOption ? 1 : kLargePalette - 1;
   std::span<uint16_t> rest = keys_;
   while (boxes.size() + keptForTheRest < colorCount && raiseDominantKey(rest)) {
     boxes.push_back(boxOf(rest.first(1)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "color/rows/palette_matcher.h"
 #include "kernel/palette/color_value.h"
 #include "platform/bytes.h"
 
@@ -75,6 +76,13 @@ template <size_t kIn, size_t kOut, bool kSwap, bool kKeepFourth>
 VEXO_AVX2 inline __m256i shuffled(__m256i pixels) {
   static constexpr auto kShuffle = makeShuffle(kIn, kOut, kSwap, kKeepFourth);
   return _mm256_shuffle_epi8(pixels, load(kShuffle.data()));
+}
+
+// Sixteen 16-bit levels, which the horizontal sums leave in the order 0-3, 8-11, 4-7, 12-15, as bytes in pixel order.
+VEXO_AVX2 inline void storeLevels(uint8_t* out, __m256i levels) {
+  const __m256i inOrder =
+      _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
 }
 
 template <size_t kInBytes, size_t kOutBytes, bool kSwap>
@@ -169,18 +177,16 @@ struct Weigh {
   VEXO_AVX2 void block(const uint8_t* in, uint8_t* out) const {
     const __m256i sums = _mm256_hadd_epi16(weighted(in), weighted(in + 8 * kIn));
     const __m256i levels = _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(4)), 3);
-    const __m256i inOrder =
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
+    storeLevels(out, levels);
   }
 };
 
-// The level of the gray ramp nearest to a colour: the rounded mean of its channels, whatever their order.
+// The level of the gray ramp nearest to a colour.
 template <size_t kInBytes>
 struct Average {
   static constexpr size_t kIn = kInBytes, kOut = 1, kBlock = 16;
 
-  void pixel(const uint8_t* in, uint8_t* out) const { *out = static_cast<uint8_t>((in[0] + in[1] + in[2] + 1) / 3); }
+  void pixel(const uint8_t* in, uint8_t* out) const { *out = nearestRampLevel(in[0], in[1], in[2]); }
 
   // Two partial sums for each of eight pixels.
   VEXO_AVX2 static __m256i summed(const uint8_t* in) {
@@ -192,9 +198,7 @@ struct Average {
     constexpr int16_t kThird = 21846;  // a third in 65536ths, exact for every sum up to 767
     const __m256i sums = _mm256_add_epi16(_mm256_hadd_epi16(summed(in), summed(in + 8 * kIn)), _mm256_set1_epi16(1));
     const __m256i levels = _mm256_mulhi_epu16(sums, _mm256_set1_epi16(kThird));
-    const __m256i inOrder =
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(levels, levels), _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(inOrder));
+    storeLevels(out, levels);
   }
 };
 

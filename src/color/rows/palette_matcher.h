@@ -10,6 +10,12 @@
 
 namespace vexo::color {
 
+// The level of the 256-level gray ramp nearest to a colour, whatever the order of its channels. The squared distance is
+// least at the level nearest to their mean, which is never half-way between two levels.
+constexpr uint8_t nearestRampLevel(uint32_t first, uint32_t second, uint32_t third) {
+  return static_cast<uint8_t>((first + second + third + 1) / 3);
+}
+
 class PaletteMatcher {
  public:
   // The palette is borrowed.
@@ -24,9 +30,7 @@ class PaletteMatcher {
   bool isGrayRamp() const { return isGrayRamp_; }
 
   uint8_t nearest(RGBQUAD color) {
-    // On the ramp the squared distance is least at the level nearest to the mean of the channels, which is never
-    // half-way between two levels.
-    if (isGrayRamp_) return static_cast<uint8_t>((color.rgbRed + color.rgbGreen + color.rgbBlue + 1) / 3);
+    if (isGrayRamp_) return nearestRampLevel(color.rgbRed, color.rgbGreen, color.rgbBlue);
     constexpr uint32_t kGoldenRatio = 0x9E3779B1;
     const uint32_t key = colorValueOf(color);
     uint32_t& answer = answers_[key * kGoldenRatio >> (32 - kSlotBits)];

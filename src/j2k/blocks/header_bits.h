@@ -31,7 +31,7 @@ class J2kHeaderBitWriter {
   void putByte() {
     byte_ <<= free_;
     output_.put(byte_, 1);
-    free_ = byte_ == 0xFF ? 7 : 8;
+    free_ = bitsAfter(byte_);
     byte_ = 0;
   }
 
@@ -47,7 +47,7 @@ class HeaderBitReader {
 
   bool bit() {
     if (left_ == 0) {
-      left_ = byte_ == 0xFF ? 7 : 8;
+      left_ = bitsAfter(byte_);
       byte_ = source_.byte();
     }
     return (byte_ >> --left_ & 1) != 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "j2k/markers.h"
+
 namespace vexo::j2k {
 namespace {
 
@@ -61,7 +63,7 @@ constexpr uint32_t kStuffed = 0xFF;
     coder.c &= (uint64_t{1} << low) - 1;
   }
   segment[coder.next++] = static_cast<uint8_t>(coder.b);
-  const int bits = coder.b == kStuffed ? 7 : 8;
+  const int bits = bitsAfter(coder.b);
   low -= bits;
   coder.b = static_cast<uint32_t>(coder.c >> low);
   coder.c &= (uint64_t{1} << low) - 1;
@@ -107,7 +109,7 @@ VEXO_AVX2 void encodeArithmeticAvx2(J2kMqCoder& coder, uint8_t* segment, MqConte
 
 void finishRawByte(J2kMqCoder& coder, uint8_t* segment) {
   segment[coder.next++] = static_cast<uint8_t>(coder.b);
-  coder.ct = coder.b == kStuffed ? 7 : 8;
+  coder.ct = bitsAfter(coder.b);
   coder.b = 0;
 }
 
@@ -148,7 +150,7 @@ int arithmeticTruncationLength(const J2kMqCoder& coder, const uint8_t* segment) 
     const int64_t taken = byte << (kCarryBit + 8 - bits);
     lower = (lower - taken) * (1 << bits);
     upper = (upper - taken) * (1 << bits);
-    bits = byte == kStuffed ? 7 : 8;
+    bits = bitsAfter(byte);
   }
   return length;
 }

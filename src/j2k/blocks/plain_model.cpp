@@ -11,8 +11,9 @@ namespace {
 // The bits of a state word, for row 0. Those of each further row lie kRowShift higher, and the nine from the row's
 // shift on tell which samples of its 3 x 3 neighbourhood are significant.
 constexpr int kRowShift = 3;
+constexpr uint32_t kNeighbourhoods = 1u << 9;
 constexpr uint32_t kAbove = 1u << 1, kLeft = 1u << 3, kSelf = 1u << 4, kRight = 1u << 5, kBelow = 1u << 7;
-constexpr uint32_t kNeighbours = 0x1FF & ~kSelf;
+constexpr uint32_t kNeighbours = (kNeighbourhoods - 1) & ~kSelf;
 constexpr uint32_t kAboveNegative = 1u << 18, kVisited = 1u << 20, kNegative = 1u << 21;
 constexpr uint32_t kBelowStripeNegative = 1u << 31;
 
@@ -33,9 +34,9 @@ constexpr int zeroCodingContext(Orientation band, int horizontal, int vertical, 
 }
 
 constexpr auto kZeroCoding = [] {
-  std::array<std::array<Symbol, 512>, 4> tables{};
+  std::array<std::array<Symbol, kNeighbourhoods>, 4> tables{};
   for (const Orientation band : {kLL, kHL, kLH, kHH}) {
-    for (uint32_t around = 0; around < 512; ++around) {
+    for (uint32_t around = 0; around < kNeighbourhoods; ++around) {
       const int horizontal = std::popcount(around & (kLeft | kRight));
       const int vertical = std::popcount(around & (kAbove | kBelow));
       const int diagonal = std::popcount(around & kNeighbours) - horizontal - vertical;

@@ -238,4 +238,9 @@ int64_t j2kGetTotalBytes(const J2kCodestream& codestream) {
   return static_cast<int64_t>(codestream.input->source.size() - codestream.input->rest.remaining());
 }
 
+void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text) {
+  if (!bytes.empty()) j2kSetCommentData(j2kAppendComment(codestream), bytes, CommentKind::bytes);
+  if (!text.empty()) j2kSetCommentData(j2kAppendComment(codestream), text, CommentKind::text);
+}
+
 }  // namespace vexo::j2k

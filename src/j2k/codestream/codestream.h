@@ -43,9 +43,7 @@ struct CodestreamInput {
   bool indexed = false;  // the tile-parts are read where TLM puts them, and not one after the other
   TilePartIndex tilePartIndex;
 
-  bool packsHeaders = false;  // the main header has PPM segments, and these are their bytes
-  std::vector<uint8_t> packedHeaders;
-  size_t packedHeadersTaken = 0;
+  PackedHeaders packed;  // of the main header's PPM segments
 
   bool resilient = false;  // after a damaged packet, go on at the next SOP marker
   bool expectSop = false;  // a tile that may have SOP markers has one before every packet
@@ -155,5 +153,8 @@ inline int j2kGetTilePartCount(const J2kCodestream& codestream) { return codestr
 int64_t j2kGetTotalBytes(const J2kCodestream& codestream);
 
 inline J2kComment& j2kAppendComment(J2kCodestream& codestream) { return codestream.comments.emplace_back(); }
+
+// Appends those that are not empty, the bytes first.
+void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text);
 
 }  // namespace vexo::j2k

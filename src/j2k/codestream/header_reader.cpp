@@ -73,10 +73,10 @@ int32_t j2kReadMainHeader(J2kCodestream& codestream) {
     if (!storeParameters(codestream, *segment, kMainHeader, 0)) return ERR_J2K_MARKER;
   }
 
-  input.packsHeaders = !packedHeaders.empty();
-  appendAll(input.packedHeaders, packedHeaders);
+  input.packed.present = !packedHeaders.empty();
+  appendAll(input.packed.bytes, packedHeaders);
   // Packed headers can be dealt out only in the order of the tile-parts.
-  if (input.packsHeaders) return SUCCESS;
+  if (input.packed.present) return SUCCESS;
   input.tilePartIndex = j2kParseTlm(tilePartLengths, input.source, input.source.size() - input.rest.remaining());
   input.indexed = !input.tilePartIndex.empty();
   return SUCCESS;
@@ -84,9 +84,9 @@ int32_t j2kReadMainHeader(J2kCodestream& codestream) {
 
 // The next tile-part's share of the main header's packed packet headers.
 std::span<const uint8_t> j2kCopyPackedHeaders(CodestreamInput& input) {
-  ByteReader rest(std::span(input.packedHeaders).subspan(input.packedHeadersTaken));
+  ByteReader rest = input.packed.rest();
   const std::span<const uint8_t> share = rest.take(rest.big<uint32_t>());
-  input.packedHeadersTaken = input.packedHeaders.size() - rest.remaining();
+  input.packed.takeUpTo(rest);
   return share;
 }
 
@@ -101,8 +101,8 @@ int32_t readTilePartContents(J2kTile& tile, ByteReader& part) {
     if (segment->code == kPpt) j2kInsertMarkerSorted(packedHeaders, segment->fields);
     if (!storeParameters(*tile.codestream, *segment, tile.index, tile.tileParts)) return ERR_J2K_MARKER;
   }
-  input.packsHeaders |= !packedHeaders.empty();
-  appendAll(input.packedHeaders, packedHeaders);
+  input.packed.present |= !packedHeaders.empty();
+  appendAll(input.packed.bytes, packedHeaders);
   for (const auto& [place, groups] : packetLengths) j2kPacketLengthIndexLoad(input.packetLengths, groups);
   j2kPacketLengthIndexFinish(input.packetLengths, part.remaining());
   input.allBodies.push_back(part);
@@ -144,8 +144,8 @@ int32_t j2kReadTilePart(J2kCodestream& codestream, ByteReader& source) {
     return ERR_J2K_OPTIONS;
   }
   expected = std::max(expected, announced);
-  tile.input.packsHeaders |= input.packsHeaders;
-  append(tile.input.packedHeaders, packedHeaders);
+  tile.input.packed.present |= input.packed.present;
+  append(tile.input.packed.bytes, packedHeaders);
   const int32_t code = readTilePartContents(tile, part);
   ++tile.tileParts;
   return code;

@@ -27,7 +27,7 @@ class PacketReader {
 
   void j2kReadNextPacket() {
     const std::optional<Packet> packet = j2kNextPacket(tile_, INT_MAX, input_.status);
-    const bool headersLeft = input_.packedHeadersTaken < input_.packedHeaders.size();
+    const bool headersLeft = input_.packed.left();
     if (!j2kByteSourceRefill(input_.bodies) && headersLeft) input_.bodies.emplace_back();
     if (!packet || input_.bodies.empty()) return j2kFinishTileInput(mode_.status);
 
@@ -54,7 +54,7 @@ class PacketReader {
     const J2kPacketLengthIndex& index = input_.packetLengths;
     const int64_t number = tile_.sequencer.state.packetsDone;
     const bool wanted = precinct.blocksToCome > 0 && layer < tile_.layersInUse;
-    if (wanted || index.disabled || input_.packsHeaders || number >= std::ssize(index.lengths)) return false;
+    if (wanted || index.disabled || input_.packed.present || number >= std::ssize(index.lengths)) return false;
     body().skip(index.lengths[number]);
     return true;
   }
@@ -63,7 +63,7 @@ class PacketReader {
     const ByteReader start = body();
     const Outcome outcome = precinct.damaged ? Outcome::unparsable : j2kReadPacket(precinct, layer);
     if (outcome == Outcome::read) return;
-    if (mode_.resilient && tile_.style.sopMarkers && !input_.packsHeaders) {
+    if (mode_.resilient && tile_.style.sopMarkers && !input_.packed.present) {
       body() = start;
       input_.packetLengths.disabled = true;
       return j2kSeekPacket(precinct, layer, outcome == Outcome::wrongSop);
@@ -108,10 +108,10 @@ class PacketReader {
   // The blocks get all of a packet or nothing.
   Outcome j2kReadPacket(J2kPrecinct& precinct, int layer) {
     if (!takeSop()) return Outcome::wrongSop;
-    ByteReader packed(std::span(input_.packedHeaders).subspan(input_.packedHeadersTaken));
-    ByteReader& headers = input_.packsHeaders ? packed : body();
+    ByteReader packed = input_.packed.rest();
+    ByteReader& headers = input_.packed.present ? packed : body();
     if (!readHeader(headers, precinct, layer)) return headers.failed() ? Outcome::ranOut : Outcome::unparsable;
-    input_.packedHeadersTaken = input_.packedHeaders.size() - packed.remaining();
+    input_.packed.takeUpTo(packed);
 
     uint64_t length = 0;
     for (const Contribution& contribution : contributions_) length += contribution.length;
@@ -132,7 +132,7 @@ class PacketReader {
 
 void j2kRewindTileInput(TileInput& input) {
   input.bodies = input.allBodies;
-  input.packedHeadersTaken = 0;
+  input.packed.taken = 0;
   input.ended = false;
   input.status = SUCCESS;
 }

@@ -26,6 +26,19 @@ struct J2kPacketLengthIndex {
   bool disabled = false;
 };
 
+// Packet headers that PPM or PPT segments carry apart from the packets, read from the front.
+struct PackedHeaders {
+  bool present = false;
+  std::vector<uint8_t> bytes;
+  size_t taken = 0;
+
+  bool left() const { return taken < bytes.size(); }
+  ByteReader rest() const { return ByteReader(std::span(bytes).subspan(taken)); }
+
+  // Takes what has been read of a reader that rest() gave.
+  void takeUpTo(const ByteReader& rest) { taken = bytes.size() - rest.remaining(); }
+};
+
 struct TileInput {
   std::vector<size_t> positions;  // of its tile-parts, when the codestream is indexed
   J2kByteSource allBodies;
@@ -33,9 +46,7 @@ struct TileInput {
   int announcedParts = 0;
   J2kPacketLengthIndex packetLengths;
 
-  bool packsHeaders = false;
-  std::vector<uint8_t> packedHeaders;
-  size_t packedHeadersTaken = 0;
+  PackedHeaders packed;  // those of the main header's share and of PPT segments
 
   bool ended = false;        // no further packet can be read
   int32_t status = SUCCESS;  // why, if the data did not simply run out

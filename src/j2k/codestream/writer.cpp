@@ -42,6 +42,18 @@ std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int32_t& status) {
   return packets;
 }
 
+int lengthGroupsOf(int64_t size) {
+  int groups = 1;
+  while (size >> kLengthGroupBits * groups != 0) ++groups;
+  return groups;
+}
+
+void putPacketLength(J2kOutput& output, int64_t size, int groups) {
+  while (groups-- > 0) {
+    output.put((size >> kLengthGroupBits * groups) % kMoreLengthGroups + (groups > 0 ? kMoreLengthGroups : 0), 1);
+  }
+}
+
 void writePacketLengths(std::span<const ReadyPacket> packets, J2kOutput& output) {
   for (int index = 0; !packets.empty(); ++index) {
     if (index > UINT8_MAX) return output.fail(ERR_J2K_INTERNAL);
@@ -49,13 +61,10 @@ void writePacketLengths(std::span<const ReadyPacket> packets, J2kOutput& output)
       output.put(index, 1);
       for (int room = kMaxSegmentLength - kLengthBytes - 1; !packets.empty(); packets = packets.subspan(1)) {
         const int64_t size = packets.front().size;
-        int groups = 1;
-        while (size >> kLengthGroupBits * groups != 0) ++groups;
+        const int groups = lengthGroupsOf(size);
         room -= groups;
         if (room < 0) break;
-        while (groups-- > 0) {
-          output.put((size >> kLengthGroupBits * groups) % kMoreLengthGroups + (groups > 0 ? kMoreLengthGroups : 0), 1);
-        }
+        putPacketLength(output, size, groups);
       }
     });
   }

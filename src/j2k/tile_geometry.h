@@ -1,10 +1,8 @@
-// Comments and tiling, for a caller that drives the codestream object itself.
+// The tiling of the reference grid, for a caller that drives the codestream object itself.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
-#include "j2k/codestream/codestream.h"
+#include "j2k/geometry.h"
+#include "j2k/params/database.h"
 
 namespace vexo::j2k {
 
@@ -14,9 +12,6 @@ struct TileGeometry {
   Pair tileOffset;
   bool reset = false;  // out: the tiling that was asked for would not do
 };
-
-// Appends those that are not empty, the bytes first.
-void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text);
 
 // Enters the geometry in "SIZ", after giving up offsets that would leave a tile narrower than 32 samples.
 void j2kSetTileGeometry(Pair imageSize, TileGeometry& geometry, J2kParamCluster& siz);

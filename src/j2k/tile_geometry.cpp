@@ -1,4 +1,4 @@
-#include "j2k/settings.h"
+#include "j2k/tile_geometry.h"
 
 #include <algorithm>
 
@@ -15,11 +15,6 @@ void dropOffsets(TileGeometry& geometry) {
 }
 
 }  // namespace
-
-void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text) {
-  if (!bytes.empty()) j2kSetCommentData(j2kAppendComment(codestream), bytes, CommentKind::bytes);
-  if (!text.empty()) j2kSetCommentData(j2kAppendComment(codestream), text, CommentKind::text);
-}
 
 void j2kSetTileGeometry(Pair imageSize, TileGeometry& geometry, J2kParamCluster& siz) {
   Pair firstTile;
