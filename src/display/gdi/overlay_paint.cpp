@@ -31,7 +31,7 @@ int32_t mapIntoOverlay(const OverlaySlot& slot, RECT& rect) {
 bool pinToDevice(HDC dc, const BitmapDesc& bitmap, const OverlaySlot& slot, const RECT* dstClip) {
   if (dstClip) IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
   SetViewportOrgEx(dc, 0, 0, nullptr);
-  const RECT box = movedBy({0, 0, shownWidth(bitmap), shownHeight(bitmap)}, slot.originX, slot.originY);
+  const RECT box = movedBy(shownBoundsOf(bitmap), slot.originX, slot.originY);
   const OwnedHrgn region(CreateRectRgnIndirect(&box));
   return region && ExtSelectClipRgn(dc, region.get(), RGN_AND) != ERROR;
 }

@@ -175,8 +175,6 @@ bool runsAlong(const BitmapDesc& a, const BitmapDesc& b) {
   return a.viewPerspective == b.viewPerspective || (fromLeft(a.viewPerspective) && fromLeft(b.viewPerspective));
 }
 
-RECT shownRectOf(const BitmapDesc& bitmap) { return {0, 0, shownWidth(bitmap), shownHeight(bitmap)}; }
-
 // The source's rows run along the destination's.
 int32_t combineShown(BitmapDesc& destination, BitmapDesc* source, const Area& area, CombinePlan plan) {
   RECT target = area.inDestination();
@@ -216,8 +214,8 @@ int32_t WINAPI imgCombineBitmaps(BitmapDesc* destination, int32_t left, int32_t 
   if ((plan & PLAN_READS_SOURCE) && !suits(source, *destination)) return ERR_INVALID_PARAMETER;
 
   Area area = areaOf(left, top, width, height, sourceLeft, sourceTop);
-  area.cutToDestination(shownRectOf(*destination));
-  if (source) area.cutToSource(shownRectOf(*source));
+  area.cutToDestination(shownBoundsOf(*destination));
+  if (source) area.cutToSource(shownBoundsOf(*source));
   if (area.isEmpty()) return reportNothingToDo();
   if (!source || runsAlong(*source, *destination)) return combineShown(*destination, source, area, plan);
 

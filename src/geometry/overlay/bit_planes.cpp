@@ -35,7 +35,7 @@ int32_t checkOverlay(const BitmapDesc* overlay) {
 
 // Where a rectangle of the image as shown is stored. It is empty when that misses the image.
 RECT storedRect(const BitmapDesc& image, RECT shown) {
-  const RECT whole{0, 0, shownWidth(image), shownHeight(image)};
+  const RECT whole = shownBoundsOf(image);
   RECT visible{};
   if (!imgIntersectRect(&visible, &shown, &whole)) return {};
   geoRectFromPerspective(&image, PERSP_TOP_LEFT, &shown);

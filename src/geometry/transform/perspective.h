@@ -26,6 +26,9 @@ inline int32_t shownHeight(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? bitmap.width : bitmap.height;
 }
 
+// The whole picture as shown, from its top-left corner.
+inline RECT shownBoundsOf(const BitmapDesc& bitmap) { return {0, 0, shownWidth(bitmap), shownHeight(bitmap)}; }
+
 // What carries data from one layout into another: reverse the rows if `flip`, then turn clockwise by `angle` whole
 // degrees. This and all the mappings refuse a perspective outside 1 to 8, and then write nothing.
 int32_t WINAPI geoGetPerspectiveChange(uint32_t fromPerspective, uint32_t toPerspective, uint32_t* flip,
