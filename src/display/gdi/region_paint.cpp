@@ -1,6 +1,5 @@
 #include "display/gdi/region_paint.h"
 
-#include <algorithm>
 #include <array>
 
 #include "display/gdi/dc_state.h"
@@ -53,7 +52,7 @@ int32_t rgnGetPaintHrgn(BitmapDesc& bitmap, const RECT* src, const RECT& dst, He
   const RECT whole = boundsOf(bitmap);
   if (!src) src = &whole;
   if (dspIsRectEmpty(src) || dspIsRectEmpty(&dst)) return out.take(CreateRectRgn(0, 0, 0, 0)) ? SUCCESS : ERR_NO_MEMORY;
-  if (std::max({widthOf(*src), heightOf(*src), widthOf(dst), heightOf(dst)}) > INT32_MAX) return ERR_INVALID_PARAMETER;
+  if (longestSideOf(*src, dst) > INT32_MAX) return ERR_INVALID_PARAMETER;
   if (EqualRect(src, &whole)) return rgnGetDeviceHrgn(bitmap, dst, out);
 
   BitmapDesc window = bitmap;

@@ -19,9 +19,8 @@ using Painter = int32_t (*)(const PaintJob&);
 
 int32_t checkPaint(const BitmapDesc& bitmap, const PaintRects& rects) {
   if (!isValidDepth(bitmap.bitsPerPixel)) return ERR_INVALID_BITS;
-  const int64_t longestSide =
-      std::max({widthOf(rects.src), heightOf(rects.src), widthOf(rects.dst), heightOf(rects.dst)});
-  return isValidPerspective(bitmap.viewPerspective) && longestSide <= INT32_MAX ? SUCCESS : ERR_INVALID_PARAMETER;
+  const bool fits = longestSideOf(rects.src, rects.dst) <= INT32_MAX;
+  return isValidPerspective(bitmap.viewPerspective) && fits ? SUCCESS : ERR_INVALID_PARAMETER;
 }
 
 PaintJob jobFor(PaintDevice& device, const BitmapDesc& bitmap, const PaintRects& rects) {
