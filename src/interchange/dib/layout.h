@@ -1,20 +1,17 @@
 // What a DIB's header says, whichever version it is, and where its parts lie.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "display/dib_header.h"
 #include "kernel/bitmap/descriptor.h"
 
 namespace vexo::interchange {
 
 inline constexpr uint32_t kV4HeaderSize = 108;
 inline constexpr uint32_t kV5HeaderSize = 124;
-
-// Red, green and blue.
-using ColorMasks = std::array<uint32_t, 3>;
 
 struct Dib {
   int32_t width = 0;   // above 0
