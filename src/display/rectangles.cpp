@@ -26,7 +26,7 @@ BOOL WINAPI dspIsRectEmpty(const RECT* rect) { return rect->right <= rect->left 
 BOOL WINAPI dspIntersectRect(RECT* out, const RECT* a, const RECT* b) { return imgIntersectRect(out, a, b); }
 
 BOOL WINAPI dspClipRectToBitmap(const BitmapDesc* bitmap, RECT* rect) {
-  const RECT bounds = boundsOf(*bitmap);
+  const RECT bounds = storedBoundsOf(*bitmap);
   return dspIntersectRect(rect, rect, &bounds);
 }
 

@@ -20,8 +20,6 @@ constexpr int64_t longestSideOf(const RECT& a, const RECT& b) {
 // Coordinates that would pass the ends of a LONG stop there.
 RECT movedBy(const RECT& rect, int64_t dx, int64_t dy);
 
-inline RECT boundsOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
-
 void WINAPI dspSetRect(RECT* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);
 BOOL WINAPI dspIsRectEmpty(const RECT* rect);
 

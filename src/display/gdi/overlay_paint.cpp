@@ -57,7 +57,7 @@ int32_t WINAPI dspPaintOverlay(HDC dc, BitmapDesc* bitmap, int32_t index, const 
   if (!bitmap->overlays || !isAllocated(bitmap->overlays->slots[index].bitmap)) return ERR_NO_OVERLAY;
   OverlaySlot& slot = bitmap->overlays->slots[index];
 
-  RECT source = src ? *src : boundsOf(*bitmap);
+  RECT source = src ? *src : storedBoundsOf(*bitmap);
   RECT clip = srcClip ? *srcClip : source;
   int32_t code = dspMapSourceRects(bitmap, &source, &clip, &source, &clip);
   if (code == SUCCESS) code = mapIntoOverlay(slot, source);

@@ -52,7 +52,7 @@ int32_t rgnGetDeviceHrgn(BitmapDesc& bitmap, const RECT& dst, HeldHrgn& out) {
 
 // The same when only `src` is. That is taken as a bitmap of its own, with a moved copy of the region.
 int32_t rgnGetPaintHrgn(BitmapDesc& bitmap, const RECT* src, const RECT& dst, HeldHrgn& out) {
-  const RECT whole = boundsOf(bitmap);
+  const RECT whole = storedBoundsOf(bitmap);
   if (!src) src = &whole;
   if (dspIsRectEmpty(src) || dspIsRectEmpty(&dst)) return out.takeEmpty();
   if (longestSideOf(*src, dst) > INT32_MAX) return ERR_INVALID_PARAMETER;

@@ -7,6 +7,7 @@
 #include "display/painters/line_frame.h"
 #include "display/painters/painters.h"
 #include "display/rectangles.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
 #include "platform/guard.h"
@@ -66,7 +67,7 @@ int32_t paintRunRecords(const PaintJob& job, const RunRecord* records, int32_t f
 
 std::optional<PaintRects> workingRects(const BitmapDesc& bitmap, const RECT* src, const RECT* srcClip, const RECT& dst,
                                        const RECT* dstClip) {
-  PaintRects rects{.src = src ? *src : boundsOf(bitmap), .dst = dst};
+  PaintRects rects{.src = src ? *src : storedBoundsOf(bitmap), .dst = dst};
   const bool anythingLeft = dspIntersectRect(&rects.srcClip, &rects.src, srcClip ? srcClip : &rects.src) &&
                             dspClipRectToBitmap(&bitmap, &rects.srcClip) &&
                             dspIntersectRect(&rects.dstClip, &dst, dstClip ? dstClip : &dst);

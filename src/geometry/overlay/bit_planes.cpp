@@ -75,7 +75,7 @@ int32_t editRows(BitmapDesc& image, const RECT& stored, Edit edit) {
 }
 
 int32_t readPlane(const BitmapDesc& image, uint32_t bit, BitmapDesc& overlay, const RECT& stored) {
-  RECT area{0, 0, image.width, image.height};
+  RECT area = storedBoundsOf(image);
   imgIntersectRect(&area, &area, &stored);
   RowReader reader(image);
   RowWriter writer(overlay);

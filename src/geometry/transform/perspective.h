@@ -26,7 +26,8 @@ inline int32_t shownHeight(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? bitmap.width : bitmap.height;
 }
 
-// The whole picture as shown, from its top-left corner.
+// The whole of the stored data, and the whole picture as shown, from its top-left corner.
+inline RECT storedBoundsOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
 inline RECT shownBoundsOf(const BitmapDesc& bitmap) { return {0, 0, shownWidth(bitmap), shownHeight(bitmap)}; }
 
 // What carries data from one layout into another: reverse the rows if `flip`, then turn clockwise by `angle` whole
