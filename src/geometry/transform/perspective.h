@@ -18,6 +18,14 @@ constexpr bool isMirrored(uint32_t perspective) {
          perspective == PERSP_RIGHT_BOTTOM;
 }
 
+// Whether stored rows run from the left of the picture, stacked downward or upward: the two layouts that a DIB has.
+constexpr bool runsFromLeft(uint32_t perspective) {
+  return perspective == PERSP_TOP_LEFT || perspective == PERSP_BOTTOM_LEFT;
+}
+
+// Whether data in one layout are those of the other but for the order of their rows.
+constexpr bool differOnlyInRowOrder(uint32_t a, uint32_t b) { return a == b || (runsFromLeft(a) && runsFromLeft(b)); }
+
 inline int32_t shownWidth(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? bitmap.height : bitmap.width;
 }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "display/dib_header.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/descriptor.h"
 
 namespace vexo::interchange {
@@ -48,9 +49,7 @@ constexpr bool isPlainDibDepth(int32_t bits) {
 }
 
 // A DIB's rows run from the left, and are stacked downward or upward.
-inline bool hasDibPerspective(const BitmapDesc& bitmap) {
-  return bitmap.viewPerspective == PERSP_TOP_LEFT || bitmap.viewPerspective == PERSP_BOTTOM_LEFT;
-}
+inline bool hasDibPerspective(const BitmapDesc& bitmap) { return runsFromLeft(bitmap.viewPerspective); }
 
 // Rounded to the nearest.
 int32_t toDotsPerInch(int32_t pixelsPerMeter);
