@@ -1,9 +1,7 @@
 #include "display/dib_header.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/bytes.h"
 #include "platform/row_layout.h"
@@ -12,12 +10,6 @@ namespace vexo {
 namespace {
 
 constexpr size_t kCoreBitCountOffset = 10;
-constexpr uint32_t kCoreEntryBytes = 3;
-constexpr uint32_t kSizeWithMasks = sizeof(BITMAPINFOHEADER) + kDibMaskCount * sizeof(DWORD);
-
-using Masks = std::array<uint32_t, kDibMaskCount + 1>;
-constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F, 0};
-constexpr Masks kMasksRedFirst = {0x0000FF, 0x00FF00, 0xFF0000, 0};
 
 // A core header is shorter than the record that the pointer claims.
 bool isCore(const BITMAPINFOHEADER* header) { return loadLittle<uint32_t>(header) == kDibCoreHeaderSize; }
@@ -40,14 +32,14 @@ uint32_t WINAPI dspGetDibColorsUsed(const BITMAPINFOHEADER* header) {
     const uint32_t bits = loadLittle<uint16_t>(reinterpret_cast<const uint8_t*>(header) + kCoreBitCountOffset);
     return bits <= 8 ? 1u << bits : 0;
   }
-  const bool masksFollow = header->biCompression == BI_BITFIELDS && header->biSize < kSizeWithMasks &&
+  const bool masksFollow = header->biCompression == BI_BITFIELDS && header->biSize < kDibHeaderWithMasksSize &&
                            (header->biBitCount == 16 || header->biBitCount == 32);
   const uint64_t colors = header->biClrUsed != 0 ? header->biClrUsed : fullTableEntries(header->biBitCount);
   return saturated(colors + (masksFollow ? kDibMaskCount : 0));
 }
 
 uint32_t WINAPI dspGetDibPaletteBytes(const BITMAPINFOHEADER* header) {
-  return saturated(uint64_t{dspGetDibColorsUsed(header)} * (isCore(header) ? kCoreEntryBytes : sizeof(RGBQUAD)));
+  return saturated(uint64_t{dspGetDibColorsUsed(header)} * (isCore(header) ? kDibCoreEntryBytes : sizeof(RGBQUAD)));
 }
 
 uint8_t* WINAPI dspGetDibBits(const BITMAPINFOHEADER* header) {
@@ -67,7 +59,9 @@ void WINAPI dspInitDibHeader(BITMAPINFOHEADER* header, int32_t width, int32_t he
   }
   if (bits != 16 && bits != 32) return;
   header->biCompression = BI_BITFIELDS;
-  std::memcpy(header + 1, (bits == 16 ? kMasks555 : kMasksRedFirst).data(), sizeof(Masks));
+  auto* words = reinterpret_cast<uint8_t*>(header + 1);
+  storeLittle<ColorMasks>(words, bits == 16 ? kMasksBgr555 : kMasksRgb32);
+  storeLittle<uint32_t>(words + sizeof(ColorMasks), 0);
 }
 
 }  // namespace vexo

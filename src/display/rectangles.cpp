@@ -1,17 +1,12 @@
 #include "display/rectangles.h"
 
-#include <algorithm>
 #include <cstdlib>
 
+#include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
 #include "kernel/bitmap/dimensions.h"
 
 namespace vexo {
-namespace {
-
-LONG saturated(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 RECT movedBy(const RECT& rect, int64_t dx, int64_t dy) {
   return {saturated(rect.left + dx), saturated(rect.top + dy), saturated(rect.right + dx), saturated(rect.bottom + dy)};
@@ -26,7 +21,7 @@ BOOL WINAPI dspIsRectEmpty(const RECT* rect) { return rect->right <= rect->left 
 BOOL WINAPI dspIntersectRect(RECT* out, const RECT* a, const RECT* b) { return imgIntersectRect(out, a, b); }
 
 BOOL WINAPI dspClipRectToBitmap(const BitmapDesc* bitmap, RECT* rect) {
-  const RECT bounds = boundsOf(*bitmap);
+  const RECT bounds = storedBoundsOf(*bitmap);
   return dspIntersectRect(rect, rect, &bounds);
 }
 

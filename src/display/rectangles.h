@@ -1,6 +1,7 @@
 // The rectangles of a paint. Right and bottom are exclusive.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kernel/bitmap/descriptor.h"
@@ -11,10 +12,13 @@ namespace vexo {
 constexpr int64_t widthOf(const RECT& rect) { return int64_t{rect.right} - rect.left; }
 constexpr int64_t heightOf(const RECT& rect) { return int64_t{rect.bottom} - rect.top; }
 
+// A paint refuses rectangles whose longest side passes INT32_MAX.
+constexpr int64_t longestSideOf(const RECT& a, const RECT& b) {
+  return std::max({widthOf(a), heightOf(a), widthOf(b), heightOf(b)});
+}
+
 // Coordinates that would pass the ends of a LONG stop there.
 RECT movedBy(const RECT& rect, int64_t dx, int64_t dy);
-
-inline RECT boundsOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
 
 void WINAPI dspSetRect(RECT* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);
 BOOL WINAPI dspIsRectEmpty(const RECT* rect);

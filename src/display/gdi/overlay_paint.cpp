@@ -31,7 +31,7 @@ int32_t mapIntoOverlay(const OverlaySlot& slot, RECT& rect) {
 bool pinToDevice(HDC dc, const BitmapDesc& bitmap, const OverlaySlot& slot, const RECT* dstClip) {
   if (dstClip) IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
   SetViewportOrgEx(dc, 0, 0, nullptr);
-  const RECT box = movedBy({0, 0, shownWidth(bitmap), shownHeight(bitmap)}, slot.originX, slot.originY);
+  const RECT box = movedBy(shownBoundsOf(bitmap), slot.originX, slot.originY);
   const OwnedHrgn region(CreateRectRgnIndirect(&box));
   return region && ExtSelectClipRgn(dc, region.get(), RGN_AND) != ERROR;
 }
@@ -57,7 +57,7 @@ int32_t WINAPI dspPaintOverlay(HDC dc, BitmapDesc* bitmap, int32_t index, const 
   if (!bitmap->overlays || !isAllocated(bitmap->overlays->slots[index].bitmap)) return ERR_NO_OVERLAY;
   OverlaySlot& slot = bitmap->overlays->slots[index];
 
-  RECT source = src ? *src : boundsOf(*bitmap);
+  RECT source = src ? *src : storedBoundsOf(*bitmap);
   RECT clip = srcClip ? *srcClip : source;
   int32_t code = dspMapSourceRects(bitmap, &source, &clip, &source, &clip);
   if (code == SUCCESS) code = mapIntoOverlay(slot, source);

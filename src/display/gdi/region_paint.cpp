@@ -1,6 +1,5 @@
 #include "display/gdi/region_paint.h"
 
-#include <algorithm>
 #include <array>
 
 #include "display/gdi/dc_state.h"
@@ -28,6 +27,9 @@ struct HeldHrgn {
   }
 
   bool makeOwn() { return owned || take(rgnCopyGdiRegion(handle)); }
+
+  // For a paint that shows nothing.
+  int32_t takeEmpty() { return take(CreateRectRgn(0, 0, 0, 0)) ? SUCCESS : ERR_NO_MEMORY; }
 };
 
 int32_t getHrgn(BitmapDesc& bitmap, const RegionTransform* transform, HeldHrgn& out) {
@@ -50,10 +52,10 @@ int32_t rgnGetDeviceHrgn(BitmapDesc& bitmap, const RECT& dst, HeldHrgn& out) {
 
 // The same when only `src` is. That is taken as a bitmap of its own, with a moved copy of the region.
 int32_t rgnGetPaintHrgn(BitmapDesc& bitmap, const RECT* src, const RECT& dst, HeldHrgn& out) {
-  const RECT whole = boundsOf(bitmap);
+  const RECT whole = storedBoundsOf(bitmap);
   if (!src) src = &whole;
-  if (dspIsRectEmpty(src) || dspIsRectEmpty(&dst)) return out.take(CreateRectRgn(0, 0, 0, 0)) ? SUCCESS : ERR_NO_MEMORY;
-  if (std::max({widthOf(*src), heightOf(*src), widthOf(dst), heightOf(dst)}) > INT32_MAX) return ERR_INVALID_PARAMETER;
+  if (dspIsRectEmpty(src) || dspIsRectEmpty(&dst)) return out.takeEmpty();
+  if (longestSideOf(*src, dst) > INT32_MAX) return ERR_INVALID_PARAMETER;
   if (EqualRect(src, &whole)) return rgnGetDeviceHrgn(bitmap, dst, out);
 
   BitmapDesc window = bitmap;
@@ -63,7 +65,7 @@ int32_t rgnGetPaintHrgn(BitmapDesc& bitmap, const RECT* src, const RECT& dst, He
   const ScopeExit freeCopy([&] { imgFreeBitmapRegion(window.region); });
   const RECT origin = movedBy({}, -int64_t{src->left}, -int64_t{src->top});
   if (const int32_t code = rgnCopyToBitmap(&window, &bitmap, origin.left, origin.top); code != SUCCESS) return code;
-  if (bitmap.region && !window.region) return out.take(CreateRectRgn(0, 0, 0, 0)) ? SUCCESS : ERR_NO_MEMORY;
+  if (bitmap.region && !window.region) return out.takeEmpty();
   if (const int32_t code = rgnGetDeviceHrgn(window, dst, out); code != SUCCESS) return code;
   return out.makeOwn() ? SUCCESS : ERR_NO_MEMORY;
 }

@@ -5,6 +5,7 @@
 #include "display/painters/bands.h"
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/allocation.h"
 
 namespace vexo {
@@ -31,7 +32,7 @@ DibPiece storedPiece(WorkingDib& dib, const BitmapDesc& bitmap, const RowBufferS
 }  // namespace
 
 bool isReadableAsDib(const BitmapDesc& bitmap) {
-  if (bitmap.viewPerspective != PERSP_TOP_LEFT && bitmap.viewPerspective != PERSP_BOTTOM_LEFT) return false;
+  if (!runsFromLeft(bitmap.viewPerspective)) return false;
   const int32_t bits = bitmap.bitsPerPixel;
   if (isPaletted(bitmap)) return bits == 1 || bits == 4 || bits == 8;
   return (bits == 16 || bits == 24 || bits == 32) && bitmap.colorOrder == PIXORDER_BGR && !hasPaintLut(bitmap);

@@ -7,6 +7,7 @@
 #include "display/painters/line_frame.h"
 #include "display/painters/painters.h"
 #include "display/rectangles.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
 #include "platform/guard.h"
@@ -19,9 +20,8 @@ using Painter = int32_t (*)(const PaintJob&);
 
 int32_t checkPaint(const BitmapDesc& bitmap, const PaintRects& rects) {
   if (!isValidDepth(bitmap.bitsPerPixel)) return ERR_INVALID_BITS;
-  const int64_t longestSide =
-      std::max({widthOf(rects.src), heightOf(rects.src), widthOf(rects.dst), heightOf(rects.dst)});
-  return isValidPerspective(bitmap.viewPerspective) && longestSide <= INT32_MAX ? SUCCESS : ERR_INVALID_PARAMETER;
+  const bool fits = longestSideOf(rects.src, rects.dst) <= INT32_MAX;
+  return isValidPerspective(bitmap.viewPerspective) && fits ? SUCCESS : ERR_INVALID_PARAMETER;
 }
 
 PaintJob jobFor(PaintDevice& device, const BitmapDesc& bitmap, const PaintRects& rects) {
@@ -67,7 +67,7 @@ int32_t paintRunRecords(const PaintJob& job, const RunRecord* records, int32_t f
 
 std::optional<PaintRects> workingRects(const BitmapDesc& bitmap, const RECT* src, const RECT* srcClip, const RECT& dst,
                                        const RECT* dstClip) {
-  PaintRects rects{.src = src ? *src : boundsOf(bitmap), .dst = dst};
+  PaintRects rects{.src = src ? *src : storedBoundsOf(bitmap), .dst = dst};
   const bool anythingLeft = dspIntersectRect(&rects.srcClip, &rects.src, srcClip ? srcClip : &rects.src) &&
                             dspClipRectToBitmap(&bitmap, &rects.srcClip) &&
                             dspIntersectRect(&rects.dstClip, &dst, dstClip ? dstClip : &dst);

@@ -162,15 +162,6 @@ int32_t averageLine(GrayRows& rows, PixelSpan span, std::span<uint64_t> sums, ui
   return SUCCESS;
 }
 
-// About as much ink as a line one pixel thick leaves in a box, and in small boxes a little less.
-uint32_t inkThreshold(const LineFrame& frame) {
-  constexpr uint32_t kSmallSide = 4;
-  const auto side = [](const ScaleAxis& axis) { return static_cast<uint64_t>(std::max(axis.source / axis.target, 1)); };
-  const uint64_t area = side(frame.columns()) * side(frame.lines());
-  const uint32_t root = geoIntSqrt(static_cast<uint32_t>(std::min<uint64_t>(area, UINT32_MAX)));
-  return root > kSmallSide ? root : std::max(root - 1, 1u);
-}
-
 bool isVast(const ScaleAxis& axis) { return int64_t{axis.source} * axis.target > INT32_MAX; }
 
 }  // namespace
@@ -219,7 +210,9 @@ int32_t dspPaintMonoScaled(const PaintJob& job) {
   if (isVast(frame.columns()) || isVast(frame.lines())) return dspPaintScaled(job);
   if (frame.isEmpty()) return SUCCESS;
   BoxCounter boxes(job, frame);
-  const uint32_t threshold = inkThreshold(frame);
+  const ScaleAxis& columns = frame.columns();
+  const ScaleAxis& lines = frame.lines();
+  const uint32_t threshold = blackThreshold(columns.source / columns.target, lines.source / lines.target);
   const bool inkBit = inkBitOf(job.method);
   return paintBands(job, frame, bilevelFormat(job), [&](int32_t line, uint8_t* out) {
     if (const int32_t code = boxes.count(line); code != SUCCESS) return code;

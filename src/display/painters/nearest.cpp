@@ -8,6 +8,7 @@
 #include "display/painters/source_rows.h"
 #include "display/rectangles.h"
 #include "geometry/resize/nearest_rows.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/allocation.h"
 #include "platform/row_layout.h"
 
@@ -21,7 +22,7 @@ bool contains(const RECT& outer, const RECT& inner) {
 
 bool deviceMayStretch(const PaintJob& job) {
   return (job.mode & DISP_DIRECT_DIB) && !job.buffer && flatPixels(job.bitmap) && isReadableAsDib(job.bitmap) &&
-         contains(boundsOf(job.bitmap), job.rects.src);
+         contains(storedBoundsOf(job.bitmap), job.rects.src);
 }
 
 int32_t paintNearest(const PaintJob& job, const LineFrame& frame) {

@@ -168,15 +168,6 @@ int32_t cutToRegions(Area& area, const BitmapDesc& destination, const BitmapDesc
   return SUCCESS;
 }
 
-bool runsAlong(const BitmapDesc& a, const BitmapDesc& b) {
-  const auto fromLeft = [](uint32_t perspective) {
-    return perspective == PERSP_TOP_LEFT || perspective == PERSP_BOTTOM_LEFT;
-  };
-  return a.viewPerspective == b.viewPerspective || (fromLeft(a.viewPerspective) && fromLeft(b.viewPerspective));
-}
-
-RECT shownRectOf(const BitmapDesc& bitmap) { return {0, 0, shownWidth(bitmap), shownHeight(bitmap)}; }
-
 // The source's rows run along the destination's.
 int32_t combineShown(BitmapDesc& destination, BitmapDesc* source, const Area& area, CombinePlan plan) {
   RECT target = area.inDestination();
@@ -216,10 +207,12 @@ int32_t WINAPI imgCombineBitmaps(BitmapDesc* destination, int32_t left, int32_t 
   if ((plan & PLAN_READS_SOURCE) && !suits(source, *destination)) return ERR_INVALID_PARAMETER;
 
   Area area = areaOf(left, top, width, height, sourceLeft, sourceTop);
-  area.cutToDestination(shownRectOf(*destination));
-  if (source) area.cutToSource(shownRectOf(*source));
+  area.cutToDestination(shownBoundsOf(*destination));
+  if (source) area.cutToSource(shownBoundsOf(*source));
   if (area.isEmpty()) return reportNothingToDo();
-  if (!source || runsAlong(*source, *destination)) return combineShown(*destination, source, area, plan);
+  if (!source || differOnlyInRowOrder(source->viewPerspective, destination->viewPerspective)) {
+    return combineShown(*destination, source, area, plan);
+  }
 
   constexpr uint32_t kOwnParts = CLONE_ALLOCATE | CLONE_REGION;
   OwnedBitmap turned(kOwnParts);

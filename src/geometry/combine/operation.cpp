@@ -11,8 +11,11 @@ constexpr uint32_t kOnes = 0xF;
 constexpr uint32_t kSource = 0xC;
 constexpr uint32_t kDestination = 0xA;
 
+// The four fields of an operation, a nibble each from the lowest: source, destination, method and result.
 constexpr uint32_t kFieldMask = 0xF;
+constexpr uint32_t kDestinationShift = 4;
 constexpr uint32_t kMethodShift = 8;
+constexpr uint32_t kResultShift = 12;
 
 // How an operand enters, or how the result leaves.
 enum class Form : uint32_t { asItIs, inverted, zeros, ones };
@@ -20,9 +23,9 @@ enum class Form : uint32_t { asItIs, inverted, zeros, ones };
 struct Fields {
   explicit Fields(uint32_t operation)
       : source(static_cast<Form>(operation & kFieldMask)),
-        destination(static_cast<Form>(operation >> 4 & kFieldMask)),
+        destination(static_cast<Form>(operation >> kDestinationShift & kFieldMask)),
         method(operation & kFieldMask << kMethodShift),
-        result(static_cast<Form>(operation >> 12)) {}
+        result(static_cast<Form>(operation >> kResultShift)) {}
 
   Form source;
   Form destination;

@@ -35,7 +35,7 @@ int32_t checkOverlay(const BitmapDesc* overlay) {
 
 // Where a rectangle of the image as shown is stored. It is empty when that misses the image.
 RECT storedRect(const BitmapDesc& image, RECT shown) {
-  const RECT whole{0, 0, shownWidth(image), shownHeight(image)};
+  const RECT whole = shownBoundsOf(image);
   RECT visible{};
   if (!imgIntersectRect(&visible, &shown, &whole)) return {};
   geoRectFromPerspective(&image, PERSP_TOP_LEFT, &shown);
@@ -75,7 +75,7 @@ int32_t editRows(BitmapDesc& image, const RECT& stored, Edit edit) {
 }
 
 int32_t readPlane(const BitmapDesc& image, uint32_t bit, BitmapDesc& overlay, const RECT& stored) {
-  RECT area{0, 0, image.width, image.height};
+  RECT area = storedBoundsOf(image);
   imgIntersectRect(&area, &area, &stored);
   RowReader reader(image);
   RowWriter writer(overlay);

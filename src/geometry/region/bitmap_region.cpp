@@ -7,6 +7,7 @@
 #include "geometry/region/record.h"
 #include "geometry/region/set_operations.h"
 #include "geometry/transform/arithmetic.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/dimensions.h"
 
 namespace vexo {
@@ -30,7 +31,8 @@ int32_t combineWithOld(const BitmapDesc& bitmap, RegionPtr& given, uint32_t mode
   const bool againstWhole = !bitmap.region || mode == RGNMODE_NOT_NEW;
   BitmapRegion* whole = nullptr;
   if (againstWhole) {
-    const RECT area = bitmap.flags & BMF_REGION_NOCLIP ? enclosingRect(rectOf(bitmap), given->bounds) : rectOf(bitmap);
+    const RECT stored = storedBoundsOf(bitmap);
+    const RECT area = bitmap.flags & BMF_REGION_NOCLIP ? enclosingRect(stored, given->bounds) : stored;
     if (const int32_t code = rgnCreateRectRegion(&whole, &area); code != SUCCESS) return code;
   }
   const RegionPtr wholeOwner(whole);
@@ -79,7 +81,7 @@ int32_t WINAPI rgnOffsetBitmapRegion(BitmapDesc* bitmap, int32_t dx, int32_t dy)
   if (!bitmap->region) {
     const RegionTransform shift{
         .viewPerspective = static_cast<int32_t>(bitmap->viewPerspective), .xOffset = dx, .yOffset = dy};
-    const RECT whole = rectOf(*bitmap);
+    const RECT whole = storedBoundsOf(*bitmap);
     return rgnSetFromRect(bitmap, &shift, &whole, RGNMODE_SET);
   }
   const int32_t code = rgnOffset(bitmap->region, dx, dy);
@@ -100,7 +102,7 @@ int32_t WINAPI rgnGetClipToBitmap(const BitmapDesc* bitmap, uint32_t* clip) {
 }
 
 int32_t clipToBitmap(BitmapRegion& region, const BitmapDesc& bitmap) {
-  const RECT whole = rectOf(bitmap);
+  const RECT whole = storedBoundsOf(bitmap);
   return bitmap.flags & BMF_REGION_NOCLIP ? SUCCESS : rgnClipToRect(&region, &whole);
 }
 
@@ -163,14 +165,14 @@ int32_t WINAPI rgnGetArea(const BitmapDesc* bitmap, uint32_t* area) {
 int32_t WINAPI rgnGetRegionBounds(const BitmapDesc* bitmap, const RegionTransform* transform, RECT* out) {
   if (!out) return ERR_NOT_ALLOCATED;
   if (const int32_t code = checkDescriptor(bitmap, ERR_NOT_ALLOCATED); code != SUCCESS) return code;
-  *out = bitmap->region ? bitmap->region->bounds : rectOf(*bitmap);
+  *out = bitmap->region ? bitmap->region->bounds : storedBoundsOf(*bitmap);
   return rgnMapRectToTransform(bitmap, transform, out);
 }
 
 int32_t WINAPI rgnGetClippedBounds(const BitmapDesc* bitmap, const RegionTransform* transform, RECT* out) {
   if (!bitmap) return ERR_NULL_BITMAP;
   if (const int32_t code = rgnGetRegionBounds(bitmap, transform, out); code != SUCCESS) return code;
-  const RECT whole = rectOf(*bitmap);
+  const RECT whole = storedBoundsOf(*bitmap);
   if (!imgIntersectRect(out, out, &whole)) *out = {};
   return SUCCESS;
 }

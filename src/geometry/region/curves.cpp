@@ -10,10 +10,9 @@
 namespace vexo {
 namespace {
 
-constexpr uint32_t kPointsPerSegment = 3;
 constexpr int32_t kFewestClosedPoints = 3;
 constexpr int32_t kSteeringSegments = 3;  // that an open cardinal spline has fewer than points
-constexpr int32_t kMostPoints = (INT32_MAX - 1) / kPointsPerSegment;
+constexpr int32_t kMostPoints = (INT32_MAX - 1) / kBezierPointsPerSegment;
 constexpr double kThird = 1.0 / 3;
 
 // Cuts toward zero. What is too large, or no number, becomes an end of the range.
@@ -21,7 +20,7 @@ LONG truncated(double value) {
   return value > INT32_MIN ? static_cast<LONG>(std::min<double>(value, INT32_MAX)) : INT32_MIN;
 }
 
-uint32_t bezierPoints(int32_t segments) { return 1 + kPointsPerSegment * segments; }
+uint32_t bezierPoints(int32_t segments) { return 1 + kBezierPointsPerSegment * segments; }
 
 // Negative when there are too few points.
 int32_t segmentsOf(uint32_t type, uint32_t closure, int32_t count) {

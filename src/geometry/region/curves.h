@@ -36,6 +36,9 @@ struct CurveRecord {
 
 static_assert(!kIs32Bit || sizeof(CurveRecord) == 36);
 
+// A Bézier of n segments has 3n + 1 points: each segment adds two control points and its end.
+inline constexpr uint32_t kBezierPointsPerSegment = 3;
+
 // With a null `out` it only tells how many points there would be.
 int32_t WINAPI geoCurveToBezier(const CurveRecord* curve, uint32_t* count, POINT* out);
 

@@ -128,7 +128,7 @@ int32_t rotateClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t 
   const Rotation back{geoSine(kFullTurn - angle), geoCosine(kFullTurn - angle)};
   const POINT sourceCentre{width / 2, height / 2};
   const POINT centre{target.width / 2, target.height / 2};
-  RECT area = rectOf(target);
+  RECT area = storedBoundsOf(target);
   if (target.flags & BMF_REGION_NOCLIP) {
     area = enclosingRect(area, rgnRotateRect(region.bounds, {-back.sine, back.cosine}, sourceCentre, centre));
   }

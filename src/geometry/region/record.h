@@ -43,7 +43,6 @@ inline std::span<const RegionRun> allRunsOf(const BitmapRegion& region) {
 }
 
 inline bool isEmptyRect(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
-inline RECT rectOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
 
 // The smallest rectangle around both. An empty one does not count.
 RECT enclosingRect(const RECT& a, const RECT& b);

@@ -13,7 +13,6 @@ namespace {
 
 using Rects = std::span<const RECT>;
 
-constexpr int32_t kPointsPerSegment = 3;
 constexpr size_t kHeaderRects = sizeof(RGNDATAHEADER) / sizeof(RECT);
 
 int gdiFillMode(uint32_t fillMode) { return fillMode == FILL_WINDING ? WINDING : ALTERNATE; }
@@ -63,14 +62,15 @@ int32_t rgnCurveToHrgn(OwnedHrgn& out, const CurveRecord& curve) {
   std::span<const POINT> bezier(curve.points, curve.count);
   std::vector<POINT> converted;
   if (curve.type == CURVE_CARDINAL) {
-    converted.resize(bezier.size() * kPointsPerSegment + 1);
+    converted.resize(bezier.size() * kBezierPointsPerSegment + 1);
     uint32_t count = 0;
     const int32_t code =
         geoCardinalToBezier(converted.data(), &count, curve.points, curve.count, curve.tension, curve.closure);
     if (code != SUCCESS) return code;
     bezier = std::span(converted).first(count);
   }
-  if (bezier.size() <= kPointsPerSegment || bezier.size() % kPointsPerSegment != 1) return ERR_INVALID_PARAMETER;
+  const bool whole = bezier.size() > kBezierPointsPerSegment && bezier.size() % kBezierPointsPerSegment == 1;
+  if (!whole) return ERR_INVALID_PARAMETER;
   out = enclosedBy(bezier, curve.fillMode);
   return SUCCESS;
 }

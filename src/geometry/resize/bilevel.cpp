@@ -13,15 +13,6 @@
 namespace vexo::resize {
 namespace {
 
-// About one side of the block that a target pixel stands for, so that a line through it stays black.
-uint32_t blackThreshold(const BitmapDesc& source, const BitmapDesc& target) {
-  constexpr uint32_t kLargestSmallBlock = 4;
-  const uint64_t across = std::max(source.width / target.width, 1);
-  const uint64_t down = std::max(source.height / target.height, 1);
-  const uint32_t side = geoIntSqrt(static_cast<uint32_t>(std::min<uint64_t>(across * down, UINT32_MAX)));
-  return side > kLargestSmallBlock ? side : std::max(side - 1, 1u);
-}
-
 // A target row counts the source rows up to the next one's first. Where the height stays it counts that one too.
 int64_t rowsCounted(int64_t row, int64_t sourceHeight, int64_t targetHeight) {
   const bool carries =
@@ -93,7 +84,7 @@ class BlackCounts {
 }  // namespace
 
 int32_t resampleBilevel(const BitmapDesc& source, BitmapDesc& target) {
-  const uint32_t threshold = blackThreshold(source, target);
+  const uint32_t threshold = blackThreshold(source.width / target.width, source.height / target.height);
   BlackCounts counts(source, target.width);
   RowWriter writer(target);
   std::vector<uint8_t> pixels(target.bytesPerLine);

@@ -4,6 +4,7 @@
 #include "geometry/overlay/follow.h"
 #include "geometry/resize/methods.h"
 #include "geometry/transform/arithmetic.h"
+#include "geometry/transform/perspective.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/region.h"
@@ -82,11 +83,6 @@ int32_t resizeInPlace(BitmapDesc& bitmap, int32_t width, int32_t height, Method 
       [&] { return geoScaleRegionToSize(&bitmap, width, height); });
   if (code == SUCCESS) resized.replace(bitmap);
   return code;
-}
-
-bool differOnlyInRowOrder(uint32_t a, uint32_t b) {
-  const auto isUsual = [](uint32_t p) { return p == PERSP_TOP_LEFT || p == PERSP_BOTTOM_LEFT; };
-  return a == b || (isUsual(a) && isUsual(b));
 }
 
 }  // namespace

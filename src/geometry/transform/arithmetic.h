@@ -23,6 +23,10 @@ BOOL WINAPI geoDeriveSize(int32_t* width, int32_t* height, int32_t refWidth, int
 // Rounded down.
 uint32_t WINAPI geoIntSqrt(uint32_t n);
 
+// How many black pixels of a black-and-white source keep a scaled pixel black, when it stands for a block of `across`
+// by `down` source pixels: about as many as a line one pixel thick leaves in it, and in small blocks a little less.
+uint32_t blackThreshold(int32_t across, int32_t down);
+
 // The number of 1 bits in each of the 256 bytes.
 const uint8_t* WINAPI geoGetBitCountTable();
 

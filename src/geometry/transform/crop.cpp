@@ -5,6 +5,7 @@
 
 #include "geometry/overlay/follow.h"
 #include "geometry/transform/arithmetic.h"
+#include "geometry/transform/perspective.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
 #include "kernel/bitmap/bit_range.h"
@@ -51,7 +52,7 @@ int32_t copyArea(BitmapDesc& copy, const BitmapDesc& source, const RECT& rect, c
 }
 
 bool cutToBitmap(RECT& area, const RECT& rect, const BitmapDesc& bitmap) {
-  const RECT whole{0, 0, bitmap.width, bitmap.height};
+  const RECT whole = storedBoundsOf(bitmap);
   return imgIntersectRect(&area, &rect, &whole);
 }
 

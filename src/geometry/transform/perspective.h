@@ -18,6 +18,14 @@ constexpr bool isMirrored(uint32_t perspective) {
          perspective == PERSP_RIGHT_BOTTOM;
 }
 
+// Whether stored rows run from the left of the picture, stacked downward or upward: the two layouts that a DIB has.
+constexpr bool runsFromLeft(uint32_t perspective) {
+  return perspective == PERSP_TOP_LEFT || perspective == PERSP_BOTTOM_LEFT;
+}
+
+// Whether data in one layout are those of the other but for the order of their rows.
+constexpr bool differOnlyInRowOrder(uint32_t a, uint32_t b) { return a == b || (runsFromLeft(a) && runsFromLeft(b)); }
+
 inline int32_t shownWidth(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? bitmap.height : bitmap.width;
 }
@@ -25,6 +33,10 @@ inline int32_t shownWidth(const BitmapDesc& bitmap) {
 inline int32_t shownHeight(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? bitmap.width : bitmap.height;
 }
+
+// The whole of the stored data, and the whole picture as shown, from its top-left corner.
+inline RECT storedBoundsOf(const BitmapDesc& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
+inline RECT shownBoundsOf(const BitmapDesc& bitmap) { return {0, 0, shownWidth(bitmap), shownHeight(bitmap)}; }
 
 // What carries data from one layout into another: reverse the rows if `flip`, then turn clockwise by `angle` whole
 // degrees. This and all the mappings refuse a perspective outside 1 to 8, and then write nothing.

@@ -9,11 +9,6 @@
 
 namespace vexo::interchange {
 
-inline constexpr ColorMasks kMasksBgr555 = {0x7C00, 0x03E0, 0x001F};
-inline constexpr ColorMasks kMasksRgb555 = {0x001F, 0x03E0, 0x7C00};
-inline constexpr ColorMasks kMasksBgr32 = {0xFF0000, 0x00FF00, 0x0000FF};
-inline constexpr ColorMasks kMasksRgb32 = {0x0000FF, 0x00FF00, 0xFF0000};
-
 // Brings such pixels to the toolkit's own layouts: 5-5-5, or a byte to a channel.
 class BitFields {
  public:

@@ -12,8 +12,6 @@
 namespace vexo::interchange {
 namespace {
 
-constexpr uint32_t kCoreEntryBytes = 3;
-constexpr uint32_t kMasksEnd = sizeof(BITMAPINFOHEADER) + sizeof(ColorMasks);
 constexpr size_t kProfilePlaceOffset = 112;  // of bV5ProfileData, which bV5ProfileSize follows
 
 constexpr int64_t kInchInTenthsOfMillimeters = 254;
@@ -40,7 +38,7 @@ bool hasMasks(const BITMAPINFOHEADER& fields) {
 }
 
 uint32_t entryBytesOf(const BITMAPINFOHEADER& fields) {
-  return fields.biSize == kDibCoreHeaderSize ? kCoreEntryBytes : sizeof(RGBQUAD);
+  return fields.biSize == kDibCoreHeaderSize ? kDibCoreEntryBytes : sizeof(RGBQUAD);
 }
 
 uint32_t usableColorBytes(const BITMAPINFOHEADER& fields) {
@@ -61,7 +59,7 @@ uint64_t endOfPixels(std::span<const uint8_t> block, const BITMAPINFOHEADER& fie
 // The longer headers hold the masks themselves, yet some writers put them behind the header as well. Only the length of
 // the block tells.
 bool repeatsMasks(std::span<const uint8_t> block, const BITMAPINFOHEADER& fields, uint64_t start) {
-  if (!hasMasks(fields) || fields.biSize < kMasksEnd) return false;
+  if (!hasMasks(fields) || fields.biSize < kDibHeaderWithMasksSize) return false;
   const auto layout = imageLayout(fields.biWidth, std::abs(int64_t{fields.biHeight}), fields.biBitCount);
   return layout && start + sizeof(ColorMasks) + layout->size <= endOfPixels(block, fields, start);
 }
@@ -91,7 +89,7 @@ std::optional<PackedDib> readPackedDib(std::span<const uint8_t> block) {
   const auto headerSize = ByteReader(block).little<uint32_t>();
   if (block.size() < (headerSize == kDibCoreHeaderSize ? headerSize : sizeof(BITMAPINFOHEADER))) return std::nullopt;
   const BITMAPINFOHEADER fields = fieldsOf(block.data());
-  if (hasMasks(fields) && block.size() < kMasksEnd) return std::nullopt;
+  if (hasMasks(fields) && block.size() < kDibHeaderWithMasksSize) return std::nullopt;
 
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block.data());
   uint64_t start = uint64_t{headerSize} + std::max(dspGetDibPaletteBytes(header), usableColorBytes(fields));

@@ -1,20 +1,18 @@
 // What a DIB's header says, whichever version it is, and where its parts lie.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "display/dib_header.h"
+#include "geometry/transform/perspective.h"
 #include "kernel/bitmap/descriptor.h"
 
 namespace vexo::interchange {
 
 inline constexpr uint32_t kV4HeaderSize = 108;
 inline constexpr uint32_t kV5HeaderSize = 124;
-
-// Red, green and blue.
-using ColorMasks = std::array<uint32_t, 3>;
 
 struct Dib {
   int32_t width = 0;   // above 0
@@ -51,9 +49,7 @@ constexpr bool isPlainDibDepth(int32_t bits) {
 }
 
 // A DIB's rows run from the left, and are stacked downward or upward.
-inline bool hasDibPerspective(const BitmapDesc& bitmap) {
-  return bitmap.viewPerspective == PERSP_TOP_LEFT || bitmap.viewPerspective == PERSP_BOTTOM_LEFT;
-}
+inline bool hasDibPerspective(const BitmapDesc& bitmap) { return runsFromLeft(bitmap.viewPerspective); }
 
 // Rounded to the nearest.
 int32_t toDotsPerInch(int32_t pixelsPerMeter);

@@ -30,7 +30,7 @@ bool isBlackAndWhite(const BitmapDesc& bitmap) {
 }
 
 HBITMAP paintNewDdb(HDC device, const BitmapDesc& bitmap) {
-  const RECT whole{0, 0, shownWidth(bitmap), shownHeight(bitmap)};
+  const RECT whole = shownBoundsOf(bitmap);
   GdiObject<HBITMAP> ddb(isBlackAndWhite(bitmap) ? CreateBitmap(whole.right, whole.bottom, 1, 1, nullptr)
                                                  : CreateCompatibleBitmap(device, whole.right, whole.bottom));
   const MemoryDc canvas(CreateCompatibleDC(device));
