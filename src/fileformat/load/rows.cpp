@@ -243,8 +243,7 @@ int32_t replay(LoadState& state) {
   std::vector<uint8_t> plain(work.bytesPerLine);
   uint8_t* row = asRuns ? reinterpret_cast<uint8_t*>(runs.get()) : plain.data();
   for (int32_t y = 0; y < work.height; ++y) {
-    int32_t code = asRuns ? imgGetRowsAsRuns(&work, nullptr, runs.get(), y, 1)
-                          : transferCode(imgGetBitmapRow(&work, row, y, work.bytesPerLine), work.bytesPerLine);
+    int32_t code = asRuns ? imgGetRowsAsRuns(&work, nullptr, runs.get(), y, 1) : getWholeRow(work, row, y);
     const uint32_t ends = (y == 0 ? ROWS_FIRST : 0) | (y == work.height - 1 ? ROWS_LAST : 0);
     const uint32_t flags = state.replayFlags | ends | (asRuns ? ROWS_AS_RUNS : 0);
     if (code == SUCCESS) code = store(state, state.info, work, {row, flags, y, 1});
