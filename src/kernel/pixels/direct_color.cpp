@@ -15,7 +15,7 @@ template <class Channel>
 using Triple = std::array<Channel, 3>;
 
 bool isWide(int32_t bits, uint32_t order) {
-  return (bits == 24 || bits == 48) && order != PIXORDER_RGB && order != PIXORDER_BGR;
+  return isWideRgbDepth(bits) && order != PIXORDER_RGB && order != PIXORDER_BGR;
 }
 
 bool isBlueFirst(int32_t bits, uint32_t order) { return order == PIXORDER_BGR || isWide(bits, order); }
