@@ -1,6 +1,7 @@
 #include "fileformat/row_recoder.h"
 
 #include "kernel/palette/dither.h"
+#include "kernel/pixels/wide_rgb.h"
 #include "platform/row_layout.h"
 
 namespace vexo::fileformat {
@@ -22,7 +23,7 @@ RowRecoder::RowRecoder(const BitmapDesc& source, const BitmapDesc& target, Metho
   RowFormat format{targetBits_, target.colorOrder, isPaletted(target) ? target.palette : nullptr};
   if (method == Method::toGrayBytes) format = {kGrayBytes, PIXORDER_GRAY};
   // Wide RGB can be reached only from colours of 24 and 48 bits, so everything goes by way of those.
-  if (format.order == PIXORDER_WIDE_RGB && view.bitsPerPixel != 24 && view.bitsPerPixel != 48) {
+  if (format.order == PIXORDER_WIDE_RGB && !isWideRgbDepth(view.bitsPerPixel)) {
     status_ = widener_.emplace(RowConversion{{targetBits_, PIXORDER_BGR}, format}).status();
     format.order = PIXORDER_BGR;
   }

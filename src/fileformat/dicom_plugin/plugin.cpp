@@ -131,7 +131,7 @@ int32_t deliver(const BitmapDesc& frame, const PluginLoadRequest& request) {
   std::vector<uint8_t> row(frame.bytesPerLine);
   for (int32_t y = 0; y < frame.height && code == SUCCESS; ++y) {
     const uint32_t ends = (y == 0 ? ROWS_FIRST : 0) | (y == frame.height - 1 ? ROWS_LAST : 0);
-    code = transferCode(imgGetBitmapRow(&frame, row.data(), y, frame.bytesPerLine), frame.bytesPerLine);
+    code = getWholeRow(frame, row.data(), y);
     if (code != SUCCESS) break;
     code = request.callback(request.info, &description, row.data(), ROWS_FIRST_PASS | ROWS_LAST_PASS | ends, y, 1,
                             request.userData);

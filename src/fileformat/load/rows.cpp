@@ -23,6 +23,11 @@ using Method = RowRecoder::Method;
 
 constexpr uint32_t kEndFlags = ROWS_FIRST | ROWS_LAST;
 
+// Those of them that the row at `index` of `count` has.
+uint32_t endFlagsOf(int32_t index, int32_t count) {
+  return (index == 0 ? ROWS_FIRST : 0) | (index == count - 1 ? ROWS_LAST : 0);
+}
+
 // A flag of a bitmap that only filters and their callers give a meaning.
 constexpr uint32_t kFilterBitmapFlag = 0x20;
 
@@ -188,7 +193,7 @@ int32_t storeWholeRows(LoadState& state, FileInfo* info, const Delivery& deliver
   }
   uint8_t* row = delivery.rows;
   for (int32_t i = 0; i < delivery.rowCount; ++i, row = delivery.rowAfter(row)) {
-    const uint32_t ends = (i == 0 ? ROWS_FIRST : 0) | (i == delivery.rowCount - 1 ? ROWS_LAST : 0);
+    const uint32_t ends = endFlagsOf(i, delivery.rowCount);
     const int32_t code = emitRow(state, info, delivery, row, delivery.flags & ends, delivery.firstRow + i);
     if (code != SUCCESS) return code;
   }
@@ -202,7 +207,7 @@ int32_t fmtStoreRegionRows(LoadState& state, FileInfo* info, const Delivery& del
   for (int32_t i = 0; i < delivery.rowCount && state.rowsLeft > 0; ++i, row = delivery.rowAfter(row)) {
     const int32_t targetRow = delivery.firstRow + i - delivery.origin.y;
     if (targetRow < 0 || targetRow >= height) continue;
-    const uint32_t ends = (state.rowsLeft == height ? ROWS_FIRST : 0) | (state.rowsLeft == 1 ? ROWS_LAST : 0);
+    const uint32_t ends = endFlagsOf(height - state.rowsLeft, height);
     const int32_t code = keepsRuns ? emit(state, info, row, (delivery.flags & ~kEndFlags) | ends, targetRow, 1)
                                    : emitRow(state, info, delivery, row, ends, targetRow);
     if (code != SUCCESS) return code;
@@ -243,9 +248,8 @@ int32_t replay(LoadState& state) {
   std::vector<uint8_t> plain(work.bytesPerLine);
   uint8_t* row = asRuns ? reinterpret_cast<uint8_t*>(runs.get()) : plain.data();
   for (int32_t y = 0; y < work.height; ++y) {
-    int32_t code = asRuns ? imgGetRowsAsRuns(&work, nullptr, runs.get(), y, 1)
-                          : transferCode(imgGetBitmapRow(&work, row, y, work.bytesPerLine), work.bytesPerLine);
-    const uint32_t ends = (y == 0 ? ROWS_FIRST : 0) | (y == work.height - 1 ? ROWS_LAST : 0);
+    int32_t code = asRuns ? imgGetRowsAsRuns(&work, nullptr, runs.get(), y, 1) : getWholeRow(work, row, y);
+    const uint32_t ends = endFlagsOf(y, work.height);
     const uint32_t flags = state.replayFlags | ends | (asRuns ? ROWS_AS_RUNS : 0);
     if (code == SUCCESS) code = store(state, state.info, work, {row, flags, y, 1});
     if (code != SUCCESS) return code == ROWS_COMPLETE ? SUCCESS : code;

@@ -61,9 +61,8 @@ constexpr int32_t kFaxYResolution = 196;
 constexpr int32_t kFaxRowMultiple = 128;
 
 int32_t resizeForFax(BitmapDesc& picture) {
-  const auto orUsual = [](int32_t resolution) { return resolution > 0 ? resolution : DEFAULT_RESOLUTION; };
-  const int64_t width = int64_t{picture.width} * kFaxXResolution / orUsual(picture.xResolution);
-  int64_t height = int64_t{picture.height} * kFaxYResolution / orUsual(picture.yResolution);
+  const int64_t width = int64_t{picture.width} * kFaxXResolution / resolutionOrDefault(picture.xResolution);
+  int64_t height = int64_t{picture.height} * kFaxYResolution / resolutionOrDefault(picture.yResolution);
   if (width > kFaxWidth) height = height * kFaxWidth / width;
   if (height > INT32_MAX - kFaxRowMultiple) return ERR_NO_MEMORY;
   return geoResizeBitmap(&picture, static_cast<int32_t>(std::clamp<int64_t>(width, 1, kFaxWidth)),

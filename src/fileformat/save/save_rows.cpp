@@ -81,8 +81,7 @@ std::optional<RowRecoder::Method> methodFor(const BitmapDesc& source, const Bitm
 
 int32_t readRow(BitmapDesc& source, uint8_t* row, int32_t y, SaveRowCallback callback, UserData userData) {
   if (callback) return callback(&source, row, y, 1, userData);
-  const int32_t read = imgGetBitmapRow(&source, row, y, source.bytesPerLine);
-  return transferCode(read, source.bytesPerLine) == SUCCESS ? SUCCESS : kShortRow;
+  return getWholeRow(source, row, y) == SUCCESS ? SUCCESS : kShortRow;
 }
 
 }  // namespace

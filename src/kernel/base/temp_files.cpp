@@ -9,11 +9,11 @@ namespace {
 
 constexpr char kTempPrefix[] = "ZV";
 
-bool seekTo(FileHandle file, int64_t position) {
+}  // namespace
+
+bool seekFileTo(FileHandle file, int64_t position) {
   return position >= 0 && platform::seekFile(file, position, platform::Origin::begin) == position;
 }
-
-}  // namespace
 
 int32_t WINAPI imgSetTempDirectory(const char* path) {
   Path directory;
@@ -57,14 +57,14 @@ FileHandle WINAPI imgCreateTempFile(uint32_t size) {
   }
   // Writing the last byte finds out now whether the disk has the room.
   constexpr uint8_t kZero = 0;
-  const bool sized = size == 0 || (seekTo(file.get(), size - 1) && platform::writeFile(file.get(), &kZero, 1) == 1);
+  const bool sized = size == 0 || (seekFileTo(file.get(), size - 1) && platform::writeFile(file.get(), &kZero, 1) == 1);
   return sized ? file.release() : INVALID_FILE;
 }
 
 int32_t WINAPI imgDeleteFile(const char* name) { return name && platform::deleteFile(name) ? 0 : -1; }
 
 int32_t WINAPI imgSetFileSize(FileHandle file, int64_t size) {
-  return seekTo(file, size) && platform::setEndOfFile(file) ? 0 : -1;
+  return seekFileTo(file, size) && platform::setEndOfFile(file) ? 0 : -1;
 }
 
 }  // namespace vexo

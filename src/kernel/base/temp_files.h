@@ -30,4 +30,7 @@ FileHandle WINAPI imgCreateTempFile(uint32_t size);
 int32_t WINAPI imgDeleteFile(const char* name);
 int32_t WINAPI imgSetFileSize(FileHandle file, int64_t size);
 
+// Whether the file is now at that distance from its start. A negative one is refused.
+bool seekFileTo(FileHandle file, int64_t position);
+
 }  // namespace vexo

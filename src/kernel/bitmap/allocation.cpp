@@ -8,6 +8,7 @@
 #include "kernel/bitmap/overlay_block.h"
 #include "kernel/bitmap/region.h"
 #include "kernel/palette/palette.h"
+#include "kernel/pixels/wide_rgb.h"
 #include "kernel/storage/storage.h"
 
 namespace vexo {
@@ -37,7 +38,7 @@ int32_t WINAPI imgCreateBitmap(BitmapDesc* bitmap, uint32_t structSize, uint32_t
                                uint32_t viewPerspective, void* userData, uint32_t userDataSize) {
   const int32_t bits = bitsPerPixel == kGrayPaletteDepth ? 8 : bitsPerPixel;
   if (const int32_t code = imgInitBitmapDesc(bitmap, structSize, width, height, bits); code != SUCCESS) return code;
-  if (colorOrder == PIXORDER_WIDE_RGB && bits != 24 && bits != 48) return ERR_INVALID_BITS;
+  if (colorOrder == PIXORDER_WIDE_RGB && !isWideRgbDepth(bits)) return ERR_INVALID_BITS;
   if (const int32_t code = imgAllocateBitmap(bitmap, memoryKind); code != SUCCESS) return code;
   if (!isPaletted(*bitmap)) {
     bitmap->colorOrder = colorOrder;

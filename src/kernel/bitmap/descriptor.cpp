@@ -6,14 +6,14 @@
 namespace vexo {
 namespace {
 
-int32_t resolutionOrDefault(int32_t resolution) { return resolution > 0 ? resolution : DEFAULT_RESOLUTION; }
-
 uint32_t usualOrder(int32_t bits) {
   if (bits <= 8) return PIXORDER_RGB;
   return bits == 12 ? PIXORDER_GRAY : PIXORDER_BGR;
 }
 
 }  // namespace
+
+int32_t resolutionOrDefault(int32_t resolution) { return resolution > 0 ? resolution : DEFAULT_RESOLUTION; }
 
 int32_t WINAPI imgInitBitmapDesc(BitmapDesc* bitmap, uint32_t structSize, int32_t width, int32_t height,
                                  int32_t bitsPerPixel) {

@@ -122,6 +122,9 @@ inline int32_t checkAllocated(const BitmapDesc* bitmap, int32_t ifMissing = ERR_
   return isAllocated(bitmap) ? checkDescriptor(bitmap) : ifMissing;
 }
 
+// A resolution that is not positive counts as DEFAULT_RESOLUTION.
+int32_t resolutionOrDefault(int32_t resolution);
+
 // Describes a bitmap without storage, with the thread's defaults. Three zeros give an empty descriptor.
 int32_t WINAPI imgInitBitmapDesc(BitmapDesc* bitmap, uint32_t structSize, int32_t width, int32_t height,
                                  int32_t bitsPerPixel);

@@ -5,6 +5,7 @@
 
 #include "kernel/base/thread_settings.h"
 #include "kernel/bitmap/descriptor.h"
+#include "kernel/pixels/direct_color.h"
 
 namespace vexo {
 
@@ -13,9 +14,7 @@ namespace vexo {
 struct InverseColorTable {
   static constexpr uint32_t kCells = 1 << 15;
 
-  static constexpr uint32_t keyOf(RGBQUAD color) {
-    return (color.rgbRed >> 3) << 10 | (color.rgbGreen >> 3) << 5 | color.rgbBlue >> 3;
-  }
+  static constexpr uint32_t keyOf(RGBQUAD color) { return packFiveBits(color.rgbRed, color.rgbGreen, color.rgbBlue); }
 
   uint32_t cells[kCells];
 };

@@ -41,12 +41,15 @@ constexpr Table colorBox(uint32_t redBits, uint32_t greenBits, uint32_t blueBits
 
 // Eight dark colours and eight bright ones, red lowest, with light gray in the place of a second black.
 constexpr Table vgaColors() {
+  constexpr uint32_t kDarkColors = 8;
+  constexpr uint32_t kDark = 128;
+  constexpr uint32_t kLightGray = 192;
   Table table{};
-  for (uint32_t i = 0; i < 16; ++i) {
-    const uint32_t level = i < 8 ? 128 : kWhite;
+  for (uint32_t i = 0; i < 2 * kDarkColors; ++i) {
+    const uint32_t level = i < kDarkColors ? kDark : kWhite;
     table[i] = rgbQuad(level * (i & 1), level * (i >> 1 & 1), level * (i >> 2 & 1));
   }
-  table[8] = grayQuad(192);
+  table[kDarkColors] = grayQuad(kLightGray);
   return table;
 }
 

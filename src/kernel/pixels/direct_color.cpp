@@ -15,7 +15,7 @@ template <class Channel>
 using Triple = std::array<Channel, 3>;
 
 bool isWide(int32_t bits, uint32_t order) {
-  return (bits == 24 || bits == 48) && order != PIXORDER_RGB && order != PIXORDER_BGR;
+  return isWideRgbDepth(bits) && order != PIXORDER_RGB && order != PIXORDER_BGR;
 }
 
 bool isBlueFirst(int32_t bits, uint32_t order) { return order == PIXORDER_BGR || isWide(bits, order); }
@@ -69,7 +69,7 @@ void writeDirectColor(uint8_t* pixel, int32_t bits, uint32_t order, RGBQUAD colo
   Triple<uint8_t> channels{color.rgbBlue, color.rgbGreen, color.rgbRed};
   if (!isBlueFirst(bits, order)) std::swap(channels[0], channels[2]);
   if (bits == 16) {
-    storeLittle<uint16_t>(pixel, (channels[2] >> 3) << 10 | (channels[1] >> 3) << 5 | channels[0] >> 3);
+    storeLittle<uint16_t>(pixel, packFiveBits(channels[2], channels[1], channels[0]));
   } else if (bits <= 32) {
     writeChannels(pixel, isWide(bits, order), channels);
   } else {

@@ -25,14 +25,6 @@ uint32_t address(const BitmapDesc& bitmap, uint32_t row, uint32_t column) {
   return bitmap.rowCacheOffset + imgBytesForPixels(bitmap.bitsPerPixel, column);
 }
 
-int32_t getWholeRow(const BitmapDesc& bitmap, uint8_t* buffer, uint32_t row) {
-  return transferCode(imgGetBitmapRow(&bitmap, buffer, row, bitmap.bytesPerLine), bitmap.bytesPerLine);
-}
-
-int32_t putWholeRow(BitmapDesc& bitmap, const uint8_t* buffer, uint32_t row) {
-  return transferCode(imgPutBitmapRow(&bitmap, buffer, row, bitmap.bytesPerLine), bitmap.bytesPerLine);
-}
-
 // Null unless the row can be reached in place.
 uint8_t* flatRow(const BitmapDesc& bitmap, uint32_t row) {
   uint8_t* pixels = flatPixels(bitmap);
@@ -65,6 +57,14 @@ int32_t putOnePixel(BitmapDesc& bitmap, uint32_t row, uint32_t column, const uin
 }
 
 }  // namespace
+
+int32_t getWholeRow(const BitmapDesc& bitmap, uint8_t* buffer, uint32_t row) {
+  return transferCode(imgGetBitmapRow(&bitmap, buffer, row, bitmap.bytesPerLine), bitmap.bytesPerLine);
+}
+
+int32_t putWholeRow(BitmapDesc& bitmap, const uint8_t* buffer, uint32_t row) {
+  return transferCode(imgPutBitmapRow(&bitmap, buffer, row, bitmap.bytesPerLine), bitmap.bytesPerLine);
+}
 
 void copyPixels(uint8_t* target, uint32_t targetColumn, const uint8_t* source, uint32_t sourceColumn, uint32_t count,
                 uint32_t bitsPerPixel) {

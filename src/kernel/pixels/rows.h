@@ -23,6 +23,10 @@ inline int32_t transferCode(int32_t result, uint32_t bytes) {
   return static_cast<uint32_t>(result) == bytes ? SUCCESS : ERR_NO_MEMORY;
 }
 
+// One whole row, `bytesPerLine` bytes, as a result code.
+int32_t getWholeRow(const BitmapDesc& bitmap, uint8_t* buffer, uint32_t row);
+int32_t putWholeRow(BitmapDesc& bitmap, const uint8_t* buffer, uint32_t row);
+
 // Copies the bytes, eight at most, that one pixel has bits in.
 int32_t WINAPI imgGetPixelBytes(const BitmapDesc* bitmap, uint8_t* out, uint32_t row, uint32_t column);
 

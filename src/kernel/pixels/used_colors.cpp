@@ -13,6 +13,7 @@
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/direct_color.h"
 #include "kernel/pixels/rows.h"
+#include "kernel/pixels/wide_rgb.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 
@@ -117,7 +118,7 @@ int32_t countGray(const BitmapDesc& bitmap, uint32_t& count, RGBQUAD* colors, ui
 // Wide pixels are delivered in their own primaries.
 int32_t countDirect(const BitmapDesc& bitmap, uint32_t& count, RGBQUAD* colors, uint32_t room) {
   const int32_t bits = bitmap.bitsPerPixel;
-  const bool wide = bitmap.colorOrder == PIXORDER_WIDE_RGB && (bits == 24 || bits == 48);
+  const bool wide = bitmap.colorOrder == PIXORDER_WIDE_RGB && isWideRgbDepth(bits);
   const uint32_t order = wide || bitmap.colorOrder == PIXORDER_BGR ? PIXORDER_BGR : PIXORDER_RGB;
   const uint32_t keys = bits == 16 ? InverseColorTable::kCells : kRgbKeys;
   Census census(keys, keys, colors, room);

@@ -7,6 +7,9 @@
 
 namespace vexo {
 
+// Wide RGB exists at these two depths only.
+constexpr bool isWideRgbDepth(int32_t bits) { return bits == 24 || bits == 48; }
+
 void WINAPI clrBgrToWideRgb8(uint8_t* pixels, uint32_t count);
 void WINAPI clrBgrToWideRgb16(uint16_t* pixels, uint32_t count);
 void WINAPI clrWideRgbToBgr8(uint8_t* pixels, uint32_t count);

@@ -7,10 +7,6 @@ namespace {
 
 FileHandle fileOf(const BitmapDesc& bitmap) { return reinterpret_cast<FileHandle>(bitmap.storageHandle); }
 
-bool seekTo(FileHandle file, uint32_t offset) {
-  return platform::seekFile(file, offset, platform::Origin::begin) == offset;
-}
-
 int32_t counted(int32_t code, size_t bytes) { return code == SUCCESS ? static_cast<int32_t>(bytes) : code; }
 
 int32_t readDisk(const BitmapDesc& bitmap, uint32_t offset, std::span<uint8_t> bytes) {
@@ -34,13 +30,13 @@ void releaseDisk(BitmapDesc& bitmap) { platform::closeFile(fileOf(bitmap)); }
 const Kind kDiskFile{readDisk, writeDisk, setDiskHeight, releaseDisk};
 
 int32_t readFileAt(FileHandle file, uint32_t offset, std::span<uint8_t> bytes) {
-  if (!seekTo(file, offset)) return ERR_FILE_SEEK;
+  if (!seekFileTo(file, offset)) return ERR_FILE_SEEK;
   const auto count = static_cast<uint32_t>(bytes.size());
   return platform::readFile(file, bytes.data(), count) == count ? SUCCESS : ERR_FILE_READ;
 }
 
 int32_t writeFileAt(FileHandle file, uint32_t offset, std::span<const uint8_t> bytes) {
-  if (!seekTo(file, offset)) return ERR_FILE_SEEK;
+  if (!seekFileTo(file, offset)) return ERR_FILE_SEEK;
   const auto count = static_cast<uint32_t>(bytes.size());
   return platform::writeFile(file, bytes.data(), count) == count ? SUCCESS : ERR_FILE_WRITE;
 }
