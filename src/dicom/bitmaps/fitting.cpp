@@ -5,6 +5,7 @@
 
 #include "color/bitmaps/bit_depth.h"
 #include "color/bitmaps/gray.h"
+#include "color/rows/direct_paths.h"
 #include "dicom/bitmaps/ybr.h"
 #include "dicom/io/transfer_syntax.h"
 #include "dicom/lut/to_bitmap.h"
@@ -54,14 +55,12 @@ void moveBits(uint8_t* row, const BitmapDesc& bitmap, BitMove move) {
 
 // Without a change of model, the two orders differ and only red and blue change places.
 void arrangeChannels(uint8_t* row, const BitmapDesc& bitmap, bool asYbr, uint32_t order) {
-  if (!asYbr) {
-    for (int32_t x = 0; x < bitmap.width; ++x, row += 3) std::swap(row[0], row[2]);
-    return;
-  }
-  for (int32_t x = 0; x < bitmap.width; ++x, row += 3) {
+  const auto width = static_cast<uint32_t>(bitmap.width);
+  if (!asYbr) return color::reorderBytes({row, width, platform::bestSimdLevel()}, 24, 24, /*swapRedAndBlue=*/true);
+  for (uint32_t x = 0; x < width; ++x, row += 3) {
     SampleTriple pixel{row[0], row[1], row[2]};
     if (bitmap.colorOrder == PIXORDER_BGR) std::swap(pixel[0], pixel[2]);
-    if (asYbr) pixel = rgbToYbr(pixel);
+    pixel = rgbToYbr(pixel);
     if (order == PIXORDER_BGR) std::swap(pixel[0], pixel[2]);
     std::copy(pixel.begin(), pixel.end(), row);
   }

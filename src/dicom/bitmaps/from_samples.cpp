@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "color/rows/direct_paths.h"
 #include "dicom/base/codes.h"
 #include "dicom/bitmaps/ybr.h"
 #include "dicom/lut/to_bitmap.h"
@@ -75,16 +76,10 @@ bool holdsPlainBytes(const DicomFrameSamples& samples, const BitRange& bits) {
 uint16_t copyBgr(const DicomImageInfo& info, const DicomFrameSamples& samples, BitmapDesc& bitmap) {
   if (const uint16_t code = create(bitmap, info, 24)) return code;
   const size_t rowBytes = size_t{3} * info.columns;
+  const platform::SimdLevel simd = platform::bestSimdLevel();
   return fillRows(bitmap, samples, [&](const uint8_t* pixel, uint8_t* out) {
-    if (samples.blueFirst) {
-      std::copy_n(pixel, rowBytes, out);
-      return;
-    }
-    for (const uint8_t* end = pixel + rowBytes; pixel != end; pixel += 3, out += 3) {
-      out[0] = pixel[2];
-      out[1] = pixel[1];
-      out[2] = pixel[0];
-    }
+    std::copy_n(pixel, rowBytes, out);
+    if (!samples.blueFirst) color::reorderBytes({out, info.columns, simd}, 24, 24, /*swapRedAndBlue=*/true);
   });
 }
 

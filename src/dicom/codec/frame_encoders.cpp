@@ -4,6 +4,7 @@
 
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
+#include "interchange/dib/layout.h"
 #include "kernel/pixels/rows.h"
 #include "platform/global_memory.h"
 #include "platform/row_layout.h"
@@ -49,10 +50,6 @@ uint16_t makeBlock(HGLOBAL* block, uint64_t capacity, uint32_t* size, Fill fill)
   return code;
 }
 
-int32_t pixelsPerMetre(int32_t perInch) {
-  return static_cast<int32_t>(std::clamp<int64_t>((int64_t{perInch} * 10000 + 127) / 254, 0, INT32_MAX));
-}
-
 BITMAPINFOHEADER topDownHeader(const BitmapDesc& bitmap) {
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
@@ -61,8 +58,8 @@ BITMAPINFOHEADER topDownHeader(const BitmapDesc& bitmap) {
   header.biPlanes = 1;
   header.biBitCount = static_cast<WORD>(bitmap.bitsPerPixel);
   header.biSizeImage = bitmap.bytesPerLine * bitmap.height;
-  header.biXPelsPerMeter = pixelsPerMetre(bitmap.xResolution);
-  header.biYPelsPerMeter = pixelsPerMetre(bitmap.yResolution);
+  header.biXPelsPerMeter = std::max(interchange::toPixelsPerMeter(bitmap.xResolution), 0);
+  header.biYPelsPerMeter = std::max(interchange::toPixelsPerMeter(bitmap.yResolution), 0);
   return header;
 }
 

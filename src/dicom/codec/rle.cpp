@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
 constexpr uint32_t kLongestRun = 128;
 constexpr uint8_t kNoOperation = 128;
+// A control byte above kNoOperation repeats the next byte this many times less its own value.
+constexpr uint32_t kRepeatBase = 257;
 
 // The bytes of one segment, which lie a pixel apart.
 template <class Byte>
@@ -36,7 +38,7 @@ uint8_t* packRow(Line line, size_t length, uint8_t* out) {
     size_t next = at + 1;
     while (next < limit && line[next] == line[at]) ++next;
     if (next - at > 1) {
-      *out++ = static_cast<uint8_t>(257 - (next - at));
+      *out++ = static_cast<uint8_t>(kRepeatBase - (next - at));
       *out++ = line[at];
       at = next;
       continue;
@@ -74,7 +76,7 @@ bool unpackSegment(ByteReader reader, Line line, size_t count) {
       }
     } else if (control > kNoOperation) {
       const uint8_t byte = reader.byte();
-      const size_t end = std::min<size_t>(count, at + 257 - control);
+      const size_t end = std::min<size_t>(count, at + kRepeatBase - control);
       if constexpr (std::is_pointer_v<Line>) {
         std::fill(line + at, line + end, byte);
         at = end;

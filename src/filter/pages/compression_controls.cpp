@@ -38,13 +38,13 @@ int32_t allowedFormat(int32_t format, uint32_t capabilities) {
 void fitToCapabilities(CompressionSettings& settings, uint32_t capabilities) {
   // Shown as plain JPEG, a lossless choice would turn lossy when the page is left.
   const bool isLosslessJpeg =
-      (settings.Format == FMT_JPEG_444 || settings.Format == FMT_JPEG_422) && settings.QFactor == 0;
+      (settings.Format == FMT_JPEG_444 || settings.Format == FMT_JPEG_422) && settings.QFactor == FLT_QUALITY_LOSSLESS;
   if (isLosslessJpeg && (capabilities & CAN_LOSSLESS_JPEG)) settings.Format = FORMAT_LOSSLESS_JPEG;
 
   if (capabilities & kLossyCapabilities) {
     settings.Format = allowedFormat(settings.Format, capabilities);
   } else {
-    settings.QFactor = 0;
+    settings.QFactor = FLT_QUALITY_LOSSLESS;
     const bool staysUncompressed = settings.Format == FORMAT_UNCOMPRESSED && (capabilities & CAN_UNCOMPRESSED);
     if (!staysUncompressed) settings.Format = FORMAT_LOSSLESS_JPEG;
   }
@@ -154,7 +154,7 @@ CompressionSettings asFilterSettings(CompressionSettings settings) {
 bool ReadCompressionControls(HWND dialog, CompressionSettings& settings, uint32_t options) {
   settings.Format = selectedFormat(dialog);
   if (settings.Format == FORMAT_LOSSLESS_JPEG) {
-    settings.QFactor = 0;
+    settings.QFactor = FLT_QUALITY_LOSSLESS;
   } else if (const int32_t quality = typedQuality(dialog).value_or(0); isLossyQuality(quality)) {
     settings.QFactor = quality;
   } else {
