@@ -75,10 +75,11 @@ int32_t writeThumbnail(JpegCodecState& state) {
   constexpr uint8_t kPaletteThumbnail = 0x11, kRgbThumbnail = 0x13;
   std::span<const uint8_t> block;
   if (const int32_t code = state.userCallback ? state.userCallback(kThumbnailCode, block) : 0) return code;
-  if (block.size() < 3) return 0;
+  if (block.size() < ThumbnailHead::size) return 0;
   Segment segment(kApp0);
-  segment.bytes("JFXX\0"sv).byte(block[2] == 24 ? kRgbThumbnail : kPaletteThumbnail);
-  return segment.bytes(block.first(2)).bytes(block.subspan(3)).write(state);
+  segment.bytes("JFXX\0"sv).byte(block[ThumbnailHead::depth] == 24 ? kRgbThumbnail : kPaletteThumbnail);
+  segment.byte(block[ThumbnailHead::width]).byte(block[ThumbnailHead::height]);
+  return segment.bytes(block.subspan(ThumbnailHead::size)).write(state);
 }
 
 int32_t writeExif(JpegCodecState& state) {
