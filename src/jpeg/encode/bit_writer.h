@@ -44,6 +44,13 @@ struct BitCursor {
   }
 };
 
+// Bits in one word, for the tables that a hot loop reads with a single look-up.
+inline constexpr uint32_t kPackedCountBits = 8;
+inline constexpr uint32_t kPackedCountMask = (1u << kPackedCountBits) - 1;
+
+VEXO_CODER_BODY uint32_t packBits(Bits bits) { return bits.value << kPackedCountBits | bits.count; }
+VEXO_CODER_BODY Bits unpackBits(uint32_t packed) { return {packed >> kPackedCountBits, packed & kPackedCountMask}; }
+
 class BitWriter {
  public:
   static constexpr uint32_t kCapacity = 16384;

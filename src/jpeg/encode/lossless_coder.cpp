@@ -94,7 +94,8 @@ VEXO_AVX2 inline void encodeEight(__m128i differences, const CategoryCodes& code
 
   const auto size = Uint32x8(category & 15);
   const Uint32x8 extra = Uint32x8(value + (value >> 31)) & ~(~Uint32x8{} << size);
-  const auto bits = Uint64x4((entry >> 8) << size | extra), lengths = Uint64x4((entry & 0xFF) + size);
+  const auto bits = Uint64x4((entry >> kPackedCountBits) << size | extra);
+  const auto lengths = Uint64x4((entry & kPackedCountMask) + size);
   const Uint64x4 joined = (bits & UINT32_MAX) << (lengths >> 32) | bits >> 32;
   const Uint64x4 total = (lengths & UINT32_MAX) + (lengths >> 32);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), __m256i(joined));
@@ -149,7 +150,7 @@ LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<Huf
   const uint32_t groupSize = state.precision == 8 ? 4 : 2;
   for (uint32_t category = 0; category <= state.precision; ++category) {
     const Bits code = codes_[0].codes[category];
-    shared_.categories[category] = static_cast<int32_t>(code.value << 8 | code.count);
+    shared_.categories[category] = static_cast<int32_t>(packBits(code));
     groupable_ = groupable_ && groupSize * (code.count + category % kMaxCategory) <= BitCursor::kLongestAppend;
   }
   for (int32_t difference = -UINT8_MAX; difference <= UINT8_MAX; ++difference) {

@@ -9,7 +9,7 @@
 namespace vexo::jpeg {
 
 struct BlockCodes {
-  // Nearly every coefficient is small, and then one look-up gives its code and its bits, as bits << 8 | count.
+  // Nearly every coefficient is small, and then one look-up gives its code and its bits by packBits.
   static constexpr int32_t kSmall = 64;
 
   SymbolCodes dc, ac;
