@@ -13,7 +13,11 @@ inline constexpr uint32_t kMaxComponents = 4;
 inline constexpr uint32_t kMaxCodeLength = 16;
 inline constexpr uint32_t kMaxCategory = 16;
 inline constexpr uint8_t kEndOfBlock = 0x00;
-inline constexpr uint8_t kZeroRun = 0xF0;  // sixteen zeros
+inline constexpr uint8_t kZeroRun = 0xF0;
+inline constexpr uint32_t kZeroRunLength = 16;  // the zeros that kZeroRun stands for
+
+// An AC symbol: the zeros before a value in the high four bits, the value's category in the low four (T.81 F.1.2.2).
+constexpr uint32_t runSizeSymbol(uint32_t run, uint32_t category) { return 16 * run + category; }
 
 template <class Value>
 using PerComponent = std::array<Value, kMaxComponents>;

@@ -102,7 +102,7 @@ struct SymbolCodes {
   // The code for a run of zeros and the value's category, then the value's bits.
   VEXO_CODER_BODY Bits encode(uint32_t run, int32_t value) const {
     const Bits extra = categorise(value);
-    const Bits code = codes[16 * run + extra.count];
+    const Bits code = codes[runSizeSymbol(run, extra.count)];
     if (extra.count == kMaxCategory) return code;
     return {code.value << extra.count | extra.value, code.count + extra.count};
   }

@@ -13,7 +13,7 @@ struct BlockCodes {
   static constexpr int32_t kSmall = 64;
 
   SymbolCodes dc, ac;
-  uint32_t small[16][2 * kSmall];
+  uint32_t small[kZeroRunLength][2 * kSmall];
 
   BlockCodes(const HuffmanTable& dcTable, const HuffmanTable& acTable);
 };
