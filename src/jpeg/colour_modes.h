@@ -82,6 +82,9 @@ void loadColourMode(JpegCodecState& state, uint32_t mode);
 // sizes, the precision and the flags.
 int32_t jpgResolveColourMode(JpegCodecState& state, Direction direction);
 
+// A component's sampling factors lie from 1 to this (T.81 B.2.2).
+inline constexpr uint32_t kLargestSamplingFactor = 4;
+
 // Sets the state's MCU size. A lossless MCU is a row of the image.
 int32_t jpgMcuSize(JpegCodecState& state);
 
