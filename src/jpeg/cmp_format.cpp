@@ -208,6 +208,13 @@ int32_t jpgBuildCmpFrameDescriptor(CmpFrameDescriptor& descriptor, uint32_t widt
   return 0;
 }
 
+bool mayBeginCmpHeader(std::span<const uint8_t> stream) {
+  const auto begins = [&](uint32_t magic) {
+    return stream[0] == static_cast<uint8_t>(magic) && stream[1] == static_cast<uint8_t>(magic >> 8);
+  };
+  return stream.size() >= 2 && (begins(kPlainMagic) || begins(kExtendedMagic));
+}
+
 int32_t jpgReadCmpHeader(JpegCodecState& state, bool& tablesFollow) {
   BytesOf<CmpHeader> header;
   BytesOf<CmpHeaderExtension> extension{};
