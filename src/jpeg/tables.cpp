@@ -48,7 +48,7 @@ constexpr HuffmanTable runSizeTable(const CodeCounts& counts, std::initializer_l
   HuffmanTable table{counts, {}};
   auto next = std::copy(shortCoded.begin(), shortCoded.end(), table.symbols.begin());
   const auto appendSizes = [&](int first, int last) {
-    for (int symbol = 0; symbol < 256; ++symbol) {
+    for (int symbol = 0; symbol < int{kSymbolCount}; ++symbol) {
       const bool listed = std::find(shortCoded.begin(), shortCoded.end(), symbol) != shortCoded.end();
       if (symbol % 16 >= first && symbol % 16 <= last && !listed) *next++ = static_cast<uint8_t>(symbol);
     }
@@ -124,8 +124,8 @@ bool isWellFormed(const HuffmanTable& table, TableClass tableClass) {
   return codeSpace <= 1u << kMaxCodeLength;
 }
 
-std::array<HuffmanCode, 256> jpgBuildHuffmanCodes(const HuffmanTable& table) {
-  std::array<HuffmanCode, 256> codes;
+std::array<HuffmanCode, kSymbolCount> jpgBuildHuffmanCodes(const HuffmanTable& table) {
+  std::array<HuffmanCode, kSymbolCount> codes;
   uint32_t index = 0, code = 0;
   for (uint32_t length = 1; length <= kMaxCodeLength; ++length, code *= 2) {
     for (uint32_t i = 0; i < table.counts[length - 1]; ++i) {

@@ -94,7 +94,7 @@ VEXO_CODER_BODY Bits categorise(int32_t value) {
 
 // The code of each symbol.
 struct SymbolCodes {
-  std::array<Bits, 256> codes{};
+  std::array<Bits, kSymbolCount> codes{};
 
   SymbolCodes() = default;
   explicit SymbolCodes(const HuffmanTable& table);
