@@ -19,6 +19,8 @@ inline constexpr uint32_t kZeroRunLength = 16;  // the zeros that kZeroRun stand
 
 // An AC symbol: the zeros before a value in the high four bits, the value's category in the low four (T.81 F.1.2.2).
 constexpr uint32_t runSizeSymbol(uint32_t run, uint32_t category) { return 16 * run + category; }
+constexpr uint32_t runOf(uint32_t symbol) { return symbol / 16; }
+constexpr uint32_t categoryOf(uint32_t symbol) { return symbol % 16; }
 
 template <class Value>
 using PerComponent = std::array<Value, kMaxComponents>;
