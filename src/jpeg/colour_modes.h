@@ -63,6 +63,9 @@ constexpr uint32_t jpgBitsPerPixel(PixelLayout layout) {
   return layout <= PixelLayout::bgrx ? 8 * static_cast<uint32_t>(layout) : 0;
 }
 
+// The byte of a caller's BGR pixel that holds a component of red, green and blue.
+constexpr uint32_t bgrByteOf(uint32_t component) { return 2 - component; }
+
 enum class Direction { encode, decode };
 
 struct ColourChoice {

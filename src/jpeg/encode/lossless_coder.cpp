@@ -28,7 +28,7 @@ VEXO_CODER_BODY uint32_t encodeBytes(BitCursor& shared, const Codes& codes, cons
     uint32_t count = 0;
 #pragma GCC unroll 4
     for (uint32_t i = 0; i < kSamples; ++i) {
-      const uint8_t* sample = pixel + (kBytes == 1 ? i : 2 - i);
+      const uint8_t* sample = pixel + (kBytes == 1 ? i : bgrByteOf(i));
       const size_t difference = static_cast<size_t>(*sample - *(sample - kBytes)) % codes.byteValues.size();
       group = group << codes.byteCounts[difference] | codes.byteValues[difference];
       count += codes.byteCounts[difference];
@@ -162,7 +162,8 @@ LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<Huf
 }
 
 uint32_t LosslessCoder::sampleAt(const uint8_t* row, uint32_t x, uint32_t component) const {
-  return state_.componentCount == 1 ? getSample(row, x, bitsPerPixel_) : row[x * (bitsPerPixel_ / 8) + 2 - component];
+  return state_.componentCount == 1 ? getSample(row, x, bitsPerPixel_)
+                                    : row[x * (bitsPerPixel_ / 8) + bgrByteOf(component)];
 }
 
 void LosslessCoder::encodeAgainstLeft(BitWriter& writer, const uint8_t* row, uint32_t x, uint32_t end) const {
