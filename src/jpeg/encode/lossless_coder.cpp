@@ -15,13 +15,15 @@ using CategoryCodes = decltype(Codes::categories);
 // How many pixels are staged at once.
 constexpr uint32_t kRunPixels = 512;
 
-// The row coders take whole groups of pixels, each against the one on its left, and give how far they came.
+// The row coders take whole groups of pixels, each against the one on its left, and give how far they came. A group's
+// codes go to the cursor in one append, which LosslessCoder allows only where the longest group fits.
+constexpr uint32_t kGrayBytesPerGroup = 4, kWordsPerGroup = 2;
 
-// Gray bytes go four to a group. A colour pixel is a group, with red first.
+// A colour pixel is a group, with red first.
 template <uint32_t kBytes>
 VEXO_CODER_BODY uint32_t encodeBytes(BitCursor& shared, const Codes& codes, const uint8_t* row, uint32_t x,
                                      uint32_t end) {
-  constexpr uint32_t kPixels = kBytes == 1 ? 4 : 1, kSamples = kBytes == 1 ? 4 : 3;
+  constexpr uint32_t kPixels = kBytes == 1 ? kGrayBytesPerGroup : 1, kSamples = kBytes == 1 ? kGrayBytesPerGroup : 3;
   BitCursor cursor = shared;
   for (const uint8_t* pixel = row + x * kBytes; x + kPixels <= end; x += kPixels, pixel += kPixels * kBytes) {
     uint64_t group = 0;
@@ -44,7 +46,7 @@ template <uint32_t kBits>
 VEXO_CODER_BODY uint32_t encodeWords(BitCursor& shared, const SymbolCodes& codes, const uint8_t* row, uint32_t x,
                                      uint32_t end) {
   BitCursor cursor = shared;
-  for (uint32_t left = getSample(row, x - 1, kBits); x + 2 <= end; x += 2) {
+  for (uint32_t left = getSample(row, x - 1, kBits); x + kWordsPerGroup <= end; x += kWordsPerGroup) {
     const uint32_t first = getSample(row, x, kBits), second = getSample(row, x + 1, kBits);
     const Bits bits = codes.encode(0, static_cast<int16_t>(first - left));
     cursor.add(bits.value, bits.count);
@@ -110,7 +112,7 @@ VEXO_AVX2 uint32_t encodeWordsAvx2(BitCursor& shared, const Codes& codes, const 
     cursor.put(codes.symbols.encode(0, static_cast<int16_t>(getSample(row, x, kBits) - getSample(row, x - 1, kBits))));
     ++x;
   }
-  uint64_t values[kRunPixels / 2], counts[kRunPixels / 2];
+  uint64_t values[kRunPixels / kWordsPerGroup], counts[kRunPixels / kWordsPerGroup];
   size_t pairs = 0;
   __m128i before = _mm_set1_epi16(static_cast<int16_t>(getSample(row, x - 1, kBits)));
   for (; x + 8 <= end; x += 8, pairs += 4) {
@@ -147,7 +149,7 @@ LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<Huf
     groupable_ = groupable_ && tables[c] == tables[0];
   }
   shared_.symbols = codes_[0];
-  const uint32_t groupSize = state.precision == 8 ? 4 : 2;
+  const uint32_t groupSize = state.precision == 8 ? kGrayBytesPerGroup : kWordsPerGroup;
   for (uint32_t category = 0; category <= state.precision; ++category) {
     const Bits code = codes_[0].codes[category];
     shared_.categories[category] = static_cast<int32_t>(packBits(code));
