@@ -9,7 +9,7 @@
 
 namespace vexo {
 
-// The file format numbers that the codec takes. "411" has always meant 4:2:0.
+// The file format numbers that the codec takes. In their names "411" stands for 4:2:0.
 inline constexpr int32_t FMT_CMP = 5;
 inline constexpr int32_t FMT_CMP_20 = 20;
 inline constexpr int32_t FMT_CMP_138 = 138;

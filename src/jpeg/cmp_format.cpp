@@ -90,18 +90,18 @@ int32_t readColourByte(JpegCodecState& state, uint8_t colour) {
 }
 
 int32_t readUserBlock(JpegCodecState& state) {
-  constexpr size_t kDescriptionSize = 3;
-  std::vector<uint8_t> block(kDescriptionSize);
+  std::vector<uint8_t> block(ThumbnailHead::size);
   if (const int32_t code = jpgReadBytes(state.input, block)) return code;
-  const int32_t width = block[0], height = block[1], bits = block[2];
+  const int32_t width = block[ThumbnailHead::width], height = block[ThumbnailHead::height];
+  const int32_t bits = block[ThumbnailHead::depth];
   const int32_t rest = (bits == 8 ? int32_t{kPaletteSize} : 0) + width * height * bits / 8;
   state.flags |= JPGF_USER_BLOCK;
   if (!state.readCallback) {
     jpgSkipInput(state.input, rest);
     return 0;
   }
-  block.resize(kDescriptionSize + rest);
-  if (const int32_t code = jpgReadBytes(state.input, std::span(block).subspan(kDescriptionSize))) return code;
+  block.resize(ThumbnailHead::size + rest);
+  if (const int32_t code = jpgReadBytes(state.input, std::span(block).subspan(ThumbnailHead::size))) return code;
   return state.readCallback(kUserBlockCode, block);
 }
 
@@ -206,6 +206,13 @@ int32_t jpgBuildCmpFrameDescriptor(CmpFrameDescriptor& descriptor, uint32_t widt
                 .format = static_cast<uint8_t>(format),
                 .callerByte = static_cast<uint8_t>(callerByte)};
   return 0;
+}
+
+bool mayBeginCmpHeader(std::span<const uint8_t> stream) {
+  const auto begins = [&](uint32_t magic) {
+    return stream[0] == static_cast<uint8_t>(magic) && stream[1] == static_cast<uint8_t>(magic >> 8);
+  };
+  return stream.size() >= 2 && (begins(kPlainMagic) || begins(kExtendedMagic));
 }
 
 int32_t jpgReadCmpHeader(JpegCodecState& state, bool& tablesFollow) {

@@ -30,6 +30,9 @@ int32_t jpgFinishCmp(JpegCodecState& state);
 int32_t jpgBuildCmpFrameDescriptor(CmpFrameDescriptor& descriptor, uint32_t width, uint32_t height,
                                    uint32_t bitsPerPixel, int32_t quality, int32_t format, uint32_t callerByte);
 
+// Whether a stream may begin with a still image's header. Only its first two bytes are read.
+bool mayBeginCmpHeader(std::span<const uint8_t> stream);
+
 // The readers describe the image in the state and leave the input at the payload, with the mask switched on.
 int32_t jpgReadCmpHeader(JpegCodecState& state, bool& tablesFollow);
 int32_t jpgReadCmpFrameDescriptor(JpegCodecState& state);

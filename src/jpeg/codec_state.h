@@ -59,9 +59,14 @@ inline constexpr Area kNoArea{1, 0, 0, 0};
 enum class ResolutionUnit : uint8_t { none, inch, centimetre, unknown };
 
 // The codes that the user callbacks get beside marker codes.
-inline constexpr uint32_t kThumbnailCode = 224;  // width, height and depth as bytes, any palette, the pixels
+inline constexpr uint32_t kThumbnailCode = 224;  // a ThumbnailHead, any palette, the pixels
 inline constexpr uint32_t kExifCode = 225;
 inline constexpr uint32_t kUserBlockCode = 256;  // a CMP stream's thumbnail
+
+// The offsets of a thumbnail's width, height and depth, a byte each.
+struct ThumbnailHead {
+  enum : uint32_t { width = 0, height = 1, depth = 2, size = 3 };
+};
 
 inline constexpr uint32_t kTopLeftPerspective = 1;
 inline constexpr uint32_t kBottomLeftPerspective = 4;

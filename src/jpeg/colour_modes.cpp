@@ -215,7 +215,6 @@ int32_t jpgResolveColourMode(JpegCodecState& state, Direction direction) {
 }
 
 int32_t jpgMcuSize(JpegCodecState& state) {
-  constexpr uint32_t kLargestFactor = 4;
   if (state.has(JPGF_LOSSLESS)) {
     state.mcuWidth = state.width;
     state.mcuHeight = 1;
@@ -224,7 +223,7 @@ int32_t jpgMcuSize(JpegCodecState& state) {
   uint32_t widest = 0, tallest = 0, mostBlocks = 0;
   for (uint32_t c = 0; c < state.componentCount; ++c) {
     const uint32_t h = state.hSamp[c], v = state.vSamp[c];
-    if (h == 0 || v == 0 || h > kLargestFactor || v > kLargestFactor) return ERR_BAD_SAMPLING;
+    if (h == 0 || v == 0 || h > kLargestSamplingFactor || v > kLargestSamplingFactor) return ERR_BAD_SAMPLING;
     widest = std::max(widest, h);
     tallest = std::max(tallest, v);
     mostBlocks = std::max(mostBlocks, h * v);

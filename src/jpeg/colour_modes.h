@@ -63,6 +63,9 @@ constexpr uint32_t jpgBitsPerPixel(PixelLayout layout) {
   return layout <= PixelLayout::bgrx ? 8 * static_cast<uint32_t>(layout) : 0;
 }
 
+// The byte of a caller's BGR pixel that holds a component of red, green and blue.
+constexpr uint32_t bgrByteOf(uint32_t component) { return 2 - component; }
+
 enum class Direction { encode, decode };
 
 struct ColourChoice {
@@ -81,6 +84,9 @@ void loadColourMode(JpegCodecState& state, uint32_t mode);
 // Settles the colour mode, colour format, pixel layout and component count from the sampling factors, the channel
 // sizes, the precision and the flags.
 int32_t jpgResolveColourMode(JpegCodecState& state, Direction direction);
+
+// A component's sampling factors lie from 1 to this (T.81 B.2.2).
+inline constexpr uint32_t kLargestSamplingFactor = 4;
 
 // Sets the state's MCU size. A lossless MCU is a row of the image.
 int32_t jpgMcuSize(JpegCodecState& state);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "jpeg/buffer_codec.h"
+#include "jpeg/cmp_format.h"
 #include "jpeg/decode/decompress.h"
 #include "jpeg/row_table.h"
 #include "platform/guard.h"
@@ -29,7 +30,7 @@ StreamKind kindOf(int32_t format, std::span<const uint8_t> source) {
   if (format == FMT_CMP || format == FMT_CMP_20 || format == FMT_CMW) return StreamKind::cmp;
   if (format == -FMT_CMP || format == -FMT_CMP_20) return StreamKind::cmpFrame;
   if (format != FLT_FORMAT_DETECT) return StreamKind::jpeg;
-  if (source[0] == 'V' && (source[1] == 'E' || source[1] == 'e')) return StreamKind::cmp;
+  if (mayBeginCmpHeader(source)) return StreamKind::cmp;
   const bool tiff = source[0] == source[1] && (source[0] == 'M' || source[0] == 'I');
   return tiff ? StreamKind::foreign : StreamKind::jpeg;
 }

@@ -43,14 +43,14 @@ constexpr HuffmanTable categoryTable(const CodeCounts& counts) {
 
 // An AC table of Annex K lists its short codes' symbols first. All other runs and sizes follow in rising order.
 constexpr HuffmanTable runSizeTable(const CodeCounts& counts, std::initializer_list<uint8_t> shortCoded,
-                                    int largestSize) {
-  constexpr int kLargestBaselineSize = 10;
+                                    uint32_t largestSize) {
+  constexpr uint32_t kLargestBaselineSize = 10;
   HuffmanTable table{counts, {}};
   auto next = std::copy(shortCoded.begin(), shortCoded.end(), table.symbols.begin());
-  const auto appendSizes = [&](int first, int last) {
-    for (int symbol = 0; symbol < 256; ++symbol) {
+  const auto appendSizes = [&](uint32_t first, uint32_t last) {
+    for (uint32_t symbol = 0; symbol < kSymbolCount; ++symbol) {
       const bool listed = std::find(shortCoded.begin(), shortCoded.end(), symbol) != shortCoded.end();
-      if (symbol % 16 >= first && symbol % 16 <= last && !listed) *next++ = static_cast<uint8_t>(symbol);
+      if (categoryOf(symbol) >= first && categoryOf(symbol) <= last && !listed) *next++ = static_cast<uint8_t>(symbol);
     }
   };
   appendSizes(1, kLargestBaselineSize);
@@ -58,7 +58,7 @@ constexpr HuffmanTable runSizeTable(const CodeCounts& counts, std::initializer_l
   return table;
 }
 
-constexpr HuffmanTable luminanceAcTable(const CodeCounts& counts, int largestSize) {
+constexpr HuffmanTable luminanceAcTable(const CodeCounts& counts, uint32_t largestSize) {
   return runSizeTable(counts, {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13,
                                0x51, 0x61, 0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xA1, 0x08, 0x23, 0x42,
                                0xB1, 0xC1, 0x15, 0x52, 0xD1, 0xF0, 0x24, 0x33, 0x62, 0x72, 0x82},
@@ -124,8 +124,8 @@ bool isWellFormed(const HuffmanTable& table, TableClass tableClass) {
   return codeSpace <= 1u << kMaxCodeLength;
 }
 
-std::array<HuffmanCode, 256> jpgBuildHuffmanCodes(const HuffmanTable& table) {
-  std::array<HuffmanCode, 256> codes;
+std::array<HuffmanCode, kSymbolCount> jpgBuildHuffmanCodes(const HuffmanTable& table) {
+  std::array<HuffmanCode, kSymbolCount> codes;
   uint32_t index = 0, code = 0;
   for (uint32_t length = 1; length <= kMaxCodeLength; ++length, code *= 2) {
     for (uint32_t i = 0; i < table.counts[length - 1]; ++i) {

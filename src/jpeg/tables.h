@@ -12,8 +12,15 @@ inline constexpr uint32_t kBlockSize = 64;
 inline constexpr uint32_t kMaxComponents = 4;
 inline constexpr uint32_t kMaxCodeLength = 16;
 inline constexpr uint32_t kMaxCategory = 16;
+inline constexpr uint32_t kSymbolCount = 256;  // a Huffman table codes bytes
 inline constexpr uint8_t kEndOfBlock = 0x00;
-inline constexpr uint8_t kZeroRun = 0xF0;  // sixteen zeros
+inline constexpr uint8_t kZeroRun = 0xF0;
+inline constexpr uint32_t kZeroRunLength = 16;  // the zeros that kZeroRun stands for
+
+// An AC symbol: the zeros before a value in the high four bits, the value's category in the low four (T.81 F.1.2.2).
+constexpr uint32_t runSizeSymbol(uint32_t run, uint32_t category) { return 16 * run + category; }
+constexpr uint32_t runOf(uint32_t symbol) { return symbol / 16; }
+constexpr uint32_t categoryOf(uint32_t symbol) { return symbol % 16; }
 
 template <class Value>
 using PerComponent = std::array<Value, kMaxComponents>;
@@ -31,7 +38,7 @@ inline constexpr uint16_t kMaxQuantStep = 32767;
 // In DHT form. Symbols past the last are zero, so that equal tables compare equal.
 struct HuffmanTable {
   std::array<uint8_t, kMaxCodeLength> counts{};
-  std::array<uint8_t, 256> symbols{};
+  std::array<uint8_t, kSymbolCount> symbols{};
 
   bool operator==(const HuffmanTable&) const = default;
 };
@@ -65,7 +72,7 @@ uint32_t jpgCountHuffmanSymbols(const HuffmanTable& table);
 bool isWellFormed(const HuffmanTable& table, TableClass tableClass);
 
 // The codes of a well-formed table's symbols, in the order of its symbol list (T.81 Annex C).
-std::array<HuffmanCode, 256> jpgBuildHuffmanCodes(const HuffmanTable& table);
+std::array<HuffmanCode, kSymbolCount> jpgBuildHuffmanCodes(const HuffmanTable& table);
 
 // Numbers the tables of the given components from 0 in order of first use; equal tables share a number.
 template <class Table>

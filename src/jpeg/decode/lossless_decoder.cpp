@@ -106,7 +106,7 @@ void LosslessDecoder::packPixels(uint8_t* row, uint32_t begin, uint32_t end) con
   if (bits == 12) return jpgPackLosslessRow<12>(row, samples, begin, end, shift);
   if (bits == 16) return jpgPackLosslessRow<16>(row, samples, begin, end, shift);
   for (uint32_t i = 0; i < step; ++i) {
-    uint8_t* channel = row + 2 - scan_.indices[i];
+    uint8_t* channel = row + bgrByteOf(scan_.indices[i]);
     for (size_t x = begin; x < end; ++x) channel[x * (bits / 8)] = static_cast<uint8_t>(samples[x * step + i] << shift);
   }
 }

@@ -11,8 +11,8 @@ DecoderTable::DecoderTable(const HuffmanTable& table, Symbols kind) {
   for (uint32_t i = 0, count = jpgCountHuffmanSymbols(table); i < count; ++i) {
     const auto [code, length] = codes[i];
     const uint8_t symbol = table.symbols[i];
-    const auto size = static_cast<uint8_t>(kind == Symbols::sizes ? symbol : symbol % 16);
-    const DecodedSymbol decoded{length, size, static_cast<uint8_t>(length + size), static_cast<uint8_t>(symbol / 16)};
+    const auto size = static_cast<uint8_t>(kind == Symbols::sizes ? symbol : categoryOf(symbol));
+    const DecodedSymbol decoded{length, size, static_cast<uint8_t>(length + size), static_cast<uint8_t>(runOf(symbol))};
     if (length <= kLookahead) {
       std::fill_n(&short_[code << (kLookahead - length)], 1 << (kLookahead - length), decoded);
     } else {

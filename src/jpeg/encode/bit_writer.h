@@ -44,6 +44,13 @@ struct BitCursor {
   }
 };
 
+// Bits in one word, for the tables that a hot loop reads with a single look-up.
+inline constexpr uint32_t kPackedCountBits = 8;
+inline constexpr uint32_t kPackedCountMask = (1u << kPackedCountBits) - 1;
+
+VEXO_CODER_BODY uint32_t packBits(Bits bits) { return bits.value << kPackedCountBits | bits.count; }
+VEXO_CODER_BODY Bits unpackBits(uint32_t packed) { return {packed >> kPackedCountBits, packed & kPackedCountMask}; }
+
 class BitWriter {
  public:
   static constexpr uint32_t kCapacity = 16384;
@@ -87,7 +94,7 @@ VEXO_CODER_BODY Bits categorise(int32_t value) {
 
 // The code of each symbol.
 struct SymbolCodes {
-  std::array<Bits, 256> codes{};
+  std::array<Bits, kSymbolCount> codes{};
 
   SymbolCodes() = default;
   explicit SymbolCodes(const HuffmanTable& table);
@@ -95,7 +102,7 @@ struct SymbolCodes {
   // The code for a run of zeros and the value's category, then the value's bits.
   VEXO_CODER_BODY Bits encode(uint32_t run, int32_t value) const {
     const Bits extra = categorise(value);
-    const Bits code = codes[16 * run + extra.count];
+    const Bits code = codes[runSizeSymbol(run, extra.count)];
     if (extra.count == kMaxCategory) return code;
     return {code.value << extra.count | extra.value, code.count + extra.count};
   }

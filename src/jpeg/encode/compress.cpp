@@ -17,6 +17,10 @@ namespace vexo::jpeg {
 
 using Rows = std::span<const uint8_t* const>;
 
+// The colour modes that the encoder takes sample chroma on every second row at most.
+constexpr uint32_t kTallestCodedMcu = 2 * kBlockSide;
+constexpr uint32_t kLargestPixelBytes = jpgBitsPerPixel(PixelLayout::bgrx) / 8;
+
 struct Encoder {
   explicit Encoder(JpegCodecState& state) : writer(state.output, state.simdLevel) {}
 
@@ -33,7 +37,7 @@ struct Encoder {
   EncodeKernels kernels;
   PerComponent<ForwardQuantiser> quantisers;
   Planes planes;
-  uint8_t edgeRows[2 * kBlockSide][4 * kSpanWidth];
+  uint8_t edgeRows[kTallestCodedMcu][kLargestPixelBytes * kSpanWidth];
   BlockStore blocks;  // those of a span, or of the whole tile when progressive
   std::vector<BlockCodes> codes;
   std::vector<McuBlock> mcu;
@@ -137,7 +141,7 @@ void transformSpan(const JpegCodecState& state, Encoder& encoder, Rows rows, con
                    uint32_t mcuY) {
   const uint32_t pixels = roundUp(span.width(), kPixelStep);
   const auto offset = static_cast<size_t>(packedBytes(span.left, jpgBitsPerPixel(state.pixelLayout)));
-  const uint8_t* starts[2 * kBlockSide];
+  const uint8_t* starts[kTallestCodedMcu];
   for (uint32_t y = 0; y < state.mcuHeight; ++y) {
     starts[y] = rows[std::min(span.top + y, span.bottom - 1)] + offset;
     if (pixels == span.width()) continue;

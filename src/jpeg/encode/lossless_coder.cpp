@@ -15,20 +15,22 @@ using CategoryCodes = decltype(Codes::categories);
 // How many pixels are staged at once.
 constexpr uint32_t kRunPixels = 512;
 
-// The row coders take whole groups of pixels, each against the one on its left, and give how far they came.
+// The row coders take whole groups of pixels, each against the one on its left, and give how far they came. A group's
+// codes go to the cursor in one append, which LosslessCoder allows only where the longest group fits.
+constexpr uint32_t kGrayBytesPerGroup = 4, kWordsPerGroup = 2;
 
-// Gray bytes go four to a group. A colour pixel is a group, with red first.
+// A colour pixel is a group, with red first.
 template <uint32_t kBytes>
 VEXO_CODER_BODY uint32_t encodeBytes(BitCursor& shared, const Codes& codes, const uint8_t* row, uint32_t x,
                                      uint32_t end) {
-  constexpr uint32_t kPixels = kBytes == 1 ? 4 : 1, kSamples = kBytes == 1 ? 4 : 3;
+  constexpr uint32_t kPixels = kBytes == 1 ? kGrayBytesPerGroup : 1, kSamples = kBytes == 1 ? kGrayBytesPerGroup : 3;
   BitCursor cursor = shared;
   for (const uint8_t* pixel = row + x * kBytes; x + kPixels <= end; x += kPixels, pixel += kPixels * kBytes) {
     uint64_t group = 0;
     uint32_t count = 0;
 #pragma GCC unroll 4
     for (uint32_t i = 0; i < kSamples; ++i) {
-      const uint8_t* sample = pixel + (kBytes == 1 ? i : 2 - i);
+      const uint8_t* sample = pixel + (kBytes == 1 ? i : bgrByteOf(i));
       const size_t difference = static_cast<size_t>(*sample - *(sample - kBytes)) % codes.byteValues.size();
       group = group << codes.byteCounts[difference] | codes.byteValues[difference];
       count += codes.byteCounts[difference];
@@ -44,7 +46,7 @@ template <uint32_t kBits>
 VEXO_CODER_BODY uint32_t encodeWords(BitCursor& shared, const SymbolCodes& codes, const uint8_t* row, uint32_t x,
                                      uint32_t end) {
   BitCursor cursor = shared;
-  for (uint32_t left = getSample(row, x - 1, kBits); x + 2 <= end; x += 2) {
+  for (uint32_t left = getSample(row, x - 1, kBits); x + kWordsPerGroup <= end; x += kWordsPerGroup) {
     const uint32_t first = getSample(row, x, kBits), second = getSample(row, x + 1, kBits);
     const Bits bits = codes.encode(0, static_cast<int16_t>(first - left));
     cursor.add(bits.value, bits.count);
@@ -94,7 +96,8 @@ VEXO_AVX2 inline void encodeEight(__m128i differences, const CategoryCodes& code
 
   const auto size = Uint32x8(category & 15);
   const Uint32x8 extra = Uint32x8(value + (value >> 31)) & ~(~Uint32x8{} << size);
-  const auto bits = Uint64x4((entry >> 8) << size | extra), lengths = Uint64x4((entry & 0xFF) + size);
+  const auto bits = Uint64x4((entry >> kPackedCountBits) << size | extra);
+  const auto lengths = Uint64x4((entry & kPackedCountMask) + size);
   const Uint64x4 joined = (bits & UINT32_MAX) << (lengths >> 32) | bits >> 32;
   const Uint64x4 total = (lengths & UINT32_MAX) + (lengths >> 32);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), __m256i(joined));
@@ -109,7 +112,7 @@ VEXO_AVX2 uint32_t encodeWordsAvx2(BitCursor& shared, const Codes& codes, const 
     cursor.put(codes.symbols.encode(0, static_cast<int16_t>(getSample(row, x, kBits) - getSample(row, x - 1, kBits))));
     ++x;
   }
-  uint64_t values[kRunPixels / 2], counts[kRunPixels / 2];
+  uint64_t values[kRunPixels / kWordsPerGroup], counts[kRunPixels / kWordsPerGroup];
   size_t pairs = 0;
   __m128i before = _mm_set1_epi16(static_cast<int16_t>(getSample(row, x - 1, kBits)));
   for (; x + 8 <= end; x += 8, pairs += 4) {
@@ -146,10 +149,10 @@ LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<Huf
     groupable_ = groupable_ && tables[c] == tables[0];
   }
   shared_.symbols = codes_[0];
-  const uint32_t groupSize = state.precision == 8 ? 4 : 2;
+  const uint32_t groupSize = state.precision == 8 ? kGrayBytesPerGroup : kWordsPerGroup;
   for (uint32_t category = 0; category <= state.precision; ++category) {
     const Bits code = codes_[0].codes[category];
-    shared_.categories[category] = static_cast<int32_t>(code.value << 8 | code.count);
+    shared_.categories[category] = static_cast<int32_t>(packBits(code));
     groupable_ = groupable_ && groupSize * (code.count + category % kMaxCategory) <= BitCursor::kLongestAppend;
   }
   for (int32_t difference = -UINT8_MAX; difference <= UINT8_MAX; ++difference) {
@@ -161,7 +164,8 @@ LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<Huf
 }
 
 uint32_t LosslessCoder::sampleAt(const uint8_t* row, uint32_t x, uint32_t component) const {
-  return state_.componentCount == 1 ? getSample(row, x, bitsPerPixel_) : row[x * (bitsPerPixel_ / 8) + 2 - component];
+  return state_.componentCount == 1 ? getSample(row, x, bitsPerPixel_)
+                                    : row[x * (bitsPerPixel_ / 8) + bgrByteOf(component)];
 }
 
 void LosslessCoder::encodeAgainstLeft(BitWriter& writer, const uint8_t* row, uint32_t x, uint32_t end) const {

@@ -11,7 +11,7 @@ class LosslessCoder {
   // One table, in the forms that the row coders look up.
   struct Codes {
     SymbolCodes symbols;
-    std::array<int32_t, kMaxCategory + 1> categories{};  // code << 8 | length
+    std::array<int32_t, kMaxCategory + 1> categories{};  // by packBits
     std::array<uint32_t, 512> byteValues{};  // with their bits, at the low nine bits of a difference of bytes
     std::array<uint8_t, 512> byteCounts{};
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/bytes.h"
 #include "platform/result.h"
 
 namespace vexo::jpeg {
@@ -12,7 +13,7 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view kMakerComment = "VEXO Technologies Inc. V1.01\0"sv;
 constexpr uint8_t kAllComponents[kMaxComponents]{0, 1, 2, 3};
-constexpr uint32_t kSegmentHeadSize = 4;
+constexpr uint32_t kLengthAt = 2, kSegmentHeadSize = 4;  // the marker, then a length that counts itself
 
 class Segment {
  public:
@@ -32,10 +33,8 @@ class Segment {
   }
 
   int32_t write(JpegCodecState& state) {
-    const size_t body = bytes_.size() - kSegmentHeadSize;
-    if (body > kLongestSegmentBody) return ERR_MARKER_TOO_LONG;
-    bytes_[2] = static_cast<uint8_t>((body + 2) >> 8);
-    bytes_[3] = static_cast<uint8_t>(body + 2);
+    if (bytes_.size() - kSegmentHeadSize > kLongestSegmentBody) return ERR_MARKER_TOO_LONG;
+    storeBig<uint16_t>(&bytes_[kLengthAt], static_cast<uint16_t>(bytes_.size() - kLengthAt));
     return jpgWriteBytes(state.output, bytes_);
   }
 
@@ -75,10 +74,11 @@ int32_t writeThumbnail(JpegCodecState& state) {
   constexpr uint8_t kPaletteThumbnail = 0x11, kRgbThumbnail = 0x13;
   std::span<const uint8_t> block;
   if (const int32_t code = state.userCallback ? state.userCallback(kThumbnailCode, block) : 0) return code;
-  if (block.size() < 3) return 0;
+  if (block.size() < ThumbnailHead::size) return 0;
   Segment segment(kApp0);
-  segment.bytes("JFXX\0"sv).byte(block[2] == 24 ? kRgbThumbnail : kPaletteThumbnail);
-  return segment.bytes(block.first(2)).bytes(block.subspan(3)).write(state);
+  segment.bytes("JFXX\0"sv).byte(block[ThumbnailHead::depth] == 24 ? kRgbThumbnail : kPaletteThumbnail);
+  segment.byte(block[ThumbnailHead::width]).byte(block[ThumbnailHead::height]);
+  return segment.bytes(block.subspan(ThumbnailHead::size)).write(state);
 }
 
 int32_t writeExif(JpegCodecState& state) {

@@ -63,7 +63,8 @@ int32_t jpgBuildHuffmanTree(Tree& tree) {
   return 0;
 }
 
-void jpgSetSubtreeDepths(const Tree& tree, const JpegHuffNode& node, uint8_t depth, std::array<uint8_t, 256>& lengths) {
+void jpgSetSubtreeDepths(const Tree& tree, const JpegHuffNode& node, uint8_t depth,
+                         std::array<uint8_t, kSymbolCount>& lengths) {
   if (node.left == kNoNode) {
     if (node.count > 0) lengths[node.symbol] = depth;
     return;
@@ -73,7 +74,7 @@ void jpgSetSubtreeDepths(const Tree& tree, const JpegHuffNode& node, uint8_t dep
 }
 
 HuffmanTable jpgTreeToCodeCounts(const Tree& tree) {
-  std::array<uint8_t, 256> lengths{};
+  std::array<uint8_t, kSymbolCount> lengths{};
   jpgSetSubtreeDepths(tree, tree.back(), 0, lengths);
   HuffmanTable table;
   auto next = table.symbols.begin();

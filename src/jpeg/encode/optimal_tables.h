@@ -8,7 +8,7 @@
 
 namespace vexo::jpeg {
 
-using SymbolCounts = std::array<uint32_t, 256>;
+using SymbolCounts = std::array<uint32_t, kSymbolCount>;
 
 // Makes room for more counting. A symbol that was used stays in use.
 void jpgHalveStatistics(SymbolCounts& counts);

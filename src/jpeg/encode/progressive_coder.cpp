@@ -79,7 +79,7 @@ void ProgressiveCoder::emitSymbol(Alphabet& alphabet, uint32_t symbol) {
 
 void ProgressiveCoder::emitValue(Alphabet& alphabet, uint32_t run, int32_t value) {
   const Bits extra = categorise(value);
-  emitSymbol(alphabet, 16 * run + extra.count);
+  emitSymbol(alphabet, runSizeSymbol(run, extra.count));
   emitBits(extra);
 }
 
@@ -91,7 +91,7 @@ void ProgressiveCoder::emitCorrections(size_t count) {
 void ProgressiveCoder::jpgEmitEobRun(Alphabet& ac) {
   if (eobRun_ == 0) return;
   const auto size = static_cast<uint32_t>(std::bit_width(eobRun_) - 1);
-  emitSymbol(ac, 16 * size);
+  emitSymbol(ac, runSizeSymbol(size, 0));
   emitBits({eobRun_ - (1u << size), size});
   emitCorrections(runCorrections_);
   eobRun_ = 0;
@@ -120,7 +120,7 @@ void ProgressiveCoder::jpgEncodeAcFirst(const Block& block, Alphabet& ac) {
       continue;
     }
     jpgEmitEobRun(ac);
-    for (; run >= 16; run -= 16) emitSymbol(ac, kZeroRun);
+    for (; run >= kZeroRunLength; run -= kZeroRunLength) emitSymbol(ac, kZeroRun);
     emitValue(ac, run, block[k] < 0 ? -magnitude : magnitude);
     run = 0;
   }
@@ -140,7 +140,7 @@ void ProgressiveCoder::jpgEncodeAcRefine(const Block& block, Alphabet& ac) {
       ++run;
       continue;
     }
-    for (; run >= 16 && k <= lastNew; run -= 16) {
+    for (; run >= kZeroRunLength && k <= lastNew; run -= kZeroRunLength) {
       jpgEmitEobRun(ac);
       emitSymbol(ac, kZeroRun);
       emitCorrections(corrBits_.size());

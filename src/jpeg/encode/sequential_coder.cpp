@@ -34,12 +34,12 @@ VEXO_CODER_BODY void addCoefficient(BitCursor& cursor, const Block& block, const
   const auto index = static_cast<size_t>(value + BlockCodes::kSmall);
   remaining &= remaining - 1;
   last = position;
-  if (run < 16 && index < 2 * BlockCodes::kSmall) [[likely]] {
-    const uint32_t entry = codes.small[run][index];
-    cursor.add(entry >> 8, entry & 0xFF);
+  if (run < kZeroRunLength && index < 2 * BlockCodes::kSmall) [[likely]] {
+    const Bits bits = unpackBits(codes.small[run][index]);
+    cursor.add(bits.value, bits.count);
     return;
   }
-  for (cursor.spill(); run >= 16; run -= 16) cursor.put(codes.ac.codes[kZeroRun]);
+  for (cursor.spill(); run >= kZeroRunLength; run -= kZeroRunLength) cursor.put(codes.ac.codes[kZeroRun]);
   cursor.put(codes.ac.encode(static_cast<uint32_t>(run), static_cast<int32_t>(value)));
 }
 
@@ -75,10 +75,9 @@ VEXO_AVX2 void encodeMcusAvx2(BitWriter& writer, std::span<const McuBlock> mcu, 
 }  // namespace
 
 BlockCodes::BlockCodes(const HuffmanTable& dcTable, const HuffmanTable& acTable) : dc(dcTable), ac(acTable) {
-  for (uint32_t run = 0; run < 16; ++run) {
+  for (uint32_t run = 0; run < kZeroRunLength; ++run) {
     for (int32_t value = -kSmall; value < kSmall; ++value) {
-      const Bits bits = ac.encode(run, value);
-      small[run][value + kSmall] = bits.value << 8 | bits.count;
+      small[run][value + kSmall] = packBits(ac.encode(run, value));
     }
   }
 }

@@ -9,11 +9,11 @@
 namespace vexo::jpeg {
 
 struct BlockCodes {
-  // Nearly every coefficient is small, and then one look-up gives its code and its bits, as bits << 8 | count.
+  // Nearly every coefficient is small, and then one look-up gives its code and its bits by packBits.
   static constexpr int32_t kSmall = 64;
 
   SymbolCodes dc, ac;
-  uint32_t small[16][2 * kSmall];
+  uint32_t small[kZeroRunLength][2 * kSmall];
 
   BlockCodes(const HuffmanTable& dcTable, const HuffmanTable& acTable);
 };

@@ -12,8 +12,7 @@
 namespace vexo::jpeg {
 
 inline constexpr uint32_t kSpanWidth = 192;  // a multiple of every MCU width
-inline constexpr uint32_t kSpanBlocks = kSpanWidth / kBlockSide;
-inline constexpr uint32_t kTallestMcu = 32;
+inline constexpr uint32_t kTallestMcu = kLargestSamplingFactor * kBlockSide;
 
 // The colour kernels take a multiple of this many pixels, and touch no byte beyond them.
 inline constexpr uint32_t kPixelStep = 32;
