@@ -314,5 +314,24 @@ TEST(J2kReading, DamagedHeadersAreRefused) {
   }
 }
 
+// A few hundred bytes can declare a tile of 2^24 precincts, whose records would take gigabytes. A tile that is cut
+// short may still have a moderate number more than its bytes.
+TEST(J2kReading, ATileIsRefusedWhenItsBytesCannotHoldItsPrecincts) {
+  const Bytes good =
+      Encoding(photoPicture(20, 20, 1), {"tiny", {{"SPcod_DecompLevels", {0}}, {"SPcod_Precincts", {1, 1}}}}).run();
+  for (const auto& [side, code] : {std::pair{256, SUCCESS}, std::pair{4096, ERR_J2K_OPTIONS}}) {
+    Bytes stream = good;
+    const size_t siz = offsetOf(good, "FF51");
+    for (const int field : {6, 10, 22, 26}) storeBig<uint32_t>(&stream[siz + field], side);  // image and tile sizes
+    Reading reading(stream);
+    J2kTile* tile = nullptr;
+    ASSERT_EQ(reading.status, SUCCESS);
+    EXPECT_EQ(j2kOpenTile(*reading.codestream, {0, 0}, tile), code) << side;
+    if (tile) {
+      EXPECT_EQ(readTile(*tile, reading.blocks), SUCCESS);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::test
