@@ -202,6 +202,9 @@ TEST(J2kReading, APersistentTileCanBeReadAgainUnderAnotherRestriction) {
   ASSERT_EQ(kept.run().status, SUCCESS);
   EXPECT_LT(kept.blocks.size(), coded.blocks.size() / 4);
   EXPECT_EQ(kept.codestream->buffers.inUse, 0u);
+  for (const TileSlot& slot : kept.codestream->tiles) {  // each is laid out afresh when it is opened again
+    EXPECT_TRUE(!slot.tile || (slot.tile->components.empty() && slot.tile->sequencer.state.layersDone.empty()));
+  }
   ASSERT_EQ(j2kRestrictInput(*kept.codestream, 0, 0, 0, 0, std::nullopt), SUCCESS);
   ASSERT_EQ(kept.run().status, SUCCESS);
   EXPECT_TRUE(kept.blocks == coded.blocks);
