@@ -10,8 +10,9 @@ namespace {
 using namespace vexo;
 using namespace vexo::j2k;
 
-// Work grows with the picture that a header declares, and a larger one shows nothing new.
-constexpr Coord kMaxSamples = 1 << 13;
+// The tiles' precincts are bounded by their bytes, but the time to visit every block and the blocks' records still grow
+// with the picture that a header declares, and a larger one shows nothing new.
+constexpr Coord kMaxSamples = 1 << 20;
 constexpr Coord kMaxTileComponents = 48;
 
 void readBand(J2kBand& band) {

@@ -202,6 +202,9 @@ TEST(J2kReading, APersistentTileCanBeReadAgainUnderAnotherRestriction) {
   ASSERT_EQ(kept.run().status, SUCCESS);
   EXPECT_LT(kept.blocks.size(), coded.blocks.size() / 4);
   EXPECT_EQ(kept.codestream->buffers.inUse, 0u);
+  for (const TileSlot& slot : kept.codestream->tiles) {  // each is laid out afresh when it is opened again
+    EXPECT_TRUE(!slot.tile || (slot.tile->components.empty() && slot.tile->sequencer.state.layersDone.empty()));
+  }
   ASSERT_EQ(j2kRestrictInput(*kept.codestream, 0, 0, 0, 0, std::nullopt), SUCCESS);
   ASSERT_EQ(kept.run().status, SUCCESS);
   EXPECT_TRUE(kept.blocks == coded.blocks);
@@ -311,6 +314,25 @@ TEST(J2kReading, DamagedHeadersAreRefused) {
     Bytes stream = good;
     stream[offsetOf(good, bad.marker) + bad.offset] = bad.value;
     EXPECT_EQ(Reading(stream).run().status, bad.code) << bad.marker << " + " << bad.offset;
+  }
+}
+
+// A few hundred bytes can declare a tile of 2^24 precincts, whose records would take gigabytes. A tile that is cut
+// short may still have a moderate number more than its bytes.
+TEST(J2kReading, ATileIsRefusedWhenItsBytesCannotHoldItsPrecincts) {
+  const Bytes good =
+      Encoding(photoPicture(20, 20, 1), {"tiny", {{"SPcod_DecompLevels", {0}}, {"SPcod_Precincts", {1, 1}}}}).run();
+  for (const auto& [side, code] : {std::pair{256, SUCCESS}, std::pair{4096, ERR_J2K_OPTIONS}}) {
+    Bytes stream = good;
+    const size_t siz = offsetOf(good, "FF51");
+    for (const int field : {6, 10, 22, 26}) storeBig<uint32_t>(&stream[siz + field], side);  // image and tile sizes
+    Reading reading(stream);
+    J2kTile* tile = nullptr;
+    ASSERT_EQ(reading.status, SUCCESS);
+    EXPECT_EQ(j2kOpenTile(*reading.codestream, {0, 0}, tile), code) << side;
+    if (tile) {
+      EXPECT_EQ(readTile(*tile, reading.blocks), SUCCESS);
+    }
   }
 }
 

@@ -146,7 +146,10 @@ void j2kCloseTile(J2kTile& tile) {
   tile.active = false;
   --codestream.activeTiles;
   if (codestream.input && codestream.input->keepsTiles) {
+    // Only its parameters and tile-parts stay: it is laid out afresh when next opened, and there may be thousands.
     releasePrecincts(tile);
+    tile.components = std::vector<J2kTileComponent>();
+    tile.sequencer = {};
     tile.stale = true;
     return;
   }

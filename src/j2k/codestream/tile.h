@@ -81,7 +81,8 @@ struct J2kTile {
   bool packetsLeft() const { return sequencer.state.packetsDone < precincts * style.layers; }
 };
 
-// Lays the tile out by its parameters. ERR_J2K_OPTIONS when they are incomplete, out of range or contradictory.
+// Lays the tile out by its parameters. ERR_J2K_OPTIONS when they are incomplete, out of range or contradictory, or when
+// an input's tile declares far more precincts than its bytes can hold packets for.
 int32_t j2kBuildTile(J2kTile& tile);
 
 // Applies the codestream's restriction to a tile that has been built.

@@ -12,6 +12,9 @@ namespace {
 // A few bytes of header can declare more precincts or code-blocks than any memory holds.
 constexpr Coord kMaxCellsInTile = 1 << 24;
 
+// So many precincts cost little, and a tile that is cut short may have them all.
+constexpr Coord kFewPrecincts = 1 << 16;
+
 // What an error in each component costs the three colours, after the reversible and the irreversible transform.
 constexpr std::array kReversibleColourEnergy{3.0, 0.6875, 0.6875};
 constexpr std::array kIrreversibleColourEnergy{3.0, 3.2584138, 2.4755945};
@@ -45,8 +48,18 @@ J2kBand buildBand(J2kResolution& resolution, Orientation orientation, const Quan
   return band;
 }
 
-// False when the tile has grown beyond kMaxCellsInTile.
-bool buildResolutions(J2kTileComponent& component, const Quantisation& quantisation, int roiShift, Coord& blocks) {
+// Every packet of an input takes a byte at least, of its body or of a packed header, so a whole tile has no more
+// precincts than its bytes can hold packets for.
+Coord precinctLimitOf(const J2kTile& tile) {
+  if (!tile.codestream->input) return kMaxCellsInTile;
+  size_t bytes = tile.input.packed.bytes.size();
+  for (const ByteReader& body : tile.input.allBodies) bytes += body.remaining();
+  return std::clamp(static_cast<Coord>(bytes / tile.style.layers), kFewPrecincts, kMaxCellsInTile);
+}
+
+// False when the tile has grown beyond its limit of precincts, or beyond kMaxCellsInTile blocks.
+bool buildResolutions(J2kTileComponent& component, const Quantisation& quantisation, int roiShift, Coord precinctLimit,
+                      Coord& blocks) {
   J2kTile& tile = *component.tile;
   const int levels = component.style.levels;
   component.resolutions.resize(levels + 1);
@@ -62,7 +75,7 @@ bool buildResolutions(J2kTileComponent& component, const Quantisation& quantisat
       const J2kBand& band = resolution.bands.emplace_back(buildBand(resolution, orientation, quantisation, roiShift));
       blocks += j2kCellGrid(band.blocks, band.rect).area();
     }
-    if (std::max(tile.precincts, blocks) > kMaxCellsInTile) return false;
+    if (tile.precincts > precinctLimit || blocks > kMaxCellsInTile) return false;
     resolution.slots.resize(resolution.precinctGrid.area());
   }
   return true;
@@ -85,7 +98,7 @@ void trackProfile(const J2kTileComponent& component, int roiShift) {
   if (breaksBoth) component.tile->codestream->breaks(kProfile1);
 }
 
-bool buildComponent(J2kTile& tile, int index, Coord& blocks) {
+bool buildComponent(J2kTile& tile, int index, Coord precinctLimit, Coord& blocks) {
   J2kCodestream& codestream = *tile.codestream;
   const J2kParamCluster& cod = j2kParamClusterOf(codestream.params, "COD", tile.index, index);
   const J2kParamCluster& rgn = siblingOf(cod, "RGN");
@@ -102,7 +115,7 @@ bool buildComponent(J2kTile& tile, int index, Coord& blocks) {
                j2kCreateFilterBank(style->kernel, style->reversible),
                j2kParamGetInt(rgn, "Srgn_V").value_or(0)};
   if (const std::optional<float> weight = j2kParamGetFloat(rgn, "Srgn_H"); weight >= 0) component.roiWeight = weight;
-  if (!buildResolutions(component, *quantisation, roiShift, blocks)) return false;
+  if (!buildResolutions(component, *quantisation, roiShift, precinctLimit, blocks)) return false;
   codestream.fewestLevels = std::min(codestream.fewestLevels, style->levels);
   trackProfile(component, roiShift);
   return true;
@@ -160,9 +173,10 @@ int32_t j2kBuildTile(J2kTile& tile) {
 
   tile.components.resize(codestream.format.components.size());
   tile.precincts = 0;
+  const Coord precinctLimit = precinctLimitOf(tile);
   Coord blocks = 0;
   for (int c = 0; c < std::ssize(tile.components); ++c) {
-    if (!buildComponent(tile, c, blocks)) return ERR_J2K_OPTIONS;
+    if (!buildComponent(tile, c, precinctLimit, blocks)) return ERR_J2K_OPTIONS;
   }
   if (style->colourTransform && !allowsColourTransform(tile.components)) return ERR_J2K_OPTIONS;
   if (const int32_t code = j2kInitSequencer(tile); code != SUCCESS) return code;
