@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "end_to_end/writer_graph.h"
+#include "end_to_end/programs.h"
 #include "filter/recording/frame_encoder.h"
 #include "jpeg/dicom_wrapper.h"
 #include "peers.h"
