@@ -73,18 +73,6 @@ Picture noisePicture(int width, int height, int channels, int bits, uint32_t see
   return picture;
 }
 
-void appendBelow(Picture& picture, const Picture& below) {
-  if (picture.samples.empty()) {
-    picture = below;
-    return;
-  }
-  if (picture.width != below.width || picture.channels != below.channels || picture.bits != below.bits) {
-    throw std::runtime_error("the pictures differ in shape");
-  }
-  picture.height += below.height;
-  picture.samples.insert(picture.samples.end(), below.samples.begin(), below.samples.end());
-}
-
 Picture photoPicture(int width, int height, int channels, int bits, uint32_t seed) {
   Picture picture = blankPicture(width, height, channels, bits);
   seed *= 16;
@@ -101,6 +89,18 @@ Picture photoPicture(int width, int height, int channels, int bits, uint32_t see
     }
   }
   return picture;
+}
+
+void appendBelow(Picture& picture, const Picture& below) {
+  if (picture.samples.empty()) {
+    picture = below;
+    return;
+  }
+  if (picture.width != below.width || picture.channels != below.channels || picture.bits != below.bits) {
+    throw std::runtime_error("the pictures differ in shape");
+  }
+  picture.height += below.height;
+  picture.samples.insert(picture.samples.end(), below.samples.begin(), below.samples.end());
 }
 
 Bytes toDibRows(const Picture& picture, RowOrder order) {
