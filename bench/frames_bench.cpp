@@ -6,6 +6,7 @@
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/transfer_syntax.h"
 #include "dicom/tables/iod_table.h"
+#include "peers.h"
 #include "report.h"
 #include "support/pictures.h"
 #include "support/scratch_dir.h"
@@ -68,22 +69,17 @@ double timeChange(const std::string& from, const char* uid, const std::string& t
   return best;
 }
 
-// The peer is a whole program, so the time in which dcmconv starts and copies the same file is taken off.
-double timePeer(const test::ScratchDir& dir, const std::string& command, const std::string& from) {
-  return bestSeconds([&] { dir.run(command + " " + from + " peer.dcm"); }, kRuns) -
-         bestSeconds([&] { dir.run("dcmconv " + from + " copy.dcm"); }, kRuns);
-}
-
 void benchRle(const test::Picture& picture, const char* name) {
   const test::ScratchDir dir;
   writeImage(dir.path("native.dcm"), picture);
   const double encoding = timeChange(dir.path("native.dcm"), UID_RLE_LOSSLESS, dir.path("ours.dcm"));
-  const double peerEncoding = timePeer(dir, "dcmcrle", "native.dcm");
+  const double peerEncoding = timeDicomPeer(dir, "dcmcrle", "native.dcm", "peer.dcm", kRuns);
   print({format("encode RLE, %s", name), encoding, "dcmcrle", peerEncoding,
          format("%zu KB against %zu", dir.read("ours.dcm").size() / 1000, dir.read("peer.dcm").size() / 1000)});
   dir.run("dcmcrle native.dcm theirs.dcm");
   const double decoding = timeChange(dir.path("theirs.dcm"), UID_EXPLICIT_LITTLE_ENDIAN, dir.path("back.dcm"));
-  print({format("decode RLE, %s", name), decoding, "dcmdrle", timePeer(dir, "dcmdrle", "theirs.dcm")});
+  print({format("decode RLE, %s", name), decoding, "dcmdrle",
+         timeDicomPeer(dir, "dcmdrle", "theirs.dcm", "peer.dcm", kRuns)});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Comparison {
     const double quality = qualityOf("ours.j2k"), reached = rawSize / static_cast<double>(ours.size());
 
     for (const J2kPeer& peer : kJ2kPeers) {
-      const double peerSeconds = timeJ2kPeer(dir_, peer, "in.pnm", ratio == 0 ? "" : format("-I -r %f", reached));
+      const double peerSeconds = timeJ2kPeer(dir_, peer, "in.pnm", ratio == 0 ? 0 : reached);
       const double size =
           100 * (static_cast<double>(ours.size()) / static_cast<double>(dir_.read("peer.j2k").size()) - 1);
       const std::string outcome = ratio == 0 ? (std::isinf(quality) ? "exact" : "NOT EXACT")

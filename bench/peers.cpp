@@ -41,20 +41,26 @@ TjbenchFigures runTjbench(const test::ScratchDir& dir, const std::string& comman
   return best;
 }
 
-double timeLosslessJpegPeer(const test::ScratchDir& dir, const std::string& input, const std::string& output) {
-  return bestSeconds([&] { dir.run(format("%s %s %s", kLosslessJpegPeer, input.c_str(), output.c_str())); }) -
-         bestSeconds([&] { dir.run(format("dcmconv %s copy.dcm", input.c_str())); });
+double timeDicomPeer(const test::ScratchDir& dir, const std::string& command, const std::string& input,
+                     const std::string& output, int runs) {
+  return bestSeconds([&] { dir.run(format("%s %s %s", command.c_str(), input.c_str(), output.c_str())); }, runs) -
+         bestSeconds([&] { dir.run(format("dcmconv %s copy.dcm", input.c_str())); }, runs);
 }
 
-std::string j2kPeerCommand(const J2kPeer& peer, const std::string& input, const std::string& options) {
+double timeLosslessJpegPeer(const test::ScratchDir& dir, const std::string& input, const std::string& output) {
+  return timeDicomPeer(dir, kLosslessJpegPeer, input, output);
+}
+
+// Irreversible coding to the rate, or the peers' default, which is lossless.
+std::string j2kPeerCommand(const J2kPeer& peer, const std::string& input, double ratio) {
+  const std::string options = ratio == 0 ? "" : format("-I -r %f", ratio);
   return format("%s -i %s -o peer.j2k %s", peer.command, input.c_str(), options.c_str());
 }
 
-double timeJ2kPeer(const test::ScratchDir& dir, const J2kPeer& peer, const std::string& input,
-                   const std::string& options) {
+double timeJ2kPeer(const test::ScratchDir& dir, const J2kPeer& peer, const std::string& input, double ratio) {
   double best = INFINITY;
   for (int run = 0; run < kPeerRuns; ++run) {
-    const std::string log = dir.run(j2kPeerCommand(peer, input, options));
+    const std::string log = dir.run(j2kPeerCommand(peer, input, ratio));
     best = std::min(best, numberAfter(log, peer.timeLabel) / 1e3);
   }
   return best;

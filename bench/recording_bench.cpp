@@ -1,12 +1,9 @@
 // What the filter adds: whole recordings through a real graph, beside the bare codec or a bare file copy.
-#include "end_to_end/writer_graph.h"
-// It needs the declarations above.
-#include <psapi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "end_to_end/writer_graph.h"
 #include "filter/recording/frame_encoder.h"
 #include "platform/file.h"
 #include "report.h"
@@ -36,12 +33,6 @@ struct Size {
 
 constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
 constexpr int kRuns = 5;
-
-double peakMegabytes() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return static_cast<double>(counters.PeakWorkingSetSize) / 1e6;
-}
 
 void writeAndCopy(const test::ScratchDir& dir, const Bytes& sample, int frames) {
   {
@@ -96,7 +87,7 @@ void measure(const Size& size, const Compression& compression) {
     dir.run("rm -f *");
   }
   row.note = format("%.0f kB a frame, Stop %.2f ms a frame%s, peak %.0f MB", fileBytes / frames / 1e3,
-                    stopSeconds / frames * 1e3, isNative ? " (included)" : "", peakMegabytes());
+                    stopSeconds / frames * 1e3, isNative ? " (included)" : "", workingSet().peak / 1e6);
   print(row);
 }
 

@@ -6,8 +6,10 @@
 
 namespace vexo::bench {
 
+inline constexpr int kDefaultRuns = 7;
+
 // The fastest of several runs, which is the one that the rest of the machine disturbed least.
-double bestSeconds(const std::function<void()>& work, int runs = 7);
+double bestSeconds(const std::function<void()>& work, int runs = kDefaultRuns);
 
 struct Row {
   std::string work;

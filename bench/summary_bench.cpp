@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "end_to_end/writer_graph.h"
+#include "end_to_end/programs.h"
 #include "filter/recording/frame_encoder.h"
 #include "jpeg/dicom_wrapper.h"
 #include "peers.h"
@@ -124,13 +124,13 @@ Figures runLosslessJpeg(const test::ScratchDir& dir, const std::string& input) {
 
 // Lossy peers are asked for the size that ours reached.
 Figures runFasterJ2kPeer(const test::ScratchDir& dir, const std::string& input, bool lossless, double ratio) {
-  const std::string options = lossless ? "" : format("-I -r %f", ratio);
+  const double peerRatio = lossless ? 0 : ratio;
   Figures faster;
   for (const J2kPeer& peer : kJ2kPeers) {
-    const double seconds = timeJ2kPeer(dir, peer, input, options);
+    const double seconds = timeJ2kPeer(dir, peer, input, peerRatio);
     if (seconds >= faster.seconds) continue;
     faster = {peer.name, seconds, static_cast<double>(dir.read("peer.j2k").size()),
-              peakMegabytesOf(dir, j2kPeerCommand(peer, input, options))};
+              peakMegabytesOf(dir, j2kPeerCommand(peer, input, peerRatio))};
   }
   return faster;
 }

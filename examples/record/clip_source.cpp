@@ -48,7 +48,8 @@ class OnePin final : public IEnumPins {
 }  // namespace
 
 VideoType videoType(const GUID& subtype, DWORD compression, int width, int height, int bitsPerPixel) {
-  const long frameBytes = (width * bitsPerPixel + 31) / 32 * 4 * std::abs(height);
+  const long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;  // whole 32-bit words, as in a DIB
+  const long frameBytes = rowBytes * std::abs(height);
   const VIDEOINFOHEADER info{.AvgTimePerFrame = kFrameTime,
                              .bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bitsPerPixel),
                                            compression, static_cast<DWORD>(frameBytes)}};

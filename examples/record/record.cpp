@@ -122,13 +122,14 @@ void configure(IVXDicWrtDisp& writer, Options& options) {
 }
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 100, kRadius = 60;
+constexpr double kOrbitRadiusX = 200, kOrbitRadiusY = 140, kRadiansPerFrame = 0.1;
 std::atomic<int> framesPainted = 0;
 
 // An orange disc circles on a background that is blue at the top. The rows are bottom-up, and blue comes first.
 long paintFrame(int frame, std::span<uint8_t> buffer) {
   if (frame == kFrames) return -1;
-  const double angle = frame * 0.1, discX = kWidth / 2.0 + 200 * std::cos(angle),
-               discY = kHeight / 2.0 + 140 * std::sin(angle);
+  const double angle = frame * kRadiansPerFrame, discX = kWidth / 2.0 + kOrbitRadiusX * std::cos(angle),
+               discY = kHeight / 2.0 + kOrbitRadiusY * std::sin(angle);
   uint8_t* pixel = buffer.data();
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {

@@ -116,9 +116,7 @@ Clip makeClip(Input input, int width, int height, int frames, bool noise) {
     Picture picture = (noise ? noisePicture : photoPicture)(width, height, channels, isDeep ? 12 : 8, frame);
     clip.samples.push_back(sampleOf(input, picture));
     clip.type.sampleBytes = std::max(clip.type.sampleBytes, static_cast<long>(clip.samples.back().size()));
-    picture.samples.insert(picture.samples.begin(), clip.shown.samples.begin(), clip.shown.samples.end());
-    picture.height *= frame;
-    clip.shown = picture;
+    appendBelow(clip.shown, picture);
   }
   return clip;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clip_source.h"
+#include "end_to_end/programs.h"
 #include "filter/dshow/com.h"
 #include "support/scratch_dir.h"
 #include "vxdicwrt.h"
@@ -13,12 +14,6 @@ __CRT_UUID_DECL(IMediaEvent, 0x56a868b6, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20,
 __CRT_UUID_DECL(IMediaPosition, 0x56a868b2, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
 
 namespace vexo::test {
-
-// A file beside the running program.
-std::string builtFile(std::string_view name);
-
-// Runs a Windows program to its end and gives its exit status.
-int runProgram(std::string commandLine);
 
 // Starts COM, registers the DLL and keeps it loaded.
 HMODULE writerModule();

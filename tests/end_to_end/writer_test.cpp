@@ -50,9 +50,7 @@ Picture WriterTest::shownIn(const std::string& name) const {
   const char* extension = attributesOf(name).at("PhotometricInterpretation") == "CS [MONOCHROME2]" ? ".pgm" : ".ppm";
   Picture all;
   for (int frame = 0, count = framesOf(name); frame < count; ++frame) {
-    const Picture one = fromPnm(dir.read("frame." + std::to_string(frame) + extension));
-    all = {one.width, all.height + one.height, one.channels, one.bits, std::move(all.samples)};
-    all.samples.insert(all.samples.end(), one.samples.begin(), one.samples.end());
+    appendBelow(all, fromPnm(dir.read("frame." + std::to_string(frame) + extension)));
   }
   dir.run("rm frame.*");
   return all;

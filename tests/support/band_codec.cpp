@@ -11,7 +11,16 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = BandCodec::kHeaderBytes;
 
-int32_t formatFor(uint32_t bits) { return bits == 1 ? 68 : 20; }
+struct BandFormat {
+  int32_t format;
+  int32_t quality;
+};
+
+// What banded storage asks for: Group 4 fax at one bit a pixel, CMP at its preset quality at any other depth.
+constexpr BandFormat kFaxGroup4{68, 0};
+constexpr BandFormat kCmpAtPresetQuality{20, -1};
+
+BandFormat formatFor(uint32_t bits) { return bits == 1 ? kFaxGroup4 : kCmpAtPresetQuality; }
 
 }  // namespace
 
@@ -22,7 +31,8 @@ extern "C" int32_t WINAPI testSaveBand(const void* rows, BITMAPINFOHEADER* heade
   ++bandCodec.saves;
   const uint32_t bits = header->biBitCount;
   const auto topDown = imageLayout(header->biWidth, -header->biHeight, bits);
-  if (!topDown || format != formatFor(bits) || quality != (bits == 1 ? 0 : -1)) return ERR_INVALID_PARAMETER;
+  const BandFormat expected = formatFor(bits);
+  if (!topDown || format != expected.format || quality != expected.quality) return ERR_INVALID_PARAMETER;
   if (bandCodec.failsSaves || *size < kHeaderBytes + topDown->size) return ERR_FILE_WRITE;
   storeLittle<int32_t>(output, -header->biHeight);
   std::memcpy(output + kHeaderBytes, rows, topDown->size);
@@ -33,7 +43,7 @@ extern "C" int32_t WINAPI testSaveBand(const void* rows, BITMAPINFOHEADER* heade
 extern "C" int32_t WINAPI testLoadBand(const uint8_t* source, uint32_t size, void* rows, int32_t format, uint32_t width,
                                        int32_t height, uint32_t bits, void*, uint32_t) {
   ++bandCodec.loads;
-  if (bandCodec.failsLoads || format != formatFor(bits)) return ERR_INVALID_FORMAT;
+  if (bandCodec.failsLoads || format != formatFor(bits).format) return ERR_INVALID_FORMAT;
   if (loadLittle<int32_t>(source) != height || size != kHeaderBytes + paddedRowBytes(width, bits) * height) {
     return ERR_BAD_DIMENSIONS;
   }

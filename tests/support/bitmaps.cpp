@@ -13,7 +13,7 @@ namespace vexo::test {
 namespace {
 
 constexpr uint32_t kRowsPerTile = 3;
-constexpr uint32_t kDibHeaderBytes = 40;
+constexpr uint32_t kDibHeaderBytes = sizeof(BITMAPINFOHEADER);
 
 void require(int32_t code) {
   if (code != SUCCESS) throw std::runtime_error("A test bitmap failed with " + std::to_string(code));

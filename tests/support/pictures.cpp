@@ -91,6 +91,18 @@ Picture photoPicture(int width, int height, int channels, int bits, uint32_t see
   return picture;
 }
 
+void appendBelow(Picture& picture, const Picture& below) {
+  if (picture.samples.empty()) {
+    picture = below;
+    return;
+  }
+  if (picture.width != below.width || picture.channels != below.channels || picture.bits != below.bits) {
+    throw std::runtime_error("the pictures differ in shape");
+  }
+  picture.height += below.height;
+  picture.samples.insert(picture.samples.end(), below.samples.begin(), below.samples.end());
+}
+
 Bytes toDibRows(const Picture& picture, RowOrder order) {
   Bytes rows(imageLayout(picture.width, picture.height, picture.channels * picture.bits).value().size);
   forEachDibSample(picture, order,

@@ -29,6 +29,10 @@ Picture noisePicture(int width, int height, int channels, int bits = 8, uint32_t
 // Shading, edges, texture and sensor noise, with no symmetry. At 8 bits it compresses about 2:1 without loss.
 Picture photoPicture(int width, int height, int channels, int bits = 8, uint32_t seed = 1);
 
+// Puts `below` under the last row of `picture`, whose shape an empty picture takes. It throws when the widths, channels
+// or depths differ.
+void appendBelow(Picture& picture, const Picture& below);
+
 enum class RowOrder { topDown, bottomUp };
 
 // The pixels as a DIB holds them: blue first, 12-bit samples packed, rows padded to four bytes.
