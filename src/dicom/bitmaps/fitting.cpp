@@ -53,10 +53,15 @@ void moveBits(uint8_t* row, const BitmapDesc& bitmap, BitMove move) {
   for (int32_t x = 0; x < bitmap.width; ++x) setSample(row, x, bits, getSample(row, x, bits) >> move.down << move.up);
 }
 
-// Without a change of model, the two orders differ and only red and blue change places.
+// Without a change of model, red and blue change places where one order is blue first and the other is not.
 void arrangeChannels(uint8_t* row, const BitmapDesc& bitmap, bool asYbr, uint32_t order) {
   const auto width = static_cast<uint32_t>(bitmap.width);
-  if (!asYbr) return color::reorderBytes({row, width, platform::bestSimdLevel()}, 24, 24, /*swapRedAndBlue=*/true);
+  if (!asYbr) {
+    if ((bitmap.colorOrder == PIXORDER_BGR) != (order == PIXORDER_BGR)) {
+      color::reorderBytes({row, width, platform::bestSimdLevel()}, 24, 24, /*swapRedAndBlue=*/true);
+    }
+    return;
+  }
   for (uint32_t x = 0; x < width; ++x, row += 3) {
     SampleTriple pixel{row[0], row[1], row[2]};
     if (bitmap.colorOrder == PIXORDER_BGR) std::swap(pixel[0], pixel[2]);
