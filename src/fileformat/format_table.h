@@ -6,7 +6,7 @@
 #include "fileformat/filters/filter_table.h"
 #include "fileformat/formats.h"
 #include "fileformat/save/save_flags.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 namespace fileformat {

@@ -3,7 +3,7 @@
 #include "dicom/pixels/segmented_lut.h"
 #include "dicom/tables/table.h"
 #include "fixtures.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "support/faults.h"
 
 namespace vexo::test {

@@ -8,8 +8,9 @@
 #include "geometry/transform/perspective_change.h"
 #include "kernel/base/memory.h"
 #include "kernel/palette/dither.h"
+#include "kernel/palette/wide_rgb.h"
 #include "kernel/pixels/pixel.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/storage/lock.h"
 #include "support/faults.h"
 
 namespace vexo::test {

@@ -6,7 +6,7 @@
 #include "dicom/dataset/level.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/window_lut.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "platform/text.h"

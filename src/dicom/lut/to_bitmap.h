@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dicom/pixels/image_info.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

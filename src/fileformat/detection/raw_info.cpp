@@ -7,7 +7,7 @@
 #include "fileformat/filters/read_handle.h"
 #include "fileformat/formats.h"
 #include "fileformat/state/thread_state.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "platform/text.h"
 
 namespace vexo {

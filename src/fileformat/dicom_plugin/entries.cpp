@@ -2,8 +2,9 @@
 
 #include "fileformat/dicom_plugin/plugin.h"
 #include "fileformat/filters/contexts.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"
 #include "platform/text.h"

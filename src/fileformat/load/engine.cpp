@@ -14,6 +14,7 @@
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo::fileformat {
 namespace {

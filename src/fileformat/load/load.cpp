@@ -6,6 +6,7 @@
 #include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/runs.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {

@@ -6,6 +6,7 @@
 #include "fileformat/filters/contexts.h"
 #include "fileformat/format_table.h"
 #include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {

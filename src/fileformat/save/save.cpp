@@ -7,8 +7,8 @@
 #include "fileformat/save/derived_pictures.h"
 #include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {

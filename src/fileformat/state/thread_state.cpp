@@ -9,7 +9,7 @@
 #include "fileformat/memory/memory_operations.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/thread_slots.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 namespace {

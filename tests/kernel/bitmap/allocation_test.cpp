@@ -1,9 +1,11 @@
 #include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
+#include "kernel/storage/user_memory.h"
 
 #include <gmock/gmock.h>
 
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/overlay_block.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/region_fixture.h"
 #include "kernel/storage_fixture.h"
 #include "support/faults.h"

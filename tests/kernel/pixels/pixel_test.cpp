@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "kernel/palette/palette.h"
+#include "kernel/palette/wide_rgb.h"
 #include "kernel/pixels/used_colors.h"
-#include "kernel/pixels/wide_rgb.h"
 #include "kernel/region_fixture.h"
 #include "support/bitmaps.h"
 

@@ -1,9 +1,9 @@
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 #include <utility>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "platform/gdi.h"
 
 namespace vexo {
