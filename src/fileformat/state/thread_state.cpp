@@ -7,9 +7,9 @@
 #include "fileformat/detection/shortcut.h"
 #include "fileformat/filters/filter_table.h"
 #include "fileformat/memory/memory_operations.h"
+#include "kernel/base/file_layer_hook.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/thread_slots.h"
-#include "kernel/descriptor/region.h"
 
 namespace vexo {
 namespace {

@@ -95,8 +95,4 @@ int32_t WINAPI imgGetRegionRowRuns(const BitmapDesc* bitmap, int32_t row, int32_
 
 int32_t WINAPI imgFreeBitmapRegion(BitmapRegion* region);
 
-// One word that the file format layer keeps beside the table.
-int32_t WINAPI imgGetFileLayerHook(UserData* out);
-int32_t WINAPI imgSetFileLayerHook(const UserData* value);
-
 }  // namespace vexo

@@ -83,14 +83,6 @@ TEST(RegionHooks, WithoutThemTheWholeBitmapIsTheRegion) {
   EXPECT_TRUE(imgResetRegionHooks());
   ASSERT_EQ(imgGetRegionBounds(bitmap.get(), nullptr, &bounds, FALSE), SUCCESS);
   EXPECT_THAT(bounds, testing::FieldsAre(0, 0, 6, 3));
-
-  UserData word = 0;
-  EXPECT_EQ(imgGetFileLayerHook(&word), ERR_HOOK_NOT_SET);
-  const UserData values[] = {77, 0};
-  imgSetFileLayerHook(&values[0]);
-  EXPECT_EQ(imgGetFileLayerHook(&word), SUCCESS);
-  EXPECT_EQ(word, 77u);
-  imgSetFileLayerHook(&values[1]);
 }
 
 }  // namespace
