@@ -1,8 +1,9 @@
 #include <map>
 
 #include "fileformat/detection/signatures.h"
-#include "fileformat/documents.h"
+#include "fileformat/documents/documents.h"
 #include "fileformat/format_table.h"
+#include "fileformat/lifetime/threads.h"
 #include "fileformat/test_filter.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/thread_slots.h"

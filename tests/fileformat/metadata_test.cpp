@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fileformat/metadata/file_metadata.h"
+#include "fileformat/metadata/save_markers.h"
 #include "fileformat/test_filter.h"
 #include "platform/guard.h"
 

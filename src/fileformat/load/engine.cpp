@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "fileformat/filters/contexts.h"
 #include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
+#include "fileformat/load/load_context.h"
 #include "fileformat/load/rows.h"
 #include "geometry/transform/perspective.h"
 #include "kernel/base/memory.h"
