@@ -253,18 +253,22 @@ TEST_F(Detection, APresetRawNumberIsDescribedByTheCallbackAlone) {
     const char* compression;
     uint32_t perspective, order;
   };
-  // The first layout bit found gives the view, in this order: 0x1, 0x10, 0x80, 0x20, 0x100, 0x200, 0x400.
-  const Case kCases[] = {{66, 0x1 | 0x10, "CCITT Group 3 Fax", 1, PIXORDER_BGR},
-                         {67, 0x10 | 0x80, "CCITT Group 3 Fax", 6, PIXORDER_BGR},
-                         {68, 0x80 | 0x20 | 0x2, "CCITT Group 4 Fax", 3, PIXORDER_RGB},
-                         {153, 0x20 | 0x100, "None", 8, PIXORDER_BGR},
-                         {156, 0x100 | 0x4000, "Raw RGB", 5, PIXORDER_GRAY},
-                         {157, 0x200 | 0x4000 | 0x2, "Raw RLE4", 2, PIXORDER_RGB},
-                         {158, 0x400 | 0x10000, "Raw RLE8", 7, PIXORDER_WIDE_RGB},
-                         {159, 0, "Raw BITFIELDS", 4, PIXORDER_BGR},
-                         {160, 0x8, "Raw PackBits", 4, PIXORDER_BGR},
-                         {161, 0x10000 | 0x4000, "Raw JPEG", 4, PIXORDER_GRAY},
-                         {162, 0x400 | 0x200, "Raw CCITT", 2, PIXORDER_BGR}};
+  // The first layout bit found gives the view, in this order: top-left, right-top, bottom-right, left-bottom, left-top,
+  // top-right, right-bottom. A bit that means nothing is ignored.
+  constexpr uint32_t kMeaninglessBit = 0x8;
+  const Case kCases[] = {
+      {FMT_FAX_G3, RAW_TOP_LEFT | RAW_RIGHT_TOP, "CCITT Group 3 Fax", PERSP_TOP_LEFT, PIXORDER_BGR},
+      {FMT_FAX_G3_67, RAW_RIGHT_TOP | RAW_BOTTOM_RIGHT, "CCITT Group 3 Fax", PERSP_RIGHT_TOP, PIXORDER_BGR},
+      {FMT_FAX_G4, RAW_BOTTOM_RIGHT | RAW_LEFT_BOTTOM | RAW_ORDER_RGB, "CCITT Group 4 Fax", PERSP_BOTTOM_RIGHT,
+       PIXORDER_RGB},
+      {FMT_RAW, RAW_LEFT_BOTTOM | RAW_LEFT_TOP, "None", PERSP_LEFT_BOTTOM, PIXORDER_BGR},
+      {FMT_RAW_RGB, RAW_LEFT_TOP | RAW_ORDER_GRAY, "Raw RGB", PERSP_LEFT_TOP, PIXORDER_GRAY},
+      {FMT_RAW_RLE4, RAW_TOP_RIGHT | RAW_ORDER_GRAY | RAW_ORDER_RGB, "Raw RLE4", PERSP_TOP_RIGHT, PIXORDER_RGB},
+      {FMT_RAW_RLE8, RAW_RIGHT_BOTTOM | RAW_ORDER_WIDE_RGB, "Raw RLE8", PERSP_RIGHT_BOTTOM, PIXORDER_WIDE_RGB},
+      {FMT_RAW_BITFIELDS, 0, "Raw BITFIELDS", PERSP_BOTTOM_LEFT, PIXORDER_BGR},
+      {FMT_RAW_PACKBITS, kMeaninglessBit, "Raw PackBits", PERSP_BOTTOM_LEFT, PIXORDER_BGR},
+      {FMT_RAW_JPEG, RAW_ORDER_WIDE_RGB | RAW_ORDER_GRAY, "Raw JPEG", PERSP_BOTTOM_LEFT, PIXORDER_GRAY},
+      {FMT_RAW_CCITT, RAW_RIGHT_BOTTOM | RAW_TOP_RIGHT, "Raw CCITT", PERSP_TOP_RIGHT, PIXORDER_BGR}};
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.format);
     answer.record.format = each.format;
@@ -275,8 +279,10 @@ TEST_F(Detection, APresetRawNumberIsDescribedByTheCallbackAlone) {
     ASSERT_EQ(fmtIdentifyFile(file, &info, nullptr, 0, 0, &asStored, nullptr), SUCCESS);
     EXPECT_EQ(std::tuple(answer.calls, trials), std::tuple(1, ""));
     EXPECT_STREQ(info.compression, each.compression);
-    const uint32_t turned = each.perspective == 1 || each.perspective == 4 ? 0 : FILEINFO_TURNED;
-    EXPECT_EQ(info.flags, FILEINFO_RAW | (each.format == 153 ? 0 : FILEINFO_COMPRESSED) | FILEINFO_COMPLETE | turned);
+    const bool upright = each.perspective == PERSP_TOP_LEFT || each.perspective == PERSP_BOTTOM_LEFT;
+    const uint32_t turned = upright ? 0 : FILEINFO_TURNED;
+    const uint32_t compressed = each.format == FMT_RAW ? 0 : FILEINFO_COMPRESSED;
+    EXPECT_EQ(info.flags, FILEINFO_RAW | compressed | FILEINFO_COMPLETE | turned);
     EXPECT_EQ(std::tuple(info.format, info.viewPerspective, info.colorOrder),
               std::tuple(each.format, each.perspective, each.order));
     EXPECT_EQ(std::tuple(info.width, info.height, info.xResolution, info.yResolution, info.imageSize),
