@@ -15,14 +15,25 @@ namespace {
 using namespace std::string_literals;
 
 struct Detection : WithTestFilter {
-  // A filter's code, or the number of a shared answer.
+  // A filter's code, or the name of a shared answer.
   static std::string answerFor(std::string bytes) {
     MemoryFile memory;
     fmtOpenMemoryFile(&memory, bytes.data(), static_cast<uint32_t>(bytes.size()));
     const InfoFilterContext context{.handle = MEMORY_FILE_HANDLE};
     const FilterChoice choice = fmtDetectFormat(&context);
     fmtCloseMemoryFile(&memory, nullptr, nullptr, SUCCESS);
-    return choice.record ? choice.record->code : std::to_string(choice.special);
+    if (choice.record) return choice.record->code;
+    switch (choice.special) {
+      case DETECT_NONE: return "none";
+      case DETECT_EMPTY: return "empty";
+      case DETECT_SHORTCUT: return "shortcut";
+      case DETECT_COMPOUND_FILE: return "compound";
+      case DETECT_0908: return "0908";
+      case DETECT_RIFF: return "riff";
+      case DETECT_POSTSCRIPT: return "postscript";
+      case DETECT_TIFF_LIKE: return "tiff-like";
+    }
+    return std::to_string(choice.special);
   }
 
   int32_t describe(uint32_t flags = 0) {
@@ -44,17 +55,17 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
   const struct {
     std::string bytes;
     const char* answer;
-    const char* missed = "0";
-  } kCases[] = {{"L\0\0\0"s, "-2"},
-                {"II", "-7"},
-                {"MM", "-7"},
-                {"II\x1A\0\0\0HE"s, "CRW", "-7"},
+    const char* missed = "none";
+  } kCases[] = {{"L\0\0\0"s, "shortcut"},
+                {"II", "tiff-like"},
+                {"MM", "tiff-like"},
+                {"II\x1A\0\0\0HE"s, "CRW", "tiff-like"},
                 {"BM", "BMP"},
                 {padded("\0\0\1\0\1\0"s, 18) + "\x16\0\0\0\x28\0\0\0"s, "BMP"},
                 {"8BPS", "PSD"},
                 {"\xDC\xDC\0\0"s, "FAX"},
                 {"%PDF", "PDF"},
-                {"%!PS", "-6", "PDF"},
+                {"%!PS", "postscript", "PDF"},
                 {"VCMW", "CMW"},
                 {"\x59\xA6\x6A\x95", "RAS"},
                 {"\xC5\xD0\xD3\xC6", "EPS"},
@@ -80,9 +91,9 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"VXRi", "VMB"},
                 {padded("VEXO", 20) + "\1", "VMA", "CMP"},
                 {padded(ones, 2048) + "PCD_", "PCD"},
-                {padded(ones, 2048) + "RIFF", "-5"},
-                {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "-3"},
-                {"\x0E\x11\xFC\x0D\xD0\xCF\x11\xE0", "-3"},
+                {padded(ones, 2048) + "RIFF", "riff"},
+                {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "compound"},
+                {"\x0E\x11\xFC\x0D\xD0\xCF\x11\xE0", "compound"},
                 {"VECDUMP3", "VEC"},
                 {"RASDUMP1", "VEC"},
                 {"SIMPLE  ", "FIT"},
@@ -90,7 +101,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"\1\xDA", "SGI"},
                 {"\1\xFF", "DRW"},
                 {"\x50\xC3", "CLP"},
-                {"\x08\x09", "-4"},
+                {"\x08\x09", "0908"},
                 {"%%", "PDF"},
                 {"....\x12\xAF", "FLC"},
                 {"\0\0\0\x64\0\0\0\7"s, "XWD"},
@@ -98,7 +109,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"FORM", "IFF"},
                 {"CAT ", "IFF"},
                 {"LIST", "IFF"},
-                {"RIFF", "-5"},
+                {"RIFF", "riff"},
                 {"\0\0\x27\x0A"s, "SHP"},
                 {"AC1015", "DWG"},
                 {"<?xml", "SVG"},
@@ -122,7 +133,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
     EXPECT_EQ(answerFor(padded(changed)), each.missed);
   }
   for (size_t length = 0; length < 24; ++length) {
-    const char* undecided = length == 0 ? "-1" : "0";
+    const char* undecided = length == 0 ? "empty" : "none";
     EXPECT_EQ(answerFor(padded("BM").substr(0, length)), length >= 8 ? "BMP" : undecided);
     EXPECT_EQ(answerFor(padded("VEXO").substr(0, length)), length >= 22 ? "CMP" : undecided);
     EXPECT_EQ(answerFor(padded("Paint Sh").substr(0, length)), length >= 22 ? "PSP" : undecided);

@@ -10,8 +10,8 @@
 #include "fileformat/detection/raw_info.h"
 #include "fileformat/detection/shortcut.h"
 #include "fileformat/detection/signatures.h"
-#include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
+#include "fileformat/read_handle.h"
 #include "geometry/transform/perspective.h"
 #include "platform/text.h"
 

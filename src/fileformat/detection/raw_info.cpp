@@ -3,8 +3,8 @@
 #include <span>
 
 #include "fileformat/detection/file_info.h"
-#include "fileformat/filters/read_handle.h"
 #include "fileformat/formats.h"
+#include "fileformat/read_handle.h"
 #include "fileformat/state/thread_state.h"
 #include "kernel/bitmap/dimensions.h"
 #include "platform/text.h"
