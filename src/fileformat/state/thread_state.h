@@ -49,8 +49,8 @@ struct FileThreadState {
   MarkerCollection* saveMarkers = nullptr;
 };
 
-// Never null: threads whose record cannot be created share one fallback record. A thread's first call makes its
-// record, and with that the first record sets up the whole layer, so this is defined with the records' lifetime.
+// Never null: threads whose record cannot be created share one fallback record. A thread's first call makes its record,
+// and the first record sets up the whole layer, so this is defined in lifetime/threads.cpp, above all that it sets up.
 FileThreadState* WINAPI fmtGetThreadState();
 
 }  // namespace vexo
