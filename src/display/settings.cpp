@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "display/gdi/region_format.h"
+#include "display/region_format.h"
 #include "geometry/startup.h"
 #include "kernel/base/thread_slots.h"
 #include "kernel/bitmap/region.h"
