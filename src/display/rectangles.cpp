@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "kernel/bitmap/dimensions.h"
 
 namespace vexo {

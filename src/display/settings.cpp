@@ -5,7 +5,7 @@
 #include <new>
 
 #include "display/region_format.h"
-#include "geometry/startup.h"
+#include "geometry/region/startup.h"
 #include "kernel/base/thread_slots.h"
 #include "kernel/bitmap/region.h"
 #include "platform/bytes.h"

@@ -5,7 +5,7 @@
 #include "filter/dshow/com_server.h"
 #include "filter/pages/pages.h"
 #include "filter/settings/stored_settings.h"
-#include "geometry/startup.h"
+#include "geometry/region/startup.h"
 #include "kernel/base/thread_slots.h"
 
 namespace vexo {

@@ -5,7 +5,7 @@
 #include "display/painters/bands.h"
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/bitmap/allocation.h"
 
 namespace vexo {

@@ -7,7 +7,7 @@
 #include "display/painters/line_frame.h"
 #include "display/painters/painters.h"
 #include "display/rectangles.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
 #include "platform/guard.h"

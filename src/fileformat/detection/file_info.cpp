@@ -11,7 +11,7 @@
 #include "fileformat/filters/contexts.h"
 #include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "platform/text.h"
 
 namespace vexo {

@@ -10,7 +10,7 @@
 #include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
 #include "fileformat/load/rows.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"

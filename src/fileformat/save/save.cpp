@@ -5,8 +5,8 @@
 #include "fileformat/filters/contexts.h"
 #include "fileformat/format_table.h"
 #include "fileformat/save/derived_pictures.h"
-#include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
+#include "geometry/transform/resize.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
 
