@@ -89,7 +89,7 @@ std::string longHeader(uint32_t tag, std::string_view vr, uint32_t length) {
 
 std::string fileStart(std::string syntaxUid) {
   syntaxUid.resize(syntaxUid.size() + syntaxUid.size() % 2);
-  return std::string(128, '\0') + "DICM" + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", syntaxUid);
+  return std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", syntaxUid);
 }
 
 }  // namespace vexo::test
