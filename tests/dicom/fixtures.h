@@ -10,8 +10,6 @@
 
 namespace vexo::test {
 
-inline Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
 // The stored bytes of a value, with its pad byte.
 std::string storedText(CDicomDataSet& dataSet, DicomElement* element);
 std::string storedText(CDicomDataSet& dataSet, uint32_t tag);

@@ -41,11 +41,16 @@ TEST(CmpFormat, QualityChoosesFactorSamplingAndField) {
   const struct {
     int32_t format, quality, height, colour, factor;
   } cases[]{
-      {5, -1, 9, 0x20, 5},    {5, -2, 9, 0x00, 5},     {5, -3, 9, 0x00, 15},   {5, -4, 9, 0x00, 30},
-      {5, -5, 9, 0x10, 45},   {5, -6, 9, 0x10, 90},    {5, -7, 9, 0x80, 55},   {5, -9, 9, 0x80, 93},
-      {5, -8, 8, 0x00, 186},  {5, 7, 9, 0x20, 13},     {5, 8, 9, 0x00, 14},    {5, 48, 9, 0x00, 54},
-      {5, 49, 9, 0x10, 55},   {5, 94, 9, 0x10, 100},   {5, 100, 9, 0x00, 106}, {5, 101, 9, 0x80, 50},
-      {5, 150, 8, 0x00, 150}, {22, 255, 9, 0x10, 255}, {101, 9, 9, 0x10, 9},   {98, 200, 9, 0x00, 200},
+      {FMT_CMP, -1, 9, 0x20, 5},         {FMT_CMP, -2, 9, 0x00, 5},
+      {FMT_CMP, -3, 9, 0x00, 15},        {FMT_CMP, -4, 9, 0x00, 30},
+      {FMT_CMP, -5, 9, 0x10, 45},        {FMT_CMP, -6, 9, 0x10, 90},
+      {FMT_CMP, -7, 9, 0x80, 55},        {FMT_CMP, -9, 9, 0x80, 93},
+      {FMT_CMP, -8, 8, 0x00, 186},       {FMT_CMP, 7, 9, 0x20, 13},
+      {FMT_CMP, 8, 9, 0x00, 14},         {FMT_CMP, 48, 9, 0x00, 54},
+      {FMT_CMP, 49, 9, 0x10, 55},        {FMT_CMP, 94, 9, 0x10, 100},
+      {FMT_CMP, 100, 9, 0x00, 106},      {FMT_CMP, 101, 9, 0x80, 50},
+      {FMT_CMP, 150, 8, 0x00, 150},      {FMT_JPEG_411_22, 255, 9, 0x10, 255},
+      {FMT_JPEG_411_101, 9, 9, 0x10, 9}, {FMT_JPEG_422_98, 200, 9, 0x00, 200},
   };
   for (const auto& [format, quality, height, colour, factor] : cases) {
     const Picture picture = photoPicture(20, height, 3);

@@ -4,6 +4,7 @@
 #include "jpeg/decode/decompress.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "platform/row_layout.h"
 
 namespace vexo::test {
@@ -157,8 +158,6 @@ Segment findSegment(const Bytes& stream, uint8_t code, int skipped) {
   }
   throw std::runtime_error("no marker " + std::to_string(code));
 }
-
-Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 Bytes slice(const Bytes& bytes, size_t begin, size_t end) {
   return {bytes.data() + begin, bytes.data() + std::min(end, bytes.size())};

@@ -56,7 +56,6 @@ std::vector<Segment> segmentsOf(const Bytes& stream);
 Bytes markersOf(const Bytes& stream);
 Segment findSegment(const Bytes& stream, uint8_t code, int skipped = 0);
 
-Bytes bytesOf(std::string_view text);
 Bytes slice(const Bytes& bytes, size_t begin, size_t end = SIZE_MAX);
 Bytes replaced(const Bytes& bytes, size_t begin, size_t end, const Bytes& with);
 Bytes segmentBytes(uint8_t code, const Bytes& body);

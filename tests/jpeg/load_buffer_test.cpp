@@ -3,6 +3,7 @@
 #include "dicom_wrapper.h"
 #include "fixture.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {

@@ -1,6 +1,7 @@
 #include "dicom_wrapper.h"
 #include "fixture.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {
@@ -187,6 +188,7 @@ TEST(SaveBuffer, NeedsExactlyItsOwnSize) {
 }
 
 TEST(SaveBuffer, RefusesWhatItCannotWrite) {
+  constexpr int32_t kNoSuchFormat = 6;
   const struct {
     int32_t width, height, bits;
     uint32_t compression;
@@ -200,7 +202,7 @@ TEST(SaveBuffer, RefusesWhatItCannotWrite) {
       {8, 8, 24, 0, FMT_JPEG_444_11, 0, ERR_BAD_QUALITY},
       {8, 8, 24, 0, FMT_CMP, 0, ERR_BAD_QUALITY},
       {8, 8, 24, 0, FMT_CMP, -10, ERR_BAD_QUALITY},
-      {8, 8, 24, 0, 6, 2, ERR_CODEC_FORMAT},
+      {8, 8, 24, 0, kNoSuchFormat, 2, ERR_CODEC_FORMAT},
       {8, 8, 4, 0, FMT_JPEG_444, 2, ERR_INVALID_BITS},
       {8, 8, 12, 0, FMT_CMP, 2, ERR_INVALID_BITS},
       {0, 8, 8, 0, FMT_JPEG_444, 2, ERR_BAD_DIMENSIONS},
@@ -210,7 +212,8 @@ TEST(SaveBuffer, RefusesWhatItCannotWrite) {
       {1, INT32_MIN, 8, 0, FMT_JPEG_444, 2, ERR_BAD_DIMENSIONS},
   };
   for (const auto& c : cases) {
-    const Dib dib{{40, c.width, c.height, 1, static_cast<WORD>(c.bits), c.compression}, Bytes(256)};
+    const Dib dib{{sizeof(BITMAPINFOHEADER), c.width, c.height, 1, static_cast<WORD>(c.bits), c.compression},
+                  Bytes(256)};
     EXPECT_EQ(trySave(dib, c.format, c.quality), c.result) << &c - cases;
   }
   uint8_t byte = 0;
