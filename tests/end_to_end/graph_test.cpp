@@ -150,7 +150,7 @@ TEST_F(Graph, ARunThatCannotStartSaysSo) {
   WriterGraph graph(output);
   EXPECT_EQ(graph.filter->Run(0), VFW_E_NOT_CONNECTED);
   require(graph.connect(clip.type));
-  const CompressionRecord presetQuality{10, -3, 0};
+  const CompressionRecord presetQuality{FMT_JPEG_444, -3, 0};
   require(graph.as<IFilterInfoDisp>()->SetCompression(&presetQuality));
   EXPECT_TRUE(FAILED(graph.filter->Run(0)));
   const std::string message = "VEXO DICOM Writer Error: Error starting the stream";
