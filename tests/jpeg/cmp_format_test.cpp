@@ -108,12 +108,12 @@ TEST(CmpFormat, FramesLoadWithTheirDescriptor) {
 TEST(CmpFormat, RefusesBadHeadersAndSkipsAPalette) {
   const Picture picture = photoPicture(9, 9, 3);
   const Bytes stream = save(picture, FMT_CMP, 20);
-  const auto patched = [&](size_t at, uint8_t value) { return replaced(stream, at, at + 1, {value}); };
-  EXPECT_EQ(tryLoad(patched(3, 'o'), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(6, 0x30), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(20, 1), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(22, 0), picture), ERR_QUALITY_FACTOR);
-  EXPECT_EQ(load(replaced(patched(5, 1), kHeaderSize, kHeaderSize, Bytes(768)), picture), load(stream, picture));
+  EXPECT_EQ(tryLoad(withByte(stream, 3, 'o'), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 6, 0x30), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 20, 1), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 22, 0), picture), ERR_QUALITY_FACTOR);
+  EXPECT_EQ(load(replaced(withByte(stream, 5, 1), kHeaderSize, kHeaderSize, Bytes(768)), picture),
+            load(stream, picture));
 }
 
 TEST(CmpFormat, ExtendedStreamsCarryTablesAndAUserBlock) {

@@ -169,6 +169,11 @@ Bytes replaced(const Bytes& bytes, size_t begin, size_t end, const Bytes& with) 
   return result;
 }
 
+Bytes withByte(Bytes bytes, size_t offset, uint8_t value) {
+  bytes.at(offset) = value;
+  return bytes;
+}
+
 Bytes segmentBytes(uint8_t code, const Bytes& body) {
   const size_t length = body.size() + 2;
   return replaced(body, 0, 0, {0xFF, code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});

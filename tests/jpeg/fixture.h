@@ -58,6 +58,7 @@ Segment findSegment(const Bytes& stream, uint8_t code, int skipped = 0);
 
 Bytes slice(const Bytes& bytes, size_t begin, size_t end = SIZE_MAX);
 Bytes replaced(const Bytes& bytes, size_t begin, size_t end, const Bytes& with);
+Bytes withByte(Bytes bytes, size_t offset, uint8_t value);
 Bytes segmentBytes(uint8_t code, const Bytes& body);
 
 // Every `step`th row from `first` on, and a rectangle.

@@ -11,11 +11,6 @@ namespace {
 
 using namespace jpeg;
 
-Bytes withByte(Bytes stream, size_t offset, uint8_t value) {
-  stream.at(offset) = value;
-  return stream;
-}
-
 Bytes without(const Bytes& stream, uint8_t code) {
   const Segment segment = findSegment(stream, code);
   return replaced(stream, segment.offset, segment.end(), {});
