@@ -47,6 +47,19 @@ Dib toYuv(const Picture& picture, uint32_t compression) {
   return dib;
 }
 
+Dib toRgb555(const Picture& picture) {
+  Dib dib = blankDib(picture, 16);
+  const size_t stride = dib.rows.size() / picture.height;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const auto field = [&](int c) { return uint32_t{picture.at(x, y, c)} >> 3; };
+      storeLittle<uint16_t>(&dib.rows[y * stride + 2 * x],
+                            static_cast<uint16_t>(field(2) | field(1) << 5 | field(0) << 10));
+    }
+  }
+  return dib;
+}
+
 Bytes save(const Dib& dib, int32_t format, int32_t quality, uint32_t flags) {
   Bytes stream(4 * dib.rows.size() + 4096);
   auto size = static_cast<uint32_t>(stream.size());

@@ -22,6 +22,9 @@ Dib withFourthByte(const Picture& picture);
 // The picture's channels are taken as Y, U and V; even columns give a pair's chroma.
 Dib toYuv(const Picture& picture, uint32_t compression);
 
+// RGB 5-5-5 words, blue in the low bits.
+Dib toRgb555(const Picture& picture);
+
 // These fail the test unless the call succeeds.
 Bytes save(const Dib& dib, int32_t format, int32_t quality, uint32_t flags = 0);
 Bytes save(const Picture& picture, int32_t format, int32_t quality, uint32_t flags = 0);

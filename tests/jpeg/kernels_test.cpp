@@ -6,8 +6,6 @@
 
 #include "dicom_wrapper.h"
 #include "fixture.h"
-#include "platform/bytes.h"
-#include "platform/row_layout.h"
 
 namespace vexo::test {
 namespace {
@@ -129,20 +127,6 @@ Picture harshPicture(int width, int channels, int bits) {
     }
   }
   return picture;
-}
-
-// RGB 5-5-5 words, blue in the low bits.
-Dib toRgb555(const Picture& picture) {
-  Dib dib{{sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 16},
-          Bytes(paddedRowBytes(picture.width, 16) * picture.height)};
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const auto field = [&](int c) { return uint32_t{picture.at(x, y, c)} >> 3; };
-      storeLittle<uint16_t>(&dib.rows[y * paddedRowBytes(picture.width, 16) + 2 * x],
-                            static_cast<uint16_t>(field(2) | field(1) << 5 | field(0) << 10));
-    }
-  }
-  return dib;
 }
 
 // The caller's pixels, of any format, and the colour mode that is asked of them.
