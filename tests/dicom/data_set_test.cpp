@@ -251,8 +251,9 @@ TEST(DataSet, PassesConversionEventsOn) {
 
 TEST(Allocator, ModeMayChangeUnderALiveDataSet) {
   CDicomDataSet dataSet;
+  constexpr uint16_t kNoSuchMode = 3;
   DicomElement* element = put(dataSet, TAG_PATIENT_NAME, VR_PN, "AB");
-  EXPECT_EQ(dcmSetMemoryMode(3), 0);
+  EXPECT_EQ(dcmSetMemoryMode(kNoSuchMode), 0);
   EXPECT_EQ(dcmSetMemoryMode(DCM_MEMORY_GLOBAL), DCM_MEMORY_HEAP);
   EXPECT_TRUE(dataSet.InsertValueRange(element, "xy", 1, 2));
   EXPECT_STREQ(dataSet.GetStringValue(element, 0, 1), "AxyB");
