@@ -131,6 +131,7 @@ using HugeRecording = WriterTest;
 
 TEST_F(HugeRecording, NativeFramesEndAtTheFourGiBLimitAndAreKept) {
   constexpr long kFrameBytes = 1920 * 1080 * 3;
+  constexpr int kFramesBelowTheLimit = static_cast<int>(UINT32_MAX / kFrameBytes);
   WriterGraph graph(output, videoType(MEDIASUBTYPE_RGB24, BI_RGB, 1920, 1080, 24),
                     [](int frame, std::span<uint8_t> buffer) {
                       std::ranges::fill(buffer, static_cast<uint8_t>(frame));
@@ -139,8 +140,8 @@ TEST_F(HugeRecording, NativeFramesEndAtTheFourGiBLimitAndAreKept) {
   graph.run();
   EXPECT_EQ(graph.waitForEnd(), EC_ERRORABORT);
   graph.stop();
-  ASSERT_EQ(framesOf(), 690);
-  for (const int frame : {0, 346, 689}) {
+  ASSERT_EQ(framesOf(), kFramesBelowTheLimit);
+  for (const int frame : {0, kFramesBelowTheLimit / 2, kFramesBelowTheLimit - 1}) {
     dir.run("dcm2pnm +F " + std::to_string(frame + 1) + " out.dcm frame");
     EXPECT_THAT(fromPnm(dir.read("frame")).samples, testing::Each(frame % 256));
   }
