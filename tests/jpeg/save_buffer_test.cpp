@@ -159,10 +159,9 @@ TEST(SaveBuffer, TwoFieldsAreTwoPaddedStreams) {
     const Bytes field = slice(rest, 0, unpadded);
     EXPECT_THAT(markersOf(field), ElementsAre(kSoi, kApp0, kDri, kDqt, kDht, kSof0, kSos, kEoi));
 
+    // A field is padded to whole blocks with its last row.
     Picture expected = rowsOf(picture, 2 - polarity, 2);
-    for (; expected.height < 16; ++expected.height) {
-      for (int i = 0; i < 24 * 3; ++i) expected.samples.push_back(picture.samples[29 * 24 * 3 + i]);
-    }
+    while (expected.height % 8 != 0) appendBelow(expected, rowsOf(expected, expected.height - 1, 1));
     EXPECT_GT(psnr(djpeg(field), expected), 43);
     rest = slice(rest, padded);
   }
