@@ -92,15 +92,16 @@ TEST_F(Automation, BadNamesAreRefusedEachInItsOwnWay) {
   constexpr HRESULT kTemplateNotOpened = 3000, kTemplateNotDicom = 3001;
   EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("missing")).get()), kTemplateNotOpened);
   EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("short")).get()), kTemplateNotDicom);
-  EXPECT_EQ(sink->SetFileName(std::wstring(259, 'a').c_str(), nullptr), S_OK);
-  EXPECT_EQ(sink->SetFileName(std::wstring(260, 'b').c_str(), nullptr), S_FALSE);
-  EXPECT_EQ(sink->SetFileName(std::wstring(261, 'c').c_str(), nullptr), HRESULT_FROM_WIN32(206));
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH - 1, 'a').c_str(), nullptr), S_OK);
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH, 'b').c_str(), nullptr), S_FALSE);
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH + 1, 'c').c_str(), nullptr),
+            HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_THAT(takeMessages(),
               ElementsAre("VEXO DICOM Writer Error: The input template file is not a DICOM file\nor can't read file",
                           "VEXO DICOM File Writer: File name exceeds 260 character"));
   LPOLESTR name = nullptr;
   require(sink->GetCurFile(&name, nullptr));
-  EXPECT_EQ(name, std::wstring(259, 'a'));
+  EXPECT_EQ(name, std::wstring(MAX_PATH - 1, 'a'));
   CoTaskMemFree(name);
   EXPECT_EQ(graph.writer->put_DefaultDICOMClass(4), S_FALSE);
   EXPECT_EQ(graph.writer->LockDicomDS(TRUE), S_FALSE);

@@ -131,19 +131,20 @@ TEST_F(Graph, AFlushFreesAWaitingSampleAndStartsTheStreamAfresh) {
 
 TEST_F(Graph, AThousandStateChangesAgainstAPushingSourceEndInAWholeFile) {
   WriterGraph graph(output, clip.type, painter(/*endless=*/true));
-  for (int cycle = 0; cycle < 1000; ++cycle) {
+  constexpr int kCycles = 1000;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
     if (cycle % 2 == 0) require(graph.control->Pause());
     graph.run();
     if (cycle % 3 == 0) {
       require(graph.control->Pause());
       graph.run();
     }
-    if (cycle == 999) Sleep(200);
+    if (cycle == kCycles - 1) Sleep(200);  // the last run's file is the one read, so it is given time to take frames
     graph.stop();
   }
   const int frames = framesOf();
   dir.run("dcm2pnm +F " + std::to_string(frames) + " out.dcm last");
-  EXPECT_EQ(toDibRows(fromPnm(dir.read("last")), RowOrder::bottomUp), clip.samples[(frames - 1) % 3]);
+  EXPECT_EQ(toDibRows(fromPnm(dir.read("last")), RowOrder::bottomUp), clip.samples[(frames - 1) % clip.samples.size()]);
 }
 
 TEST_F(Graph, ARunThatCannotStartSaysSo) {
