@@ -181,22 +181,17 @@ TEST(CopyDS, ReplacesValuesAndFramesButAddsItems) {
 
 TEST(Preamble, StartsAsZerosAndTakesAndGivesAtMost128Bytes) {
   CDicomDataSet dataSet;
-  const auto preamble = [&](uint16_t length) {
-    std::string bytes(DCM_PREAMBLE_BYTES + 2, '?');
-    dataSet.GetPreamble(reinterpret_cast<uint8_t*>(bytes.data()), length);
-    return bytes;
-  };
-  EXPECT_EQ(preamble(DCM_PREAMBLE_BYTES + 2), std::string(DCM_PREAMBLE_BYTES, '\0') + "??");
+  EXPECT_EQ(preambleOf(dataSet, DCM_PREAMBLE_BYTES + 2), std::string(DCM_PREAMBLE_BYTES, '\0') + "??");
 
   const std::string longer = std::string(DCM_PREAMBLE_BYTES, 'a') + "bc";
   dataSet.SetPreamble(bytesOf(longer).data(), static_cast<uint16_t>(longer.size()));
   dataSet.SetPreamble(bytesOf("front").data(), 5);
-  EXPECT_EQ(preamble(DCM_PREAMBLE_BYTES + 2), "front" + std::string(DCM_PREAMBLE_BYTES - 5, 'a') + "??");
-  EXPECT_EQ(preamble(3), "fro" + std::string(DCM_PREAMBLE_BYTES - 1, '?'));
+  EXPECT_EQ(preambleOf(dataSet, DCM_PREAMBLE_BYTES + 2), "front" + std::string(DCM_PREAMBLE_BYTES - 5, 'a') + "??");
+  EXPECT_EQ(preambleOf(dataSet, 3), "fro" + std::string(DCM_PREAMBLE_BYTES - 1, '?'));
   dataSet.SetPreamble(nullptr, DCM_PREAMBLE_BYTES);
   dataSet.GetPreamble(nullptr, DCM_PREAMBLE_BYTES);
   dataSet.ClearDS();
-  EXPECT_EQ(preamble(5), "front" + std::string(DCM_PREAMBLE_BYTES - 3, '?'));
+  EXPECT_EQ(preambleOf(dataSet, 5), "front" + std::string(DCM_PREAMBLE_BYTES - 3, '?'));
 }
 
 struct Findings {

@@ -110,18 +110,13 @@ TEST_F(Files, TheEncodingIsFoundByTrying) {
 }
 
 TEST_F(Files, ThePreambleIsTheLastOneThatAFileHad) {
-  const auto preamble = [&] {
-    std::string bytes(DCM_PREAMBLE_BYTES, '?');
-    dataSet.GetPreamble(reinterpret_cast<uint8_t*>(bytes.data()), DCM_PREAMBLE_BYTES);
-    return bytes;
-  };
   const std::string first = "First file " + std::string(DCM_PREAMBLE_BYTES - 11, '.');
   ASSERT_EQ(load(first + explicitStart.substr(DCM_PREAMBLE_BYTES) + name), DCM_SUCCESS);
-  EXPECT_EQ(preamble(), first);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
   ASSERT_EQ(load(implicitElement(TAG_PATIENT_NAME, "Name")), DCM_SUCCESS);
-  EXPECT_EQ(preamble(), first);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
   EXPECT_EQ(load(std::string(DCM_PREAMBLE_BYTES, 'x') + "DICM" + "cut short", 0), DCM_NOT_DICOM);
-  EXPECT_EQ(preamble(), first);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
 }
 
 TEST_F(Files, BadOnesGiveAClearCode) {

@@ -59,6 +59,12 @@ std::vector<uint32_t> tagsOf(CDicomDataSet& dataSet) {
   return tags;
 }
 
+std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length) {
+  std::string bytes(DCM_PREAMBLE_BYTES + 2, '?');
+  dataSet.GetPreamble(reinterpret_cast<uint8_t*>(bytes.data()), length);
+  return bytes;
+}
+
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags) {
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY);

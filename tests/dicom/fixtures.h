@@ -25,6 +25,9 @@ DicomElement* addImage(CDicomDataSet& dataSet, uint16_t rows, uint16_t columns);
 
 std::vector<uint32_t> tagsOf(CDicomDataSet& dataSet);
 
+// What GetPreamble gives for `length` bytes, in a buffer of '?' that is two bytes longer than a preamble.
+std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length = DCM_PREAMBLE_BYTES);
+
 // The file that a save gives, or nothing when it fails.
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags = 0);
 
