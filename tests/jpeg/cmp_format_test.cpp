@@ -12,9 +12,10 @@ using namespace jpeg;
 using testing::ElementsAre;
 
 constexpr size_t kHeaderSize = 24;
+constexpr uint8_t kMask = 0xA7;
 
 Bytes unmasked(Bytes bytes) {
-  for (uint8_t& byte : bytes) byte ^= 0xA7;
+  for (uint8_t& byte : bytes) byte ^= kMask;
   return bytes;
 }
 
@@ -22,8 +23,8 @@ TEST(CmpFormat, ThePayloadIsAJpegScanUnderTheMask) {
   // More than one input window.
   const Picture picture = noisePicture(450, 300, 3);
   Dib dib = toDib(picture);
-  dib.header.biXPelsPerMeter = 2835;
-  dib.header.biYPelsPerMeter = 11811;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt72Dpi;
+  dib.header.biYPelsPerMeter = kPelsPerMeterAt300Dpi;
   const Bytes stream = save(dib, FMT_JPEG_444_11, 50), jfif = save(dib, FMT_JPEG_444, 50);
   ASSERT_GT(stream.size(), 66000u);
   EXPECT_THAT(slice(stream, 0, kHeaderSize),
@@ -153,7 +154,7 @@ TEST(CmpFormat, TheShortHeaderLeavesOutTheSize) {
   ASSERT_EQ(jpgWriteCmpFrameHeader(state), 0);
   jpgWriteBytes(state.output, Bytes{0});
   ASSERT_EQ(jpgFinishCmp(state), 0);
-  EXPECT_THAT(stream, ElementsAre(14, 0, 0, 0, 0, 0x10, 0, 0, 25, 0, 14, 0, 0, 0, 0xA7));
+  EXPECT_THAT(stream, ElementsAre(14, 0, 0, 0, 0, 0x10, 0, 0, 25, 0, 14, 0, 0, 0, kMask));
 }
 
 TEST(CmpFormat, ItsOwnColourTransformComesBack) {

@@ -16,6 +16,9 @@ struct Dib {
   Bytes rows;
 };
 
+// The resolutions of 72 and 300 dots an inch, as a bitmap header gives them.
+inline constexpr int32_t kPelsPerMeterAt72Dpi = 2835, kPelsPerMeterAt300Dpi = 11811;
+
 Dib toDib(const Picture& picture, RowOrder order = RowOrder::topDown);
 Dib withFourthByte(const Picture& picture);
 

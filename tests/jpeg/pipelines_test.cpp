@@ -512,7 +512,7 @@ TEST(JpegDecompress, ASkippedRowIsNotWrittenAndSpoilsNoOther) {
 
 TEST(JpegDecompress, ReportsWhatTheSegmentsSay) {
   Dib dib = toDib(photoPicture(8, 8, 1));
-  dib.header.biXPelsPerMeter = 2835;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt72Dpi;
   Bytes stream = save(dib, FMT_JPEG_444, 9);
   stream[findSegment(stream, kCom).end() - 2] = '0';
   JpegCodecState state = stateReading(stream);

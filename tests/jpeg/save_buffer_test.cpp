@@ -113,7 +113,7 @@ TEST(SaveBuffer, ExtraRowsReplaceTheFirstOnes) {
 TEST(SaveBuffer, WritesTheUsualSegments) {
   const Picture picture = photoPicture(17, 17, 3);
   Dib dib = toDib(picture);
-  dib.header.biXPelsPerMeter = 11811;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt300Dpi;
   const Bytes stream = save(dib, FMT_JPEG_411, 50);
   EXPECT_THAT(markersOf(stream), ElementsAre(kSoi, kApp0, kCom, kDqt, kDht, kSof0, kSos, kEoi));
   EXPECT_EQ(findSegment(stream, kApp0).body, bytesOf("JFIF\0\1\0\1\x01\x2C\0\0\0\0"sv));
