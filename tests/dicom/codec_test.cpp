@@ -160,9 +160,9 @@ TEST(J2kOptions, AreCheckedBeforeTheyAreKept) {
       {[](J2kFileOptions& o) { o.codeBlockWidth = 128; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.codeBlockWidth = 48; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.tileXOffset = 1; }, ERR_J2K_OPTIONS},
-      {[](J2kFileOptions& o) { o.imageYOffset = 481; }, ERR_J2K_OPTIONS},
+      {[](J2kFileOptions& o) { o.imageYOffset = o.tileHeight + 1; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.stepExponent = 17; }, ERR_J2K_OPTIONS},
-      {[](J2kFileOptions& o) { o.rateControl = 4; }, ERR_J2K_OPTIONS},
+      {[](J2kFileOptions& o) { o.rateControl = J2K_CONTROL_QUALITY + 1; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.decompositionLevels = UINT32_MAX; }, ERR_J2K_TILE_SIZE},
       {[](J2kFileOptions& o) { o.tileWidth = 63; }, ERR_J2K_TILE_SIZE},
       {[](J2kFileOptions& o) { o.tileWidth = 64; }, SUCCESS}};
