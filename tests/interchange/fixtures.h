@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "geometry/scene.h"
 #include "platform/global_memory.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

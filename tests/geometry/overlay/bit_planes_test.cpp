@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "geometry/overlay/overlays.h"
-#include "geometry/scene.h"
 #include "kernel/bitmap/region.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

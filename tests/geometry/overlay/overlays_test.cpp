@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "geometry/overlay/follow.h"
-#include "geometry/scene.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/turn.h"
 #include "kernel/palette/color_value.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "geometry/region/fill.h"
 #include "geometry/region/record.h"
-#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

@@ -4,8 +4,8 @@
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/motion.h"
 #include "geometry/region/shapes.h"
-#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

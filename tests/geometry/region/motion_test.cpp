@@ -7,8 +7,8 @@
 
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/mapping.h"
-#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

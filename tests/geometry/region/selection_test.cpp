@@ -5,11 +5,11 @@
 #include <deque>
 
 #include "geometry/region/flood.h"
-#include "geometry/region_grids.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

@@ -6,12 +6,12 @@
 #include <numeric>
 
 #include "geometry/overlay/overlays.h"
-#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

@@ -1,7 +1,6 @@
 // Every operation that builds a new bitmap either does all of its work or none. The sanitizers look for the leaks.
 #include <gtest/gtest.h>
 
-#include "geometry/scene.h"
 #include "geometry/transform/crop.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/perspective_change.h"
@@ -10,6 +9,7 @@
 #include "geometry/transform/turn.h"
 #include "support/band_codec.h"
 #include "support/faults.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <tuple>
 
-#include "geometry/scene.h"
 #include "geometry/transform/perspective_change.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <tuple>
 
-#include "geometry/scene.h"
 #include "geometry/transform/angles.h"
 #include "kernel/base/memory.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "geometry/scene.h"
 #include "kernel/palette/color_value.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

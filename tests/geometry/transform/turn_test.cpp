@@ -7,12 +7,12 @@
 #include <numeric>
 #include <vector>
 
-#include "geometry/scene.h"
 #include "geometry/transform/buffers.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/rotate.h"
 #include "kernel/pixels/pixel.h"
 #include "support/band_codec.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

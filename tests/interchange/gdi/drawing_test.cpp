@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 
-#include "geometry/region_grids.h"
 #include "geometry/startup.h"
 #include "interchange/dib/reader.h"
 #include "interchange/fixtures.h"
 #include "interchange/gdi/bitmap_dc.h"
 #include "interchange/gdi/ddb.h"
 #include "interchange/gdi/handles.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "geometry/region_grids.h"
+#include "support/region_grids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/scene.h"
+#include "support/scene.h"
 
 #include <stdexcept>
 #include <string>

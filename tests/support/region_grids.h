@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "geometry/scene.h"
 #include "kernel/bitmap/region.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 
