@@ -236,7 +236,7 @@ TEST(GrayRows, StretchApartAndInPlace) {
         const uint64_t v = test::readPixel(source.data(), x, c.from) >> kShift & kMask;
         const uint64_t full = (1 << c.to) - 1;
         const uint64_t expected =
-            lut ? (5 * lut[v].rgbGreen + 2 * lut[v].rgbRed + lut[v].rgbBlue + 4) / 8 * full / 255 : v * full / kMask;
+            lut ? test::modelGray(lut[v].rgbRed, lut[v].rgbGreen, lut[v].rgbBlue) * full / 255 : v * full / kMask;
         ASSERT_EQ(test::readPixel(apart.data(), x, c.to), expected) << c.from << " to " << c.to;
         ASSERT_EQ(test::readPixel(inPlace.data(), x, c.to), expected) << c.from << " to " << c.to;
       }
