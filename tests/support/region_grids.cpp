@@ -44,6 +44,14 @@ Grid randomGrid(int width, int height, uint32_t seed) {
   });
 }
 
+OwnedBitmap carrying(const Grid& grid, uint32_t perspective) {
+  OwnedBitmap bitmap;
+  imgInitBitmapDesc(bitmap.get(), sizeof(BitmapDesc), grid.width, grid.height, 8);
+  bitmap->viewPerspective = perspective;
+  EXPECT_EQ(setGrid(*bitmap, grid), SUCCESS);
+  return bitmap;
+}
+
 int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode, const RegionTransform* transform) {
   TestBitmap mask = blankBitmap(grid.width, grid.height, 1);
   setValues(*mask, grid.values);
