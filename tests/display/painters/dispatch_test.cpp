@@ -147,7 +147,8 @@ TEST_F(Painters, DitherWithTheFirstLineSeededByItself) {
   Bytes line(16);
   Canvas expected(16, 3);
   for (const int row : {0, 0, 1, 2}) {
-    dspSelectDitherRow(24, 8)(line.data(), &rows[row * 48], bitmap.get(), 0, 16, 0, 0, errors.data(), nullptr);
+    dspSelectDitherRow(24, 8)(line.data(), &rows[row * bitmap->bytesPerLine], bitmap.get(), 0, 16, 0, 0, errors.data(),
+                              nullptr);
     std::ranges::copy(line, &expected.at(0, 2 - row));
   }
   MemoryDevice device(16, 3, 8);
