@@ -135,20 +135,24 @@ TEST(Resize, ResampleAverageFillsAPreparedTargetAsTheSpansSay) {
     }
     EXPECT_EQ(valuesOf(*target), expected) << width << " x " << height;
   }
+}
 
+TEST(Resize, ResampleAverageRefusesMissingBitmapsWrongSizesAndAShallowTarget) {
+  constexpr uint32_t kSize = sizeof(BitmapDesc);
+  const TestBitmap source = noiseBitmap(13, 10, 24);
   TestBitmap target = blankBitmap(5, 4, 24);
   TestBitmap shallow = blankBitmap(5, 4, 8);
   BitmapDesc empty;
   const std::tuple<const BitmapDesc*, BitmapDesc*, uint32_t, int32_t> kRefused[] = {
-      {nullptr, target.get(), 164, ERR_NOT_ALLOCATED},
-      {source.get(), nullptr, 164, ERR_NOT_ALLOCATED},
-      {source.get(), &empty, 164, ERR_NOT_ALLOCATED},
-      {source.get(), target.get(), 163, ERR_STRUCT_SIZE},
-      {source.get(), shallow.get(), 164, ERR_INVALID_PARAMETER}};
+      {nullptr, target.get(), kSize, ERR_NOT_ALLOCATED},
+      {source.get(), nullptr, kSize, ERR_NOT_ALLOCATED},
+      {source.get(), &empty, kSize, ERR_NOT_ALLOCATED},
+      {source.get(), target.get(), kSize - 1, ERR_STRUCT_SIZE},
+      {source.get(), shallow.get(), kSize, ERR_INVALID_PARAMETER}};
   for (const auto& [from, into, size, code] : kRefused) EXPECT_EQ(geoResampleAverage(from, into, size), code);
-  target->size = 163;
-  EXPECT_EQ(geoResampleAverage(source.get(), target.get(), 164), ERR_STRUCT_SIZE);
-  target->size = sizeof(BitmapDesc);
+  target->size = kSize - 1;
+  EXPECT_EQ(geoResampleAverage(source.get(), target.get(), kSize), ERR_STRUCT_SIZE);
+  target->size = kSize;
 }
 
 TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
