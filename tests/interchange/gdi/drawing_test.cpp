@@ -21,6 +21,8 @@ void fillRed(HDC dc, const RECT& rect) {
 }
 
 TEST(DibReaderAndGdi, AgreeOnRunLengthsAndOn565) {
+  // Behind the header of 40 bytes each has a table of 64: sixteen colours, or three masks and thirteen colours.
+  constexpr size_t kPixelsAt = 40 + 64;
   const Bytes runs8 = {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 0, 1, 9, 0, 2, 1, 2, 2, 7, 0, 1};
   const Bytes runs4 = {3, 0x5A, 0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 2, 3, 1, 0, 3, 0xBC, 0xD0, 2, 0x67, 0, 1};
   for (const Bytes& dib :
@@ -29,10 +31,10 @@ TEST(DibReaderAndGdi, AgreeOnRunLengthsAndOn565) {
         dibBytes({8, 5, 16, BI_BITFIELDS, 0, 13}, {wordBytes({0xF800, 0x07E0, 0x001F}), Bytes(52), noiseBytes(80)})}) {
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
     OwnedBitmap ours;
-    ASSERT_EQ(imgDecodeDIB(ours.get(), kDescSize, &info->bmiHeader, &dib[104]), SUCCESS);
+    ASSERT_EQ(imgDecodeDIB(ours.get(), kDescSize, &info->bmiHeader, &dib[kPixelsAt]), SUCCESS);
     TestBitmap theirs = blankBitmap(8, 5, ours->bitsPerPixel == 16 ? 16 : 24);
     HDC dc = imgCreateBitmapDC(theirs.get());
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 5, 0, 0, 8, 5, &dib[104], info, DIB_RGB_COLORS, SRCCOPY), 5);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 5, 0, 0, 8, 5, &dib[kPixelsAt], info, DIB_RGB_COLORS, SRCCOPY), 5);
     imgDeleteBitmapDC(dc);
     EXPECT_EQ(shownColors(*ours), shownColors(*theirs)) << ours->bitsPerPixel;
   }
