@@ -57,11 +57,7 @@ Grid nearestOf(const Grid& grid, int width, int height) {
 
 TEST(Resize, NearestCopiesPixelsAtEveryDepthAndInEveryStorage) {
   const auto expectNearest = [](TestBitmap bitmap, int width, int height) {
-    const Values source = valuesOf(*bitmap);
-    Values expected;
-    for (int i = 0; i < width * height; ++i) {
-      expected.push_back(source[i / width * 10 / height * 13 + i % width * 13 / width]);
-    }
+    const Values expected = nearestOf(storedGrid(*bitmap), width, height).values;
     const int bits = bitmap->bitsPerPixel;
     EXPECT_EQ(resized(std::move(bitmap), width, height, 0), expected) << bits << " bits";
   };
@@ -167,9 +163,7 @@ TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
   };
   const auto average = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleAverage(from, to, to->size); };
   const auto cubic = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleCubic(from, to, to->size); };
-  const Values colors = valuesOf(*source);
-  Values nearest;
-  for (int i = 0; i < 20 * 4; ++i) nearest.push_back(colors[i / 20 * 10 / 4 * 13 + i % 20 * 13 / 20]);
+  const Values nearest = nearestOf(storedGrid(*source), 20, 4).values;
 
   EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE)), into(20, 15, average));
   EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE | SIZE_CUBIC)), into(20, 15, average));
