@@ -92,7 +92,7 @@ TEST(Selection, AMaskGivesItsWhitePixelsWhateverItsFormatAndRegion) {
   EXPECT_EQ(marks(*colors), "#..");
 }
 
-Grid connectedTo(Grid open, POINT seed) {
+Grid connectedTo(const Grid& open, POINT seed) {
   Grid reached = makeGrid(open.width, open.height, [](int, int) { return false; });
   for (std::deque<POINT> queue{seed}; !queue.empty(); queue.pop_front()) {
     const auto [x, y] = queue.front();

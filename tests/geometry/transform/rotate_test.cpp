@@ -48,7 +48,7 @@ int spline(std::array<int, 4> samples, int fraction, int highest) {
   const float t = static_cast<float>(fraction & (kFixedOne - 1)) / kFixedOne;
   const float u = 1 - t;
   const float r = u * b + t * c + (u * u * u - u) * (1.0F / 6) * m1 + (t * t * t - t) * (1.0F / 6) * m2;
-  return std::clamp(static_cast<int>(r + 0.5), 0, highest);
+  return std::clamp(static_cast<int>(std::lround(r)), 0, highest);
 }
 
 int cubic(const Probe& p, int scale, int highest) {
