@@ -129,10 +129,11 @@ TEST(Flood, OnlyTheBordersOwnColorStopsIt) {
   EXPECT_EQ(rgnSetFloodRegion(bitmap.get(), 4, 0, 0, 0, RGNMODE_SET), ERR_INVALID_PARAMETER);
 
   const auto flood = [&] { return rgnSetFloodRegion(bitmap.get(), 3, 0, 0, 0, RGNMODE_OR); };
-  failEachInTurn(Fault::allocation, flood, [&](int32_t code) {
+  const auto unchanged = [&](int32_t code) {
     EXPECT_EQ(code, ERR_NO_MEMORY);
     EXPECT_EQ(marks(*bitmap), "##..");
-  });
+  };
+  EXPECT_GT(failEachInTurn(Fault::allocation, flood, unchanged), 0);
   EXPECT_EQ(marks(*bitmap), "##.#");
 }
 

@@ -208,8 +208,9 @@ TEST(StreamingResize, RefusesRequestsOutsideTheTargetAndSurvivesFailedAllocation
   };
   EXPECT_EQ(begin(0, 0), ERR_INVALID_PARAMETER);
   EXPECT_EQ(begin(9, 9), ERR_INVALID_PARAMETER);
-  failEachInTurn(
-      Fault::allocation, [&] { return begin(9, 0); }, [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); });
+  const auto startNineRows = [&] { return begin(9, 0); };
+  const auto refused = [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); };
+  EXPECT_GT(failEachInTurn(Fault::allocation, startNineRows, refused), 0);
   EXPECT_EQ(geoStopResize(context), SUCCESS);
 }
 
