@@ -47,4 +47,9 @@ Grid shownColors(const BitmapDesc& bitmap) {
   return asShown(makeGrid(bitmap.width, bitmap.height, colorAt), bitmap.viewPerspective);
 }
 
+Picture pictureOf(const BitmapDesc& bitmap) {
+  return fromDibRows(pixelsOf(bitmap), bitmap.width, bitmap.height, 3, 8,
+                     bitmap.viewPerspective == PERSP_TOP_LEFT ? RowOrder::topDown : RowOrder::bottomUp);
+}
+
 }  // namespace vexo::test
