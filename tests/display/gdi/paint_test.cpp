@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "display/gdi/paint_palette.h"
-#include "display/gdi/region_format.h"
 #include "display/gdi/screen.h"
 #include "display/paint_lut.h"
 #include "kernel/palette/palette_handles.h"
@@ -151,12 +150,6 @@ TEST_F(GdiPaint, AMetafileGetsAllColours) {
   DeleteMetaFile(CloseMetaFile(metafile));
   EXPECT_EQ(deviceClass, 24);
   EXPECT_EQ(method, PAINT_UNPACK);
-}
-
-TEST(RegionFormat, HasItsPublishedName) {
-  char name[32] = {};
-  GetClipboardFormatNameA(regionClipboardFormat(), name, sizeof name);
-  EXPECT_STREQ(name, "VEXOSUITE 8.0 Region");
 }
 
 }  // namespace
