@@ -53,8 +53,7 @@ OwnedBitmap carrying(const Grid& grid, uint32_t perspective) {
 }
 
 int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode, const RegionTransform* transform) {
-  TestBitmap mask = blankBitmap(grid.width, grid.height, 1);
-  setValues(*mask, grid.values);
+  const TestBitmap mask = bitmapShowing(grid, 1);
   return rgnSetFromMask(&bitmap, transform, mask.get(), mode);
 }
 

@@ -107,11 +107,11 @@ Grid shownOverlay(const BitmapDesc& bitmap, int index) {
                   [&](int x, int y) { return marks.at(x - slot.originX, y - slot.originY); });
 }
 
-TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective) {
+TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective, Store store) {
   // Every perspective undoes itself, but for the two quarter turns, which undo each other.
   const bool isTurn = perspective == PERSP_RIGHT_TOP || perspective == PERSP_LEFT_BOTTOM;
   const Grid stored = asShown(grid, isTurn ? PERSP_RIGHT_TOP + PERSP_LEFT_BOTTOM - perspective : perspective);
-  TestBitmap bitmap = blankBitmap(stored.width, stored.height, bits);
+  TestBitmap bitmap = blankBitmap(stored.width, stored.height, bits, store);
   setValues(*bitmap, stored.values);
   bitmap->viewPerspective = perspective;
   return bitmap;

@@ -43,7 +43,8 @@ Grid shownRegion(const BitmapDesc& bitmap);
 Grid shownOverlay(const BitmapDesc& bitmap, int index = 0);
 
 // A bitmap that shows the grid.
-TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective = PERSP_TOP_LEFT);
+TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective = PERSP_TOP_LEFT,
+                         Store store = Store::mapped);
 
 struct View {
   Grid pixels;

@@ -44,12 +44,6 @@ std::vector<Values> bothWays(const Values& line, int bits, int to, uint32_t flag
           resized(grayBitmap(1, from, bits, line), 1, to, flags)};
 }
 
-TestBitmap bitmapOf(const Grid& grid, Store store = Store::mapped) {
-  TestBitmap bitmap = blankBitmap(grid.width, grid.height, 1, store);
-  setValues(*bitmap, grid.values);
-  return bitmap;
-}
-
 Grid nearestOf(const Grid& grid, int width, int height) {
   return makeGrid(width, height,
                   [&](int x, int y) { return grid.at(x * grid.width / width, y * grid.height / height); });
@@ -229,7 +223,7 @@ TEST(Resize, SignificantBitsAndSignsSurviveAveraging) {
 
 TEST(Resize, PalettePicturesAreDitheredBackToTheirPalette) {
   const Grid checkerboard = makeGrid(40, 40, [](int x, int y) { return (x + y) % 2 == 0; });
-  const Values dithered = resized(bitmapOf(checkerboard), 20, 20, SIZE_AVERAGE);
+  const Values dithered = resized(bitmapShowing(checkerboard, 1), 20, 20, SIZE_AVERAGE);
   EXPECT_NEAR(std::accumulate(dithered.begin(), dithered.end(), 0.0), 200, 12);
 
   TestBitmap flat = blankBitmap(6, 6, 4);
@@ -266,7 +260,7 @@ TEST(Resize, BilevelCountsTheBlackPixelsOfEachBlock) {
             makeGrid(grid.width, grid.height, [&](int x, int y) { return (grid.at(x, y) != 0) == whiteFirst; }),
             perspective);
       };
-      TestBitmap bitmap = bitmapOf(stored(black), whiteFirst ? Store::runs : Store::global);
+      TestBitmap bitmap = bitmapShowing(stored(black), 1, PERSP_TOP_LEFT, whiteFirst ? Store::runs : Store::global);
       bitmap->viewPerspective = perspective;
       if (whiteFirst) std::swap(bitmap->palette[0], bitmap->palette[1]);
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), width, height, SIZE_BILEVEL | SIZE_AVERAGE), SUCCESS);
@@ -287,7 +281,7 @@ TEST(Resize, BilevelNeedsAGrayPaletteAndYieldsToTheCubicFlag) {
 
 TEST(Resize, IntoABitmapOfAnyPerspectiveShowsTheSamePicture) {
   const Grid shown = nearestOf(randomGrid(4, 3, 2), 16, 12);
-  const TestBitmap source = bitmapOf(shown);
+  const TestBitmap source = bitmapShowing(shown, 1);
   for (const uint32_t flags : kMethods) {
     for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
       TestBitmap target = blankBitmap(perspective < 5 ? 8 : 6, perspective < 5 ? 6 : 8, 1);
@@ -334,7 +328,7 @@ class ResizeWithParts : public testing::Test {
     for (const int index : {0, 1}) {
       const OverlayAttributes attributes{.originX = 2, .originY = 3, .flags = index == 0 ? OVL_FOLLOW : OVL_SHOWN};
       EXPECT_EQ(geoSetOverlayAttributes(bitmap.get(), index, &attributes, OVA_ORIGIN | OVA_FLAGS), SUCCESS);
-      EXPECT_EQ(geoSetOverlayBitmap(bitmap.get(), index, bitmapOf(overlay_).get(), 0), SUCCESS);
+      EXPECT_EQ(geoSetOverlayBitmap(bitmap.get(), index, bitmapShowing(overlay_, 1).get(), 0), SUCCESS);
     }
     return bitmap;
   }
