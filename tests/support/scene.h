@@ -11,8 +11,6 @@
 
 namespace vexo::test {
 
-inline constexpr uint32_t kAllPerspectives[] = {1, 2, 3, 4, 5, 6, 7, 8};
-
 struct Grid {
   int width = 0;
   int height = 0;

@@ -11,8 +11,8 @@ using testing::ElementsAre;
 
 TEST(RegionMapping, ShowsTheSamePictureInEveryPairOfPerspectives) {
   const Grid given = randomGrid(8, 5, 7);
-  for (uint32_t callers = 1; callers <= 8; ++callers) {
-    for (uint32_t own = 1; own <= 8; ++own) {
+  for (const uint32_t callers : kAllPerspectives) {
+    for (const uint32_t own : kAllPerspectives) {
       const bool exchanged = (callers >= 5) != (own >= 5);
       OwnedBitmap bitmap = carrying(randomGrid(exchanged ? 5 : 8, exchanged ? 8 : 5, 1), own);
       const RegionTransform transform{.viewPerspective = static_cast<int32_t>(callers)};

@@ -13,7 +13,7 @@ namespace vexo::test {
 namespace {
 
 TEST(RegionMotion, MirrorsAndRightAnglesMoveEveryPixelExactly) {
-  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+  for (const uint32_t perspective : kAllPerspectives) {
     for (const int width : {8, 7}) {
       const Grid grid = randomGrid(width, 6, perspective);
       Grid shown = asShown(grid, perspective);

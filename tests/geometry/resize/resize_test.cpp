@@ -283,7 +283,7 @@ TEST(Resize, IntoABitmapOfAnyPerspectiveShowsTheSamePicture) {
   const Grid shown = nearestOf(randomGrid(4, 3, 2), 16, 12);
   const TestBitmap source = bitmapShowing(shown, 1);
   for (const uint32_t flags : kMethods) {
-    for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+    for (const uint32_t perspective : kAllPerspectives) {
       TestBitmap target = blankBitmap(perspective < 5 ? 8 : 6, perspective < 5 ? 6 : 8, 1);
       target->viewPerspective = perspective;
       ASSERT_EQ(geoResizeIntoBitmap(source.get(), target.get(), flags), SUCCESS);
