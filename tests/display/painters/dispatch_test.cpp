@@ -173,7 +173,8 @@ TEST_F(Painters, TilesOfADitheredOrFilteredPaintEqualTheWhole) {
                         {DISP_MONO_B, 1, 24}}) {
     const ScopedDisplayMode mode(kAllModes, c.mode);
     TestBitmap bitmap = noiseBitmap(29, 17, c.bits);
-    for (bitmap->viewPerspective = 1; bitmap->viewPerspective <= 8; ++bitmap->viewPerspective) {
+    for (const uint32_t perspective : kAllPerspectives) {
+      bitmap->viewPerspective = perspective;
       for (const POINT size : {POINT{26, 16}, {37, 31}, {12, 9}}) {
         PaintRects rects{{3, 1, 29, 17}, {0, 0, 29, 17}, placeFor(*bitmap, 1, 2, size.x, size.y), {0, 0, 40, 40}};
         MemoryDevice whole(40, 40, c.deviceClass);
