@@ -154,7 +154,7 @@ void forEveryLayout(int width, int height, const std::function<void(BitmapDesc&)
 }
 
 RECT placeFor(const BitmapDesc& bitmap, int left, int top, int columns, int rows) {
-  if (bitmap.viewPerspective >= PERSP_LEFT_TOP) std::swap(columns, rows);
+  if (isSideways(bitmap.viewPerspective)) std::swap(columns, rows);
   return {left, top, left + columns, top + rows};
 }
 

@@ -63,7 +63,7 @@ Grid makeGrid(int width, int height, const std::function<uint64_t(int x, int y)>
 Grid asShown(const Grid& stored, uint32_t perspective) {
   const int right = stored.width - 1;
   const int last = stored.height - 1;
-  const bool sideways = perspective >= PERSP_LEFT_TOP;
+  const bool sideways = isSideways(perspective);
   return makeGrid(sideways ? stored.height : stored.width, sideways ? stored.width : stored.height, [&](int x, int y) {
     switch (perspective) {
       case PERSP_TOP_RIGHT: return stored.at(right - x, y);
@@ -102,7 +102,7 @@ Grid shownRegion(const BitmapDesc& bitmap) {
 Grid shownOverlay(const BitmapDesc& bitmap, int index) {
   const OverlaySlot& slot = bitmap.overlays->slots[index];
   const Grid marks = shownPixels(*slot.bitmap);
-  const bool sideways = bitmap.viewPerspective >= PERSP_LEFT_TOP;
+  const bool sideways = isSideways(bitmap.viewPerspective);
   return makeGrid(sideways ? bitmap.height : bitmap.width, sideways ? bitmap.width : bitmap.height,
                   [&](int x, int y) { return marks.at(x - slot.originX, y - slot.originY); });
 }

@@ -13,7 +13,7 @@ TEST(RegionMapping, ShowsTheSamePictureInEveryPairOfPerspectives) {
   const Grid given = randomGrid(8, 5, 7);
   for (const uint32_t callers : kAllPerspectives) {
     for (const uint32_t own : kAllPerspectives) {
-      const bool exchanged = (callers >= 5) != (own >= 5);
+      const bool exchanged = isSideways(callers) != isSideways(own);
       OwnedBitmap bitmap = carrying(randomGrid(exchanged ? 5 : 8, exchanged ? 8 : 5, 1), own);
       const RegionTransform transform{.viewPerspective = static_cast<int32_t>(callers)};
       ASSERT_EQ(setGrid(*bitmap, given, RGNMODE_SET, &transform), SUCCESS);

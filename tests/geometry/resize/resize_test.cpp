@@ -284,7 +284,7 @@ TEST(Resize, IntoABitmapOfAnyPerspectiveShowsTheSamePicture) {
   const TestBitmap source = bitmapShowing(shown, 1);
   for (const uint32_t flags : kMethods) {
     for (const uint32_t perspective : kAllPerspectives) {
-      TestBitmap target = blankBitmap(perspective < 5 ? 8 : 6, perspective < 5 ? 6 : 8, 1);
+      TestBitmap target = blankBitmap(isSideways(perspective) ? 6 : 8, isSideways(perspective) ? 8 : 6, 1);
       target->viewPerspective = perspective;
       ASSERT_EQ(geoResizeIntoBitmap(source.get(), target.get(), flags), SUCCESS);
       EXPECT_EQ(asShown(storedGrid(*target), perspective), nearestOf(shown, 8, 6)) << flags << " into " << perspective;
@@ -354,7 +354,7 @@ TEST_F(ResizeWithParts, TheyFollowEveryMethodInPlace) {
       TestBitmap bitmap = decorated(perspective);
       const BitmapDesc before = *bitmap;
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), 36, 16, flags), SUCCESS);
-      expectParts(*bitmap, perspective < 5 ? 3 : 2, perspective < 5 ? 2 : 3);
+      expectParts(*bitmap, isSideways(perspective) ? 2 : 3, isSideways(perspective) ? 3 : 2);
       EXPECT_TRUE(bitmap->region == before.region && bitmap->overlays == before.overlays &&
                   bitmap->palette == before.palette);
     }

@@ -21,7 +21,7 @@ TEST(PerspectiveChange, NothingThatIsShownChangesAndNothingIsReported) {
       ASSERT_EQ(geoConvertPerspective(copy.get(), scene.get(), kSize, to), SUCCESS);
       EXPECT_EQ(copy->viewPerspective, to);
       EXPECT_EQ(viewOf(*copy), before);
-      EXPECT_EQ((from > 4) == (to > 4) ? copy->xResolution : copy->yResolution, 72);
+      EXPECT_EQ(isSideways(from) == isSideways(to) ? copy->xResolution : copy->yResolution, 72);
       ASSERT_EQ(geoConvertPerspective(nullptr, copy.get(), 0, from), SUCCESS);
       EXPECT_EQ(pixelsOf(*copy), pixelsOf(*scene));
       EXPECT_EQ(viewOf(*copy), before);
