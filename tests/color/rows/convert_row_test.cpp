@@ -208,7 +208,7 @@ TEST(ConvertRow, WideRgbComesBackWithinTwo) {
   }
 }
 
-TEST(ConvertRow, MaxStride) {
+TEST(ConvertRow, TheMaxStrideIsTheLargestPaddedRowOrUint32Max) {
   EXPECT_EQ(clrGetMaxStride(10, 1, 10, 24), 32u);
   EXPECT_EQ(clrGetMaxStride(10, 0, 10, 1), 12u);
   EXPECT_EQ(clrGetMaxStride(1, 24, 10, 1), 32u);
