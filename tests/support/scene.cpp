@@ -44,8 +44,11 @@ int straysFrom(const Grid& a, const Grid& b, int distance) {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Grid& grid) {
+  constexpr size_t kMostValuesPrinted = 400;  // as many as a failure's message can show readably
   out << grid.width << 'x' << grid.height << std::hex;
-  for (size_t i = 0; i < grid.values.size() && i < 400; ++i) out << (i % grid.width ? ' ' : '\n') << grid.values[i];
+  for (size_t i = 0; i < grid.values.size() && i < kMostValuesPrinted; ++i) {
+    out << (i % grid.width ? ' ' : '\n') << grid.values[i];
+  }
   return out << std::dec << '\n';
 }
 
