@@ -142,7 +142,7 @@ void forEveryLayout(int width, int height, const std::function<void(BitmapDesc&)
   for (const int bits : kAllDepths) {
     TestBitmap bitmap = noisyBitmap(width, height, bits);
     for (const uint32_t order : ordersOf(bits)) {
-      for (uint32_t perspective = PERSP_TOP_LEFT; perspective <= PERSP_LEFT_BOTTOM; ++perspective) {
+      for (const uint32_t perspective : kAllPerspectives) {
         SCOPED_TRACE(testing::Message() << bits << " bits, order " << order << ", perspective " << perspective);
         bitmap->colorOrder = order;
         bitmap->viewPerspective = perspective;
@@ -154,7 +154,7 @@ void forEveryLayout(int width, int height, const std::function<void(BitmapDesc&)
 }
 
 RECT placeFor(const BitmapDesc& bitmap, int left, int top, int columns, int rows) {
-  if (bitmap.viewPerspective >= PERSP_LEFT_TOP) std::swap(columns, rows);
+  if (isSideways(bitmap.viewPerspective)) std::swap(columns, rows);
   return {left, top, left + columns, top + rows};
 }
 

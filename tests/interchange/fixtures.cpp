@@ -7,11 +7,16 @@
 #include "kernel/pixels/pixel.h"
 
 namespace vexo::test {
+namespace {
+
+constexpr uint32_t kPixelsPerMetreAt96Dpi = 3780;
+
+}  // namespace
 
 Bytes dibBytes(const DibFields& fields, std::initializer_list<Bytes> parts) {
   Bytes bytes = wordBytes({fields.headerSize, static_cast<uint32_t>(fields.width), static_cast<uint32_t>(fields.height),
-                           1 | uint32_t{fields.bits} << 16, fields.compression, fields.imageSize, 3780, 3780,
-                           fields.colorsUsed, 0});
+                           1 | uint32_t{fields.bits} << 16, fields.compression, fields.imageSize,
+                           kPixelsPerMetreAt96Dpi, kPixelsPerMetreAt96Dpi, fields.colorsUsed, 0});
   for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
   return bytes;
 }
@@ -40,6 +45,11 @@ Bytes bytesOf(HGLOBAL block) {
 Grid shownColors(const BitmapDesc& bitmap) {
   const auto colorAt = [&](int x, int y) { return colorValueOf(quadOf(imgGetPixelColor(&bitmap, y, x))); };
   return asShown(makeGrid(bitmap.width, bitmap.height, colorAt), bitmap.viewPerspective);
+}
+
+Picture pictureOf(const BitmapDesc& bitmap) {
+  return fromDibRows(pixelsOf(bitmap), bitmap.width, bitmap.height, 3, 8,
+                     bitmap.viewPerspective == PERSP_TOP_LEFT ? RowOrder::topDown : RowOrder::bottomUp);
 }
 
 }  // namespace vexo::test

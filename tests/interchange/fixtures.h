@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "geometry/scene.h"
 #include "platform/global_memory.h"
+#include "support/pictures.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 
@@ -32,5 +33,8 @@ Bytes bytesOf(HGLOBAL block);
 
 // As 0x00BBGGRR.
 Grid shownColors(const BitmapDesc& bitmap);
+
+// The pixels of a 24-bit bitmap that is top-left or bottom-left.
+Picture pictureOf(const BitmapDesc& bitmap);
 
 }  // namespace vexo::test

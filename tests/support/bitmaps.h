@@ -12,6 +12,11 @@
 namespace vexo::test {
 
 inline constexpr int32_t kAllDepths[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64};
+inline constexpr uint32_t kAllPerspectives[] = {PERSP_TOP_LEFT, PERSP_TOP_RIGHT, PERSP_BOTTOM_RIGHT, PERSP_BOTTOM_LEFT,
+                                                PERSP_LEFT_TOP, PERSP_RIGHT_TOP, PERSP_RIGHT_BOTTOM, PERSP_LEFT_BOTTOM};
+
+// Whether a perspective shows the stored rows as columns.
+constexpr bool isSideways(uint32_t perspective) { return perspective >= PERSP_LEFT_TOP; }
 
 // Tiles hold three rows each. Runs need a depth of 1; bands need 1 or 24, and a program that uses test_band_codec.
 enum class Store { mapped, global, user, disk, residentTiles, fileTiles, runs, bands };

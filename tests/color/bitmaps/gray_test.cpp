@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "color/fixtures.h"
+#include "color/rows/row_model.h"
 #include "kernel/base/memory.h"
 #include "kernel/descriptor/region.h"
 #include "kernel/palette/palette.h"
@@ -21,10 +22,10 @@ std::vector<uint64_t> grayValues(TestBitmap bitmap, int bits) {
   return valuesOf(*bitmap);
 }
 
-// Of three channels that have `bits` each; the outer one that has the weight 2 is the higher.
+// Of three channels that have `bits` each, red the highest.
 uint64_t weighed(uint64_t pixel, int bits) {
   const uint64_t mask = (1 << bits) - 1;
-  return (2 * (pixel >> 2 * bits & mask) + 5 * (pixel >> bits & mask) + (pixel & mask) + 4) / 8;
+  return modelGray(pixel >> 2 * bits & mask, pixel >> bits & mask, pixel & mask);
 }
 
 TEST(ConvertToGray, ColorsOfEveryDepthAreWeighedAndStretched) {

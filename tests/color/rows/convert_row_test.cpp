@@ -208,7 +208,7 @@ TEST(ConvertRow, WideRgbComesBackWithinTwo) {
   }
 }
 
-TEST(ConvertRow, MaxStride) {
+TEST(ConvertRow, TheMaxStrideIsTheLargestPaddedRowOrUint32Max) {
   EXPECT_EQ(clrGetMaxStride(10, 1, 10, 24), 32u);
   EXPECT_EQ(clrGetMaxStride(10, 0, 10, 1), 12u);
   EXPECT_EQ(clrGetMaxStride(1, 24, 10, 1), 32u);
@@ -236,7 +236,7 @@ TEST(GrayRows, StretchApartAndInPlace) {
         const uint64_t v = test::readPixel(source.data(), x, c.from) >> kShift & kMask;
         const uint64_t full = (1 << c.to) - 1;
         const uint64_t expected =
-            lut ? (5 * lut[v].rgbGreen + 2 * lut[v].rgbRed + lut[v].rgbBlue + 4) / 8 * full / 255 : v * full / kMask;
+            lut ? test::modelGray(lut[v].rgbRed, lut[v].rgbGreen, lut[v].rgbBlue) * full / 255 : v * full / kMask;
         ASSERT_EQ(test::readPixel(apart.data(), x, c.to), expected) << c.from << " to " << c.to;
         ASSERT_EQ(test::readPixel(inPlace.data(), x, c.to), expected) << c.from << " to " << c.to;
       }

@@ -21,7 +21,7 @@ struct Rgba {
     const auto scale = [&](int64_t v) { return wanted == bits ? v : wanted == 16 ? v * 257 : v / 256; };
     return {scale(r), scale(g), scale(b), scale(a), wanted};
   }
-  int64_t gray() const { return (5 * g + 2 * r + b + 4) / 8; }
+  int64_t gray() const { return modelGray(r, g, b); }
 };
 
 struct Range {
@@ -33,7 +33,13 @@ struct Range {
 
 Rgba entry(const RGBQUAD* table, int64_t i) { return {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0}; }
 
-Rgba multiplied(Rgba c, const std::array<int64_t, 9>& m) {
+// Between the usual primaries and the wide ones, in parts of 8192: the rows give blue, green and red, and each takes
+// blue, green and red in that order.
+using Primaries = std::array<int64_t, 9>;
+constexpr Primaries kToWide = {7151, 897, 145, 394, 7067, 731, 1067, 2841, 4284};
+constexpr Primaries kFromWide = {9467, -1151, -125, -305, 10232, -1735, -2156, -6498, 16846};
+
+Rgba multiplied(Rgba c, const Primaries& m) {
   const auto row = [&](int i) {
     return std::clamp<int64_t>((m[i] * c.b + m[i + 1] * c.g + m[i + 2] * c.r + 4095) / 8192, 0, (1 << c.bits) - 1);
   };
@@ -77,7 +83,7 @@ class Model {
     if (dst_ <= 8) return imgFindNearestColor(target(), 1 << dst_, c.r, c.g, c.b);
     if (dstGray_) return range(dstRange_, dst_, dst_).widen(c.gray());
     if (c_.destination.order == PIXORDER_WIDE_RGB && c_.source.order != PIXORDER_WIDE_RGB) {
-      c = multiplied(c, {7151, 897, 145, 394, 7067, 731, 1067, 2841, 4284});
+      c = multiplied(c, kToWide);
     }
     if (c_.destination.order == PIXORDER_RGB) std::swap(c.r, c.b);
     if (dst_ == 16) return c.b / 8 + c.g / 8 * 32 + c.r / 8 * 1024 + (c.a > 127 && src_ != 64 ? 0x8000 : 0);
@@ -126,7 +132,7 @@ class Model {
     if (c_.source.order == PIXORDER_WIDE_RGB) {
       if (src_ != 24 && src_ != 48) return {};
       if (c_.destination.order != PIXORDER_WIDE_RGB) {
-        c = multiplied(c, {9467, -1151, -125, -305, 10232, -1735, -2156, -6498, 16846});
+        c = multiplied(c, kFromWide);
       }
     }
     if (src_ == 16 && dst_ == 12 && !dstRange_) return c.gray() << 4;

@@ -2,12 +2,16 @@
 // palettes and its search.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "color/rows/row_converter.h"
 #include "support/scratch_dir.h"
 
 namespace vexo::test {
+
+// The gray of a colour: two parts red, five green and one blue in eight, rounded.
+constexpr int64_t modelGray(int64_t red, int64_t green, int64_t blue) { return (2 * red + 5 * green + blue + 4) / 8; }
 
 // Pixel x as one number; the channel with the lowest address is in its lowest bits.
 uint64_t readPixel(const uint8_t* row, size_t x, int bits);

@@ -58,7 +58,7 @@ TEST(OverlayPaint, ShowsSetPixelsOnlyScaledWithThePicture) {
 
 // Rounding may move an edge by a pixel, but must never let a clear pixel through.
 TEST(OverlayPaint, ATurnedOverlayLeavesNoFringe) {
-  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+  for (const uint32_t perspective : kAllPerspectives) {
     Scene scene(OVL_SHOWN | OVL_FOLLOW);
     scene.bitmap->overlays->slots[2].bitmap->viewPerspective = perspective;
     const Screen screen(kSide, kSide);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/gdi/paint_palette.h"
 #include "display/gdi/screen.h"
 #include "display/paint_lut.h"
@@ -120,8 +122,8 @@ int WINAPI paletteScreenCaps(HDC, int index) { return index == BITSPIXEL ? 8 : 1
 std::vector<uint32_t> colorsOf(const OwnedPalette& palette) {
   std::vector<RGBQUAD> entries(palette ? imgGetPaletteHandleSize(palette.get()) : 0);
   if (palette) imgGetPaletteHandleColors(palette.get(), 0, entries.size(), entries.data());
-  std::vector<uint32_t> colors;
-  for (const RGBQUAD entry : entries) colors.push_back(rgb(entry));
+  std::vector<uint32_t> colors(entries.size());
+  std::ranges::transform(entries, colors.begin(), [](RGBQUAD entry) { return rgb(entry); });
   return colors;
 }
 
@@ -149,12 +151,6 @@ TEST_F(GdiPaint, AMetafileGetsAllColours) {
   DeleteMetaFile(CloseMetaFile(metafile));
   EXPECT_EQ(deviceClass, 24);
   EXPECT_EQ(method, PAINT_UNPACK);
-}
-
-TEST(RegionFormat, HasItsPublishedName) {
-  char name[32] = {};
-  GetClipboardFormatNameA(regionClipboardFormat(), name, sizeof name);
-  EXPECT_STREQ(name, "VEXOSUITE 8.0 Region");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TestBitmap withRegion(const RECT& inside, uint32_t perspective = PERSP_TOP_LEFT)
 }
 
 TEST_F(RegionPaint, PaintsOnlyInsideTheRegion) {
-  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+  for (const uint32_t perspective : kAllPerspectives) {
     TestBitmap bitmap = withRegion(kInside, perspective);
     const Bytes rows = pixelsOf(*bitmap);
     for (const RECT& src : {RECT{0, 0, 12, 10}, {5, 1, 14, 9}, {0, 0, 3, 10}}) {

@@ -147,7 +147,8 @@ TEST_F(Painters, DitherWithTheFirstLineSeededByItself) {
   Bytes line(16);
   Canvas expected(16, 3);
   for (const int row : {0, 0, 1, 2}) {
-    dspSelectDitherRow(24, 8)(line.data(), &rows[row * 48], bitmap.get(), 0, 16, 0, 0, errors.data(), nullptr);
+    dspSelectDitherRow(24, 8)(line.data(), &rows[row * bitmap->bytesPerLine], bitmap.get(), 0, 16, 0, 0, errors.data(),
+                              nullptr);
     std::ranges::copy(line, &expected.at(0, 2 - row));
   }
   MemoryDevice device(16, 3, 8);
@@ -172,7 +173,8 @@ TEST_F(Painters, TilesOfADitheredOrFilteredPaintEqualTheWhole) {
                         {DISP_MONO_B, 1, 24}}) {
     const ScopedDisplayMode mode(kAllModes, c.mode);
     TestBitmap bitmap = noiseBitmap(29, 17, c.bits);
-    for (bitmap->viewPerspective = 1; bitmap->viewPerspective <= 8; ++bitmap->viewPerspective) {
+    for (const uint32_t perspective : kAllPerspectives) {
+      bitmap->viewPerspective = perspective;
       for (const POINT size : {POINT{26, 16}, {37, 31}, {12, 9}}) {
         PaintRects rects{{3, 1, 29, 17}, {0, 0, 29, 17}, placeFor(*bitmap, 1, 2, size.x, size.y), {0, 0, 40, 40}};
         MemoryDevice whole(40, 40, c.deviceClass);

@@ -66,7 +66,8 @@ TEST(MonoPainters, PlaceTheirPixelsInEveryPerspective) {
   setValues(*bitmap, values);
   for (const uint32_t flags : {DISP_MONO_A, DISP_MONO_B}) {
     const ScopedDisplayMode mode(kAllModes, flags);
-    for (bitmap->viewPerspective = 1; bitmap->viewPerspective <= 8; ++bitmap->viewPerspective) {
+    for (const uint32_t perspective : kAllPerspectives) {
+      bitmap->viewPerspective = perspective;
       for (const POINT size : {POINT{42, 18}, {14, 6}, {42, 6}, {14, 18}}) {
         const PaintRects rects{
             {3, -3, 45, 15}, {6, 0, 42, 12}, placeFor(*bitmap, 1, 2, size.x, size.y), {2, 3, 40, 40}};

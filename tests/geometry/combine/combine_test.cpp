@@ -5,19 +5,33 @@
 #include <algorithm>
 
 #include "geometry/region/startup.h"
-#include "geometry/region_grids.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
 
 constexpr uint32_t kCopy = CMB_OR | CMB_DST_ZERO;
 
+// From the lowest bits up, an operation word holds the form of the source, that of the destination, the operation and
+// the form of the result. A form is the value, its inverse, zero or max.
+constexpr int kDestinationShift = 4;
+constexpr int kOperationShift = 8;
+constexpr int kResultShift = 12;
+constexpr uint32_t kForms = 4;
+constexpr uint32_t kOperations = 12;
+
+// The n-th of all words, the source's form changing fastest.
+uint32_t nthOperation(uint32_t n) {
+  return n % kForms | n / kForms % kForms << kDestinationShift | n / kForms / kForms % kOperations << kOperationShift |
+         n / kForms / kForms / kOperations << kResultShift;
+}
+
 int64_t formed(int64_t value, uint32_t form, int64_t max) { return std::array{value, max - value, 0 * max, max}[form]; }
 
 int64_t modelSample(uint32_t operation, int64_t s, int64_t d, int64_t max) {
-  s = formed(s, operation & 3, max);
-  d = formed(d, operation >> 4 & 3, max);
+  s = formed(s, operation % kForms, max);
+  d = formed(d, (operation >> kDestinationShift) % kForms, max);
   const bool oneBit = max == 1;
   const int64_t results[] = {s & d,
                              s | d,
@@ -35,7 +49,8 @@ int64_t modelSample(uint32_t operation, int64_t s, int64_t d, int64_t max) {
                              (d + s + oneBit) / 2,
                              std::min(d, s),
                              std::max(d, s)};
-  return formed(std::clamp<int64_t>(results[operation >> 8 & 15], 0, max), operation >> 12, max);
+  return formed(std::clamp<int64_t>(results[operation >> kOperationShift & 15], 0, max), operation >> kResultShift,
+                max);
 }
 
 // A pixel is `samples` fields of `sampleBits`, from bit `low` up.
@@ -89,8 +104,8 @@ TEST(Combine, EveryOperationFollowsItsFormulaAtEveryDepth) {
     TestBitmap source = noiseIn(format, 1), destination = noiseIn(format, 2);
     const auto s = valuesOf(*source), d = valuesOf(*destination);
     const Bytes before = pixelsOf(*destination);
-    for (uint32_t n = 0; n < 4 * 4 * 12 * 4; ++n) {
-      const uint32_t operation = n % 4 | n / 4 % 4 << 4 | n / 16 % 12 << 8 | n / 192 << 12;
+    for (uint32_t n = 0; n < kForms * kForms * kOperations * kForms; ++n) {
+      const uint32_t operation = nthOperation(n);
       const int left = n % 7, sourceLeft = n % 9, width = 1 + n % 13;
       setPixels(*destination, before);
       ASSERT_EQ(imgCombineBitmaps(destination.get(), left, 0, width, 1, source.get(), sourceLeft, 0, operation),

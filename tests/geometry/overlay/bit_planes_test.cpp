@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "geometry/overlay/overlays.h"
-#include "geometry/scene.h"
 #include "kernel/descriptor/region.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {
@@ -26,7 +26,8 @@ TEST(BitPlanes, AnOverlayGoesIntoItsPlaneAndComesBackInEveryPerspective) {
   for (const int bits : {8, 12, 16}) {
     for (const uint32_t perspective : kAllPerspectives) {
       SCOPED_TRACE(testing::Message() << bits << " bits, perspective " << perspective);
-      TestBitmap scene = makeScene(9, 6, bits, perspective, perspective == 4 ? Store::disk : Store::mapped);
+      TestBitmap scene =
+          makeScene(9, 6, bits, perspective, perspective == PERSP_BOTTOM_RIGHT ? Store::disk : Store::mapped);
       imgFreeBitmapRegion(std::exchange(scene->region, nullptr));
       setBitPosition(*scene);
       const View before = viewOf(*scene);

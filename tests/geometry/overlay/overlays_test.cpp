@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <tuple>
 
-#include "geometry/scene.h"
 #include "geometry/transform/follow.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/turn.h"
 #include "kernel/palette/color_value.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {
@@ -18,6 +20,9 @@ constexpr uint32_t kSize = sizeof(BitmapDesc);
 constexpr uint32_t kAllFields = OVA_ORIGIN | OVA_COLOR | OVA_FLAGS | OVA_BIT_POSITION | OVA_DETAILS;
 
 const Grid kMarks{3, 2, {1, 0, 0, 1, 1, 0}};
+
+// The record is packed, so its bytes are its fields.
+using AttributeBytes = std::array<uint8_t, sizeof(OverlayAttributes)>;
 
 auto placeOf(const OverlaySlot& slot) {
   return std::tuple(+slot.originX, +slot.originY, slot.bitmap->width, slot.bitmap->height);
@@ -75,7 +80,7 @@ TEST(Overlays, AttributesComeBackAndThoseBeforeARefusedOneStay) {
   OverlayAttributes got{.structSize = 0};
   ASSERT_EQ(geoGetOverlayAttributes(image.get(), 1, &got, sizeof got, kAllFields), SUCCESS);
   given.flags = OVL_SHOWN | OVL_BIT_POSITION;
-  EXPECT_EQ(std::memcmp(&got, &given, sizeof got), 0);
+  EXPECT_EQ(std::bit_cast<AttributeBytes>(got), std::bit_cast<AttributeBytes>(given));
   EXPECT_EQ(image->overlays->slots[1].palette != nullptr, kIsWindows);
 
   given = {.originX = 9, .color = 0x1000000, .bitPosition = 12};

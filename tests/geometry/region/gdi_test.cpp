@@ -4,8 +4,8 @@
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/motion.h"
 #include "geometry/region/shapes.h"
-#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
@@ -67,7 +67,7 @@ TEST(GdiRegions, TheCachedOneIsMovedForOffsetsAndRebuiltForAllElse) {
   const Grid grid = randomGrid(9, 6, 2);
   ASSERT_EQ(setGrid(*bitmap, grid), SUCCESS);
   RegionTransform view{.xNum = 2, .yNum = 3};
-  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+  for (const uint32_t perspective : kAllPerspectives) {
     bitmap->viewPerspective = perspective;
     const Grid shown = asShown(grid, perspective);
     const HRGN first = cachedHrgn(*bitmap, &view);

@@ -1,31 +1,19 @@
 #include "geometry/region/motion.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "geometry/region/bitmap_region.h"
-#include "geometry/region/mapping.h"
-#include "geometry/region_grids.h"
 #include "support/bitmaps.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
 
-using testing::ElementsAre;
-
-// A descriptor without pixels, which is all that a region needs.
-OwnedBitmap carrying(const Grid& grid, uint32_t perspective = PERSP_TOP_LEFT) {
-  OwnedBitmap bitmap;
-  imgInitBitmapDesc(bitmap.get(), sizeof(BitmapDesc), grid.width, grid.height, 8);
-  bitmap->viewPerspective = perspective;
-  EXPECT_EQ(setGrid(*bitmap, grid), SUCCESS);
-  return bitmap;
-}
-
 TEST(RegionMotion, MirrorsAndRightAnglesMoveEveryPixelExactly) {
-  for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
+  for (const uint32_t perspective : kAllPerspectives) {
     for (const int width : {8, 7}) {
       const Grid grid = randomGrid(width, 6, perspective);
       Grid shown = asShown(grid, perspective);
@@ -102,50 +90,6 @@ TEST(RegionMotion, ACopyIsMovedClippedAndIndependent) {
   EXPECT_EQ(gridOf(*source), grid);
   rgnRemoveRegion(source.get());
   EXPECT_EQ(gridOf(*target), makeGrid(6, 4, [&](int x, int y) { return grid.at(x + 3, y + 2); }));
-}
-
-TEST(RegionMapping, ShowsTheSamePictureInEveryPairOfPerspectives) {
-  const Grid given = randomGrid(8, 5, 7);
-  for (uint32_t callers = 1; callers <= 8; ++callers) {
-    for (uint32_t own = 1; own <= 8; ++own) {
-      const bool exchanged = (callers >= 5) != (own >= 5);
-      OwnedBitmap bitmap = carrying(randomGrid(exchanged ? 5 : 8, exchanged ? 8 : 5, 1), own);
-      const RegionTransform transform{.viewPerspective = static_cast<int32_t>(callers)};
-      ASSERT_EQ(setGrid(*bitmap, given, RGNMODE_SET, &transform), SUCCESS);
-      EXPECT_EQ(asShown(gridOf(*bitmap), own), asShown(given, callers)) << callers << " to " << own;
-      EXPECT_EQ(boundsOf(*bitmap, &transform), boundsOf(*carrying(given)));
-
-      ASSERT_EQ(rgnMapToTransform(bitmap.get(), &transform, bitmap->region), SUCCESS);
-      EXPECT_EQ(gridOf({.width = 8, .height = 5, .region = bitmap->region}), given);
-    }
-  }
-}
-
-TEST(RegionMapping, ScalingCoversThePixelsThatANearestResizeTakesFromTheRegion) {
-  const Grid grid = randomGrid(14, 9, 8);
-  for (const auto& size : {POINT{7, 4}, POINT{42, 27}, POINT{17, 5}, POINT{1, 1}}) {
-    OwnedBitmap bitmap = carrying(grid);
-    ASSERT_EQ(rgnScaleToSize(bitmap.get(), size.x, size.y), SUCCESS);
-    bitmap->width = size.x;
-    bitmap->height = size.y;
-    EXPECT_EQ(gridOf(*bitmap),
-              makeGrid(size.x, size.y, [&](int x, int y) { return grid.at(x * 14 / size.x, y * 9 / size.y); }));
-  }
-}
-
-TEST(RegionMapping, OffsetsComeFirstInwardAndLastOutward) {
-  const Grid square = makeGrid(5, 5, [](int, int) { return true; });
-  OwnedBitmap bitmap = carrying(square);
-  const RegionTransform halvedAndMoved{1, 1, 2, 1, 2, 10, 20};
-  EXPECT_THAT(boundsOf(*bitmap, &halvedAndMoved), ElementsAre(10, 20, 13, 22));
-  bitmap->viewPerspective = PERSP_BOTTOM_LEFT;
-  const RegionTransform halved{4, 1, 2, 1, 2, 0, 0};
-  EXPECT_THAT(boundsOf(*bitmap, &halved), ElementsAre(0, 0, 3, 3));
-
-  bitmap->width = bitmap->height = 100;
-  const RegionTransform doubled{4, 2'000'000'000, 1'000'000'000, 2, 1, 10, 20};
-  ASSERT_EQ(setGrid(*bitmap, square, RGNMODE_SET, &doubled), SUCCESS);
-  EXPECT_THAT(boundsOf(*bitmap), ElementsAre(20, 40, 30, 50));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <deque>
 
 #include "geometry/region/flood.h"
-#include "geometry/region_grids.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
@@ -92,7 +92,7 @@ TEST(Selection, AMaskGivesItsWhitePixelsWhateverItsFormatAndRegion) {
   EXPECT_EQ(marks(*colors), "#..");
 }
 
-Grid connectedTo(Grid open, POINT seed) {
+Grid connectedTo(const Grid& open, POINT seed) {
   Grid reached = makeGrid(open.width, open.height, [](int, int) { return false; });
   for (std::deque<POINT> queue{seed}; !queue.empty(); queue.pop_front()) {
     const auto [x, y] = queue.front();
@@ -129,10 +129,11 @@ TEST(Flood, OnlyTheBordersOwnColorStopsIt) {
   EXPECT_EQ(rgnSetFloodRegion(bitmap.get(), 4, 0, 0, 0, RGNMODE_SET), ERR_INVALID_PARAMETER);
 
   const auto flood = [&] { return rgnSetFloodRegion(bitmap.get(), 3, 0, 0, 0, RGNMODE_OR); };
-  failEachInTurn(Fault::allocation, flood, [&](int32_t code) {
+  const auto unchanged = [&](int32_t code) {
     EXPECT_EQ(code, ERR_NO_MEMORY);
     EXPECT_EQ(marks(*bitmap), "##..");
-  });
+  };
+  EXPECT_GT(failEachInTurn(Fault::allocation, flood, unchanged), 0);
   EXPECT_EQ(marks(*bitmap), "##.#");
 }
 

@@ -80,8 +80,8 @@ TEST(StreamingResize, EqualsTheWholeBitmapsFiltersWhereTheHeightGrows) {
 void expectAnyOrderAndWindow(BitmapDesc& source, int width, int height, uint32_t filter) {
   SCOPED_TRACE(testing::Message() << source.bitsPerPixel << " bits to " << width << " x " << height << ", " << filter);
   const Stream stream = start(source, width, height, 24, filter);
-  std::vector<Bytes> rows;
-  for (int row = 0; row < height; ++row) rows.push_back(rowOf(stream, row, 3 * width));
+  std::vector<Bytes> rows(height);
+  for (int row = 0; row < height; ++row) rows[row] = rowOf(stream, row, 3 * width);
   for (int row = height - 1; row >= 0; --row) EXPECT_EQ(rowOf(stream, row, 3 * width), rows[row]);
 
   std::mt19937 random(width);
@@ -208,8 +208,9 @@ TEST(StreamingResize, RefusesRequestsOutsideTheTargetAndSurvivesFailedAllocation
   };
   EXPECT_EQ(begin(0, 0), ERR_INVALID_PARAMETER);
   EXPECT_EQ(begin(9, 9), ERR_INVALID_PARAMETER);
-  failEachInTurn(
-      Fault::allocation, [&] { return begin(9, 0); }, [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); });
+  const auto startNineRows = [&] { return begin(9, 0); };
+  const auto refused = [](int32_t code) { EXPECT_EQ(code, ERR_NO_MEMORY); };
+  EXPECT_GT(failEachInTurn(Fault::allocation, startNineRows, refused), 0);
   EXPECT_EQ(geoStopResize(context), SUCCESS);
 }
 

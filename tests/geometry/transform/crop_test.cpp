@@ -4,8 +4,8 @@
 
 #include <tuple>
 
-#include "geometry/scene.h"
 #include "kernel/base/memory.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {

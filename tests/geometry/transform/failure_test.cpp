@@ -1,7 +1,6 @@
 // Every operation that builds a new bitmap either does all of its work or none. The sanitizers look for the leaks.
 #include <gtest/gtest.h>
 
-#include "geometry/scene.h"
 #include "geometry/transform/crop.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/perspective_change.h"
@@ -10,6 +9,7 @@
 #include "geometry/transform/turn.h"
 #include "support/band_codec.h"
 #include "support/faults.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {
@@ -41,12 +41,16 @@ TEST(Failures, AStopHalfWayLeavesTheSceneAsItWas) {
     TestBitmap scene = sceneIn(operation.store);
     const View before = viewOf(*scene);
     // Without an overlay to copy first, the stop comes in the pixels.
-    if (operation.reportsTo == StatusLog::Of::copies) geoFreeOverlays(std::exchange(scene->overlays, nullptr));
+    const bool withOverlay = operation.reportsTo != StatusLog::Of::copies;
+    if (!withOverlay) geoFreeOverlays(std::exchange(scene->overlays, nullptr));
     const StatusLog stop(50, operation.reportsTo);
     EXPECT_EQ(operation.apply(scene.get()), StatusLog::kStopped) << operation.name;
     EXPECT_EQ(shownPixels(*scene), before.pixels) << operation.name;
     EXPECT_EQ(shownRegion(*scene), before.region) << operation.name;
-    EXPECT_TRUE(!scene->overlays || shownOverlay(*scene) == before.overlay) << operation.name;
+    ASSERT_EQ(scene->overlays != nullptr, withOverlay) << operation.name;
+    if (withOverlay) {
+      EXPECT_EQ(shownOverlay(*scene), before.overlay) << operation.name;
+    }
   }
 }
 

@@ -7,11 +7,11 @@
 
 #include "geometry/overlay/overlays.h"
 #include "geometry/region/startup.h"
-#include "geometry/region_grids.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
@@ -44,12 +44,6 @@ std::vector<Values> bothWays(const Values& line, int bits, int to, uint32_t flag
           resized(grayBitmap(1, from, bits, line), 1, to, flags)};
 }
 
-TestBitmap bitmapOf(const Grid& grid, Store store = Store::mapped) {
-  TestBitmap bitmap = blankBitmap(grid.width, grid.height, 1, store);
-  setValues(*bitmap, grid.values);
-  return bitmap;
-}
-
 Grid nearestOf(const Grid& grid, int width, int height) {
   return makeGrid(width, height,
                   [&](int x, int y) { return grid.at(x * grid.width / width, y * grid.height / height); });
@@ -57,11 +51,7 @@ Grid nearestOf(const Grid& grid, int width, int height) {
 
 TEST(Resize, NearestCopiesPixelsAtEveryDepthAndInEveryStorage) {
   const auto expectNearest = [](TestBitmap bitmap, int width, int height) {
-    const Values source = valuesOf(*bitmap);
-    Values expected;
-    for (int i = 0; i < width * height; ++i) {
-      expected.push_back(source[i / width * 10 / height * 13 + i % width * 13 / width]);
-    }
+    const Values expected = nearestOf(storedGrid(*bitmap), width, height).values;
     const int bits = bitmap->bitsPerPixel;
     EXPECT_EQ(resized(std::move(bitmap), width, height, 0), expected) << bits << " bits";
   };
@@ -135,20 +125,24 @@ TEST(Resize, ResampleAverageFillsAPreparedTargetAsTheSpansSay) {
     }
     EXPECT_EQ(valuesOf(*target), expected) << width << " x " << height;
   }
+}
 
+TEST(Resize, ResampleAverageRefusesMissingBitmapsWrongSizesAndAShallowTarget) {
+  constexpr uint32_t kSize = sizeof(BitmapDesc);
+  const TestBitmap source = noiseBitmap(13, 10, 24);
   TestBitmap target = blankBitmap(5, 4, 24);
   TestBitmap shallow = blankBitmap(5, 4, 8);
   BitmapDesc empty;
   const std::tuple<const BitmapDesc*, BitmapDesc*, uint32_t, int32_t> kRefused[] = {
-      {nullptr, target.get(), 164, ERR_NOT_ALLOCATED},
-      {source.get(), nullptr, 164, ERR_NOT_ALLOCATED},
-      {source.get(), &empty, 164, ERR_NOT_ALLOCATED},
-      {source.get(), target.get(), 163, ERR_STRUCT_SIZE},
-      {source.get(), shallow.get(), 164, ERR_INVALID_PARAMETER}};
+      {nullptr, target.get(), kSize, ERR_NOT_ALLOCATED},
+      {source.get(), nullptr, kSize, ERR_NOT_ALLOCATED},
+      {source.get(), &empty, kSize, ERR_NOT_ALLOCATED},
+      {source.get(), target.get(), kSize - 1, ERR_STRUCT_SIZE},
+      {source.get(), shallow.get(), kSize, ERR_INVALID_PARAMETER}};
   for (const auto& [from, into, size, code] : kRefused) EXPECT_EQ(geoResampleAverage(from, into, size), code);
-  target->size = 163;
-  EXPECT_EQ(geoResampleAverage(source.get(), target.get(), 164), ERR_STRUCT_SIZE);
-  target->size = sizeof(BitmapDesc);
+  target->size = kSize - 1;
+  EXPECT_EQ(geoResampleAverage(source.get(), target.get(), kSize), ERR_STRUCT_SIZE);
+  target->size = kSize;
 }
 
 TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
@@ -163,9 +157,7 @@ TEST(Resize, ResampleChoosesItsEngineByTheFlagsAndTheSizes) {
   };
   const auto average = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleAverage(from, to, to->size); };
   const auto cubic = [](const BitmapDesc* from, BitmapDesc* to) { return geoResampleCubic(from, to, to->size); };
-  const Values colors = valuesOf(*source);
-  Values nearest;
-  for (int i = 0; i < 20 * 4; ++i) nearest.push_back(colors[i / 20 * 10 / 4 * 13 + i % 20 * 13 / 20]);
+  const Values nearest = nearestOf(storedGrid(*source), 20, 4).values;
 
   EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE)), into(20, 15, average));
   EXPECT_EQ(into(20, 15, byFlags(SIZE_AVERAGE | SIZE_CUBIC)), into(20, 15, average));
@@ -231,7 +223,7 @@ TEST(Resize, SignificantBitsAndSignsSurviveAveraging) {
 
 TEST(Resize, PalettePicturesAreDitheredBackToTheirPalette) {
   const Grid checkerboard = makeGrid(40, 40, [](int x, int y) { return (x + y) % 2 == 0; });
-  const Values dithered = resized(bitmapOf(checkerboard), 20, 20, SIZE_AVERAGE);
+  const Values dithered = resized(bitmapShowing(checkerboard, 1), 20, 20, SIZE_AVERAGE);
   EXPECT_NEAR(std::accumulate(dithered.begin(), dithered.end(), 0.0), 200, 12);
 
   TestBitmap flat = blankBitmap(6, 6, 4);
@@ -268,7 +260,7 @@ TEST(Resize, BilevelCountsTheBlackPixelsOfEachBlock) {
             makeGrid(grid.width, grid.height, [&](int x, int y) { return (grid.at(x, y) != 0) == whiteFirst; }),
             perspective);
       };
-      TestBitmap bitmap = bitmapOf(stored(black), whiteFirst ? Store::runs : Store::global);
+      TestBitmap bitmap = bitmapShowing(stored(black), 1, PERSP_TOP_LEFT, whiteFirst ? Store::runs : Store::global);
       bitmap->viewPerspective = perspective;
       if (whiteFirst) std::swap(bitmap->palette[0], bitmap->palette[1]);
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), width, height, SIZE_BILEVEL | SIZE_AVERAGE), SUCCESS);
@@ -289,10 +281,10 @@ TEST(Resize, BilevelNeedsAGrayPaletteAndYieldsToTheCubicFlag) {
 
 TEST(Resize, IntoABitmapOfAnyPerspectiveShowsTheSamePicture) {
   const Grid shown = nearestOf(randomGrid(4, 3, 2), 16, 12);
-  const TestBitmap source = bitmapOf(shown);
+  const TestBitmap source = bitmapShowing(shown, 1);
   for (const uint32_t flags : kMethods) {
-    for (uint32_t perspective = 1; perspective <= 8; ++perspective) {
-      TestBitmap target = blankBitmap(perspective < 5 ? 8 : 6, perspective < 5 ? 6 : 8, 1);
+    for (const uint32_t perspective : kAllPerspectives) {
+      TestBitmap target = blankBitmap(isSideways(perspective) ? 6 : 8, isSideways(perspective) ? 8 : 6, 1);
       target->viewPerspective = perspective;
       ASSERT_EQ(geoResizeIntoBitmap(source.get(), target.get(), flags), SUCCESS);
       EXPECT_EQ(asShown(storedGrid(*target), perspective), nearestOf(shown, 8, 6)) << flags << " into " << perspective;
@@ -336,7 +328,7 @@ class ResizeWithParts : public testing::Test {
     for (const int index : {0, 1}) {
       const OverlayAttributes attributes{.originX = 2, .originY = 3, .flags = index == 0 ? OVL_FOLLOW : OVL_SHOWN};
       EXPECT_EQ(geoSetOverlayAttributes(bitmap.get(), index, &attributes, OVA_ORIGIN | OVA_FLAGS), SUCCESS);
-      EXPECT_EQ(geoSetOverlayBitmap(bitmap.get(), index, bitmapOf(overlay_).get(), 0), SUCCESS);
+      EXPECT_EQ(geoSetOverlayBitmap(bitmap.get(), index, bitmapShowing(overlay_, 1).get(), 0), SUCCESS);
     }
     return bitmap;
   }
@@ -362,7 +354,7 @@ TEST_F(ResizeWithParts, TheyFollowEveryMethodInPlace) {
       TestBitmap bitmap = decorated(perspective);
       const BitmapDesc before = *bitmap;
       ASSERT_EQ(geoResizeBitmap(bitmap.get(), 36, 16, flags), SUCCESS);
-      expectParts(*bitmap, perspective < 5 ? 3 : 2, perspective < 5 ? 2 : 3);
+      expectParts(*bitmap, isSideways(perspective) ? 2 : 3, isSideways(perspective) ? 3 : 2);
       EXPECT_TRUE(bitmap->region == before.region && bitmap->overlays == before.overlays &&
                   bitmap->palette == before.palette);
     }

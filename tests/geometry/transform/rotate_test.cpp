@@ -9,26 +9,26 @@
 #include <tuple>
 
 #include "geometry/angles.h"
-#include "geometry/scene.h"
 #include "kernel/base/memory.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/pixel.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {
 
 constexpr uint32_t kFill = 0x3080C0;
 
-// One channel of a source, and a point on it in parts of 16384 from the centre of a pixel.
+// One channel of a source, and a point on it in parts of kFixedOne from the centre of a pixel.
 struct Probe {
   std::function<int(int x, int y)> sample;
   int x = 0, y = 0, across = 0, down = 0;
 
   void step(int dx, int dy) {
     const auto carry = [](int& pixel, int& fraction) {
-      if (fraction > 8192) ++pixel, fraction -= 16384;
-      if (fraction <= -8192) --pixel, fraction += 16384;
+      if (fraction > kFixedOne / 2) ++pixel, fraction -= kFixedOne;
+      if (fraction <= -kFixedOne / 2) --pixel, fraction += kFixedOne;
     };
     carry(x, across += dx);
     carry(y, down += dy);
@@ -37,18 +37,18 @@ struct Probe {
 
 int linear(const Probe& p) {
   int v = p.sample(p.x, p.y);
-  v += (p.sample(p.x + (p.across < 0 ? -1 : 1), p.y) - v) * std::abs(p.across) / 16384;
-  return v + (p.sample(p.x, p.y + (p.down < 0 ? -1 : 1)) - v) * std::abs(p.down) / 16384;
+  v += (p.sample(p.x + (p.across < 0 ? -1 : 1), p.y) - v) * std::abs(p.across) / kFixedOne;
+  return v + (p.sample(p.x, p.y + (p.down < 0 ? -1 : 1)) - v) * std::abs(p.down) / kFixedOne;
 }
 
 int spline(std::array<int, 4> samples, int fraction, int highest) {
   const auto [a, b, c, d] = samples;
   const float m2 = b - 2 * c + d == 0 ? 0 : static_cast<float>(6 * (b - 2 * c + d) - b) * 0.266667F;
   const float m1 = 1.5F * static_cast<float>(a - 2 * b + c) - 0.25F * m2;
-  const float t = static_cast<float>(fraction & 16383) / 16384;
+  const float t = static_cast<float>(fraction & (kFixedOne - 1)) / kFixedOne;
   const float u = 1 - t;
   const float r = u * b + t * c + (u * u * u - u) * (1.0F / 6) * m1 + (t * t * t - t) * (1.0F / 6) * m2;
-  return std::clamp(static_cast<int>(r + 0.5), 0, highest);
+  return std::clamp(static_cast<int>(std::lround(r)), 0, highest);
 }
 
 int cubic(const Probe& p, int scale, int highest) {
@@ -84,10 +84,11 @@ uint64_t modelPixel(const Grid& source, int bits, int channelBits, uint64_t fill
 // Clockwise at the old size, a pixel and a step at a time.
 Grid modelRotation(const Grid& source, int bits, int channelBits, uint64_t fill, int32_t angle, uint32_t flags) {
   const int cosine = geoCosine(angle), sine = -geoSine(angle);
-  const float c = cosine / 16384.0F, s = sine / 16384.0F, cx = source.width / 2.0F, cy = source.height / 2.0F;
+  const float c = static_cast<float>(cosine) / kFixedOne, s = static_cast<float>(sine) / kFixedOne;
+  const float cx = source.width / 2.0F, cy = source.height / 2.0F;
   const float sx = (0.5F - cx) * c - (0.5F - cy) * s + cx, sy = (0.5F - cx) * s + (0.5F - cy) * c + cy;
   Probe start{{}, static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy))};
-  start.step(static_cast<int>((sx - start.x - 0.5F) * 16384), static_cast<int>((sy - start.y - 0.5F) * 16384));
+  start.step(static_cast<int>((sx - start.x - 0.5F) * kFixedOne), static_cast<int>((sy - start.y - 0.5F) * kFixedOne));
   Probe probe;
   return makeGrid(source.width, source.height, [&](int x, int) {
     if (x == 0) {
@@ -129,9 +130,9 @@ void checkAgainstModel(TestBitmap bitmap, int channelBits, int32_t angle, uint32
 
 TEST(Rotation, EveryDepthAndMethodMatchesAPlainModel) {
   // The model itself, on worked values.
-  ASSERT_EQ(spline({0, 0, 255, 255}, 8192, 255), 123);
-  ASSERT_EQ(spline({0, 0, 0, 255}, 8192, 255), 0);
-  ASSERT_EQ(spline({0, 60, 120, 180}, 8192, 255), 90);
+  ASSERT_EQ(spline({0, 0, 255, 255}, kFixedOne / 2, 255), 123);
+  ASSERT_EQ(spline({0, 0, 0, 255}, kFixedOne / 2, 255), 0);
+  ASSERT_EQ(spline({0, 60, 120, 180}, kFixedOne / 2, 255), 90);
 
   const std::pair<int, int> formats[] = {{1, 1},   {2, 2},  {3, 3},  {4, 4},  {7, 7},   {8, 8},  {12, 12},
                                          {16, 16}, {16, 5}, {24, 8}, {32, 8}, {48, 16}, {64, 16}};

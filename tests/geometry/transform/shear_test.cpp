@@ -5,16 +5,20 @@
 
 #include <algorithm>
 
-#include "geometry/scene.h"
+#include "geometry/angles.h"
 #include "kernel/palette/color_value.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 namespace {
 
-// At 20 degrees, from the bottom row up.
+// At 20 degrees, from the bottom row up. The table's sine and cosine of that angle, in parts of kFixedOne, give the
+// tangent by which the picture widens.
 Grid slanted(const Grid& grid, uint64_t fill) {
+  constexpr int kSine = 5604;
+  constexpr int kCosine = 15396;
   constexpr int kOffsets[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3};
-  return makeGrid(grid.width + grid.height * 5604 / 15396, grid.height,
+  return makeGrid(grid.width + grid.height * kSine / kCosine, grid.height,
                   [&](int x, int y) { return grid.at(x - kOffsets[grid.height - 1 - y], y, fill); });
 }
 
@@ -89,7 +93,8 @@ TEST(Shear, RefusesRightAnglesLongRowsAndSignedSamples) {
   bitmap->flags &= ~BMF_SIGNED;
   EXPECT_EQ(storedGrid(*bitmap), storedGrid(*noiseBitmap(2, 6, 8)));
   ASSERT_EQ(geoShearBitmap(bitmap.get(), 8999, FALSE, 0), SUCCESS);
-  EXPECT_EQ(bitmap->height, 6 + 2 * 16384 / 3);
+  constexpr int kCosineOfTheSteepestSlant = 3;  // in parts of kFixedOne, where the sine is all of it
+  EXPECT_EQ(bitmap->height, 6 + 2 * kFixedOne / kCosineOfTheSteepestSlant);
 }
 
 }  // namespace

@@ -136,11 +136,6 @@ TEST(DibReader, DecodesEveryYuvLayoutByItsFormula) {
   }
 }
 
-Picture pictureOf(const BitmapDesc& bitmap) {
-  return fromDibRows(pixelsOf(bitmap), bitmap.width, bitmap.height, 3, 8,
-                     bitmap.viewPerspective == PERSP_TOP_LEFT ? RowOrder::topDown : RowOrder::bottomUp);
-}
-
 TEST(DibReader, ShowsJpegFramesUprightWhateverTheSignOfTheHeight) {
   const ScratchDir dir;
   dir.write("in.ppm", toPnm(photoPicture(45, 30, 3)));
@@ -151,18 +146,6 @@ TEST(DibReader, ShowsJpegFramesUprightWhateverTheSignOfTheHeight) {
     EXPECT_LE(maxDifference(pictureOf(*bitmap), fromPnm(dir.read("out.ppm"))), 4);
   }
   expectRefused(dibBytes({45, 30, 32, fourCC("MJPG"), static_cast<uint32_t>(frame.size())}, {frame}), ERR_INVALID_BITS);
-}
-
-// This program exports the real codec, where those of the lower folders export a stand-in.
-TEST(CmpBands, KeepAPictureOfSeveralBandsInLessMemory) {
-  const Picture picture = photoPicture(333, 301, 3);
-  TestBitmap bitmap = blankBitmap(picture.width, picture.height, 24, Store::bands);
-  setPixels(*bitmap, toDibRows(picture, RowOrder::topDown));
-  const double fidelity = psnr(pictureOf(*bitmap), picture);
-  EXPECT_GT(fidelity, 30);
-  EXPECT_LT(fidelity, 100) << "no band went through the codec";
-  ASSERT_EQ(imgUpdateDataSize(bitmap.get()), SUCCESS);
-  EXPECT_LT(bitmap->dataSize, picture.samples.size() * 3 / 4);
 }
 
 TEST(DibReader, RefusesEveryTruncationAndWhatItDoesNotKnow) {

@@ -21,11 +21,16 @@ Bytes asBmpFile(const Bytes& dib) {
 }
 
 TEST(DibWriter, AnIndependentReaderSeesWhatTheBitmapShows) {
+  constexpr int kBitmapsPerDepth = 6;
+  struct Written {
+    Grid colors;
+    int bits;
+  };
   const ScratchDir dir;
-  std::vector<Grid> expected;
-  for (int n = 0; n < 14 * 6; ++n) {
-    const int bits = kAllDepths[n / 6];
-    TestBitmap bitmap = noiseBitmap(13, 6, bits, kPlainStores[n % 5], n);
+  std::vector<Written> expected;
+  for (int n = 0; n < std::ssize(kAllDepths) * kBitmapsPerDepth; ++n) {
+    const int bits = kAllDepths[n / kBitmapsPerDepth];
+    TestBitmap bitmap = noiseBitmap(13, 6, bits, kPlainStores[n % std::size(kPlainStores)], n);
     bitmap->viewPerspective = 1 + n * 3 % 8;
     if (bits > 12) bitmap->colorOrder = n % 6 == 5 && bits == 16 ? PIXORDER_GRAY : n % 2 ? PIXORDER_RGB : PIXORDER_BGR;
     const Grid colors = shownColors(*bitmap);
@@ -35,18 +40,18 @@ TEST(DibWriter, AnIndependentReaderSeesWhatTheBitmapShows) {
       ASSERT_FALSE(dib.empty()) << n;
       EXPECT_EQ(isAllocated(bitmap.get()), !consuming);
       dir.write(std::to_string(expected.size()) + ".bmp", asBmpFile(dib));
-      expected.push_back(colors);
+      expected.push_back({colors, bits});
     }
   }
-  dir.runPython(
-      "from PIL import Image\n"
-      "for n in range(168): open(f'{n}.rgb', 'wb').write(Image.open(f'{n}.bmp').convert('RGB').tobytes())\n");
+  dir.runPython("from PIL import Image\nfor n in range(" + std::to_string(expected.size()) +
+                "): open(f'{n}.rgb', 'wb').write(Image.open(f'{n}.bmp').convert('RGB').tobytes())\n");
   for (size_t n = 0; n < expected.size(); ++n) {
     const Bytes seen = dir.read(std::to_string(n) + ".rgb");
-    ASSERT_EQ(seen.size(), expected[n].values.size() * 3);
-    const int rounding = kAllDepths[n / 12] > 8 ? 1 : 0;
+    const Written& written = expected[n];
+    ASSERT_EQ(seen.size(), written.colors.values.size() * 3);
+    const int rounding = written.bits > 8 ? 1 : 0;
     for (size_t i = 0; i < seen.size(); ++i) {
-      ASSERT_NEAR(seen[i], expected[n].values[i / 3] >> i % 3 * 8 & 0xFF, rounding) << n;
+      ASSERT_NEAR(seen[i], written.colors.values[i / 3] >> i % 3 * 8 & 0xFF, rounding) << n;
     }
   }
 }

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "geometry/region/startup.h"
-#include "geometry/region_grids.h"
 #include "interchange/fixtures.h"
 #include "interchange/gdi/handles.h"
 #include "interchange/gdi/metafile.h"
 #include "support/import_patch.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {

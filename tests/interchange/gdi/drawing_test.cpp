@@ -1,13 +1,12 @@
 #include <gmock/gmock.h>
 
 #include "geometry/region/startup.h"
-#include "geometry/region_grids.h"
 #include "interchange/dib/reader.h"
 #include "interchange/fixtures.h"
 #include "interchange/gdi/bitmap_dc.h"
-#include "interchange/gdi/ddb.h"
 #include "interchange/gdi/handles.h"
 #include "kernel/storage/user_memory.h"
+#include "support/region_grids.h"
 
 namespace vexo::test {
 namespace {
@@ -22,6 +21,8 @@ void fillRed(HDC dc, const RECT& rect) {
 }
 
 TEST(DibReaderAndGdi, AgreeOnRunLengthsAndOn565) {
+  // Behind the header of 40 bytes each has a table of 64: sixteen colours, or three masks and thirteen colours.
+  constexpr size_t kPixelsAt = 40 + 64;
   const Bytes runs8 = {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 0, 1, 9, 0, 2, 1, 2, 2, 7, 0, 1};
   const Bytes runs4 = {3, 0x5A, 0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 2, 3, 1, 0, 3, 0xBC, 0xD0, 2, 0x67, 0, 1};
   for (const Bytes& dib :
@@ -30,10 +31,10 @@ TEST(DibReaderAndGdi, AgreeOnRunLengthsAndOn565) {
         dibBytes({8, 5, 16, BI_BITFIELDS, 0, 13}, {wordBytes({0xF800, 0x07E0, 0x001F}), Bytes(52), noiseBytes(80)})}) {
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
     OwnedBitmap ours;
-    ASSERT_EQ(imgDecodeDIB(ours.get(), kDescSize, &info->bmiHeader, &dib[104]), SUCCESS);
+    ASSERT_EQ(imgDecodeDIB(ours.get(), kDescSize, &info->bmiHeader, &dib[kPixelsAt]), SUCCESS);
     TestBitmap theirs = blankBitmap(8, 5, ours->bitsPerPixel == 16 ? 16 : 24);
     HDC dc = imgCreateBitmapDC(theirs.get());
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 5, 0, 0, 8, 5, &dib[104], info, DIB_RGB_COLORS, SRCCOPY), 5);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 5, 0, 0, 8, 5, &dib[kPixelsAt], info, DIB_RGB_COLORS, SRCCOPY), 5);
     imgDeleteBitmapDC(dc);
     EXPECT_EQ(shownColors(*ours), shownColors(*theirs)) << ours->bitsPerPixel;
   }
@@ -80,35 +81,6 @@ TEST(BitmapDc, RefusesWhatASectionCannotShow) {
   for (const Store store : {Store::user, Store::fileTiles}) {
     EXPECT_EQ(imgCreateBitmapDC(blankBitmap(4, 9, 24, store).get()), nullptr);
   }
-}
-
-TEST(Ddb, KeepsTheColorsAsShownThereAndBack) {
-  const WindowDc screen;
-  for (int n = 0; n < 8; ++n) {
-    const int bits = std::array{1, 4, 8, 24}[n % 4];
-    TestBitmap bitmap = noiseBitmap(n == 7 ? 1 : 10, n == 7 ? 1 : 7, bits);
-    bitmap->viewPerspective = 1 + n;
-    if (n == 4) bitmap->palette[0] = {255, 0, 0, 0};
-    const Grid colors = shownColors(*bitmap);
-    HBITMAP ddb = imgConvertToDDBAndFree(n % 2 ? screen.get() : nullptr, bitmap.get());
-    EXPECT_FALSE(isAllocated(bitmap.get()));
-    BITMAP shape{};
-    ASSERT_NE(GetObjectA(ddb, sizeof shape, &shape), 0);
-    EXPECT_EQ(shape.bmBitsPixel == 1, n == 0);
-
-    OwnedBitmap back;
-    EXPECT_EQ(imgConvertFromDDBAndDelete(nullptr, back.get(), kDescSize, ddb, nullptr), ERR_INVALID_PARAMETER);
-    ASSERT_EQ(imgConvertFromDDBAndDelete(screen.get(), back.get(), kDescSize, ddb, nullptr), SUCCESS);
-    EXPECT_EQ(shownColors(*back), colors) << n;
-    EXPECT_EQ(GetObjectA(ddb, sizeof shape, &shape), 0);
-  }
-}
-
-TEST(Ddb, IsNotMadeOfRowsThatCannotBeRead) {
-  TestBitmap bitmap = blankBitmap(4, 4, 24, Store::user);
-  ASSERT_EQ(imgSetBitmapDataPointer(bitmap.get(), nullptr, 0), SUCCESS);
-  EXPECT_EQ(imgConvertToDDBAndFree(nullptr, bitmap.get()), nullptr);
-  EXPECT_TRUE(isAllocated(bitmap.get()));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace vexo::test {
 
-inline constexpr uint32_t kAllPerspectives[] = {1, 2, 3, 4, 5, 6, 7, 8};
-
 struct Grid {
   int width = 0;
   int height = 0;
@@ -43,7 +41,8 @@ Grid shownRegion(const BitmapDesc& bitmap);
 Grid shownOverlay(const BitmapDesc& bitmap, int index = 0);
 
 // A bitmap that shows the grid.
-TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective = PERSP_TOP_LEFT);
+TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective = PERSP_TOP_LEFT,
+                         Store store = Store::mapped);
 
 struct View {
   Grid pixels;

@@ -1,4 +1,4 @@
-#include "geometry/scene.h"
+#include "support/scene.h"
 
 #include <stdexcept>
 #include <string>
@@ -44,8 +44,11 @@ int straysFrom(const Grid& a, const Grid& b, int distance) {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Grid& grid) {
+  constexpr size_t kMostValuesPrinted = 400;  // as many as a failure's message can show readably
   out << grid.width << 'x' << grid.height << std::hex;
-  for (size_t i = 0; i < grid.values.size() && i < 400; ++i) out << (i % grid.width ? ' ' : '\n') << grid.values[i];
+  for (size_t i = 0; i < grid.values.size() && i < kMostValuesPrinted; ++i) {
+    out << (i % grid.width ? ' ' : '\n') << grid.values[i];
+  }
   return out << std::dec << '\n';
 }
 
@@ -63,7 +66,7 @@ Grid makeGrid(int width, int height, const std::function<uint64_t(int x, int y)>
 Grid asShown(const Grid& stored, uint32_t perspective) {
   const int right = stored.width - 1;
   const int last = stored.height - 1;
-  const bool sideways = perspective >= PERSP_LEFT_TOP;
+  const bool sideways = isSideways(perspective);
   return makeGrid(sideways ? stored.height : stored.width, sideways ? stored.width : stored.height, [&](int x, int y) {
     switch (perspective) {
       case PERSP_TOP_RIGHT: return stored.at(right - x, y);
@@ -102,16 +105,16 @@ Grid shownRegion(const BitmapDesc& bitmap) {
 Grid shownOverlay(const BitmapDesc& bitmap, int index) {
   const OverlaySlot& slot = bitmap.overlays->slots[index];
   const Grid marks = shownPixels(*slot.bitmap);
-  const bool sideways = bitmap.viewPerspective >= PERSP_LEFT_TOP;
+  const bool sideways = isSideways(bitmap.viewPerspective);
   return makeGrid(sideways ? bitmap.height : bitmap.width, sideways ? bitmap.width : bitmap.height,
                   [&](int x, int y) { return marks.at(x - slot.originX, y - slot.originY); });
 }
 
-TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective) {
+TestBitmap bitmapShowing(const Grid& grid, int bits, uint32_t perspective, Store store) {
   // Every perspective undoes itself, but for the two quarter turns, which undo each other.
   const bool isTurn = perspective == PERSP_RIGHT_TOP || perspective == PERSP_LEFT_BOTTOM;
   const Grid stored = asShown(grid, isTurn ? PERSP_RIGHT_TOP + PERSP_LEFT_BOTTOM - perspective : perspective);
-  TestBitmap bitmap = blankBitmap(stored.width, stored.height, bits);
+  TestBitmap bitmap = blankBitmap(stored.width, stored.height, bits, store);
   setValues(*bitmap, stored.values);
   bitmap->viewPerspective = perspective;
   return bitmap;

@@ -3,13 +3,16 @@
 
 #include <vector>
 
-#include "geometry/scene.h"
 #include "kernel/descriptor/region.h"
+#include "support/scene.h"
 
 namespace vexo::test {
 
 // Runs of several pixels, and some empty rows.
 Grid randomGrid(int width, int height, uint32_t seed);
+
+// A descriptor without pixels, which is all that a region needs, with the grid as its region.
+OwnedBitmap carrying(const Grid& grid, uint32_t perspective = PERSP_TOP_LEFT);
 
 // Gives the bitmap the grid as a region, in the caller's coordinates of the transform.
 int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode = RGNMODE_SET,

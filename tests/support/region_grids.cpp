@@ -1,4 +1,4 @@
-#include "geometry/region_grids.h"
+#include "support/region_grids.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,16 @@ Grid randomGrid(int width, int height, uint32_t seed) {
   });
 }
 
+OwnedBitmap carrying(const Grid& grid, uint32_t perspective) {
+  OwnedBitmap bitmap;
+  imgInitBitmapDesc(bitmap.get(), sizeof(BitmapDesc), grid.width, grid.height, 8);
+  bitmap->viewPerspective = perspective;
+  EXPECT_EQ(setGrid(*bitmap, grid), SUCCESS);
+  return bitmap;
+}
+
 int32_t setGrid(BitmapDesc& bitmap, const Grid& grid, uint32_t mode, const RegionTransform* transform) {
-  TestBitmap mask = blankBitmap(grid.width, grid.height, 1);
-  setValues(*mask, grid.values);
+  const TestBitmap mask = bitmapShowing(grid, 1);
   return rgnSetFromMask(&bitmap, transform, mask.get(), mode);
 }
 
