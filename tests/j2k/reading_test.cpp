@@ -8,6 +8,7 @@
 #include "j2k/fixtures.h"
 #include "j2k/params/segments.h"
 #include "j2k/recipes.h"
+#include "support/faults.h"
 
 namespace vexo::test {
 namespace {
@@ -333,6 +334,45 @@ TEST(J2kReading, ATileIsRefusedWhenItsBytesCannotHoldItsPrecincts) {
     if (tile) {
       EXPECT_EQ(readTile(*tile, reading.blocks), SUCCESS);
     }
+  }
+}
+
+// A stream of a hundred bytes: one tile of side x side samples in blocks of 4 x 4, all in one precinct, and its one
+// packet.
+Bytes declaringStream(uint32_t side, std::string_view packet) {
+  Bytes stream = fromHex(
+      "FF4F"
+      "FF51 0029 0000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 0001 07 01 01"
+      "FF52 000C 00 00 0001 00 00 00 00 00 01"  // no levels, blocks of 4 x 4, the reversible filter
+      "FF5C 0004 40 40"
+      "FF90 000A 0000 0000000F 00 01 FF93" +
+      std::string(packet) + "FFD9");
+  constexpr size_t kSiz = 2;
+  for (const int field : {6, 10, 22, 26}) storeBig<uint32_t>(&stream[kSiz + field], side);  // image and tile sizes
+  return stream;
+}
+
+// A packet header of one bit may stand for every block of a precinct, and there may be 2^24 of them.
+TEST(J2kReading, WhatATileHoldsGrowsWithItsBytesAndNotWithTheBlocksItDeclares) {
+  constexpr int64_t kBudget = 1 << 16;
+  for (const auto& [side, packet] : {std::pair{16384u, "00"}, {2048u, "80"}}) {  // empty; the root after the layer
+    SCOPED_TRACE(side);
+    const InjectedFault budget(Fault::budget, kBudget);
+    Reading reading(declaringStream(side, packet));
+    J2kTile* tile = nullptr;
+    ASSERT_EQ(j2kOpenTile(*reading.codestream, {0, 0}, tile), SUCCESS);
+    J2kBand& band = j2kTopResolution(j2kGetTileComponent(*tile, 0))->bands[0];
+    const Rect grid = j2kBandBlockGrid(band);
+    ASSERT_EQ(grid.area(), Coord{side / 4} * (side / 4));
+    for (const Pair corner : {grid.origin(), Pair{grid.rows.end() - 1, grid.columns.end() - 1}}) {
+      J2kCodeBlock* block = nullptr;
+      ASSERT_EQ(j2kOpenBlock(band, corner, block), SUCCESS);
+      EXPECT_TRUE(block->passes.empty() && block->bytes.empty());
+      j2kCloseBlock(band, *block);
+      EXPECT_EQ(j2kOpenBlock(band, corner, block), ERR_J2K_INTERNAL) << "a block is handed out once";
+    }
+    j2kCloseTile(*tile);
+    EXPECT_FALSE(budget.struck());
   }
 }
 
