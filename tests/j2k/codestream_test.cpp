@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
+#include <set>
 
 #include "j2k/fixtures.h"
 #include "j2k/params/copy.h"
@@ -316,6 +318,25 @@ TEST(J2kCodestream, AnswersForItsGeometry) {
   EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{-2, 3}, {0, 2}}));
   EXPECT_EQ(j2kGetComponentRegion(*handle, 1), (Rect{{-99, 99}, {0, 100}}));
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {-43, 64}), (Pair{-1, 1}));
+}
+
+// Against a plain set, with indices that join runs from either side and fill the gaps between them.
+TEST(J2kCodestream, IndexRunsHoldWhatWasAdded) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Coord> order(50);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    order.resize(10 + random() % 40);
+    IndexRuns runs;
+    std::set<Coord> added;
+    for (const Coord index : order) {
+      runs.add(index);
+      added.insert(index);
+    }
+    for (Coord index = -1; index <= 50; ++index) ASSERT_EQ(runs.holds(index), added.contains(index)) << round;
+    for (size_t i = 1; i < runs.runs.size(); ++i) ASSERT_LT(runs.runs[i - 1].end(), runs.runs[i].first) << round;
+  }
 }
 
 TEST(J2kSettings, TileGeometryGivesUpOffsetsThatLeaveSlivers) {

@@ -169,6 +169,17 @@ TEST(J2kReading, AnIndependentEncodersBlocksAreOurs) {
   EXPECT_GT(equal, compared * 99 / 100);
 }
 
+// A view changes the order in which the blocks are asked for, and each must still be handed out once.
+TEST(J2kReading, EveryViewDeliversEveryBlock) {
+  const Coded coded = layered({{"SPcod_XYBlock", {4, 8}}});
+  for (int flags = 0; flags < 8; ++flags) {
+    Reading reading(coded.stream);
+    reading.codestream->view = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
+    ASSERT_EQ(reading.run().status, SUCCESS) << flags;
+    EXPECT_TRUE(reading.blocks == coded.blocks) << flags;
+  }
+}
+
 TEST(J2kReading, ARestrictionDeliversOnlyWhatItNeeds) {
   for (const double withLengths : {0, 1}) {
     Coded coded = layered({{"Lzwlt", {withLengths}}});
