@@ -95,24 +95,27 @@ TEST(J2kCompress, HeadersAndEmptyPacketsHaveTheirKnownBytes) {
     size_t size;
     const char *cod, *qcd;
   };
-  for (const Case& known : {
-           Case{{1, 8}, 0, 102, "00 05 04 04 00 01", "0013 40 40 484850 484850 484850 484850 484850"},
-           Case{{3, 8}, 0, 120, "01 05 04 04 00 01", "0013 40 48 505058 505058 505058 505058 505058"},
-           Case{{1, 8}, 1000, 88, "00 05 04 04 00 00", "0005 41 67FE"},
-           Case{{3, 8}, 1000, 106, "01 05 04 04 00 00", "0005 41 67FE"},
-           Case{{1, 12}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
-           Case{{1, 16}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
-       }) {
+  const Case cases[] = {
+      Case{{1, 8}, 0, 102, "00 05 04 04 00 01", "0013 40 40 484850 484850 484850 484850 484850"},
+      Case{{3, 8}, 0, 120, "01 05 04 04 00 01", "0013 40 48 505058 505058 505058 505058 505058"},
+      Case{{1, 8}, 1000, 88, "00 05 04 04 00 00", "0005 41 67FE"},
+      Case{{3, 8}, 1000, 106, "01 05 04 04 00 00", "0005 41 67FE"},
+      Case{{1, 12}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
+      Case{{1, 16}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
+  };
+  for (const Case& known : cases) {
+    SCOPED_TRACE(&known - cases);
     const Bytes stream = compress(midGray(known.depth.channels, known.depth.bits), known.target);
     EXPECT_EQ(stream.size(), known.size);
     EXPECT_THAT(segmentsOf(stream, j2k::kCod), ElementsAre(fromHex(std::string("FF52 000C 00 00 0001") + known.cod)));
     EXPECT_THAT(segmentsOf(stream, j2k::kQcd), ElementsAre(fromHex(std::string("FF5C") + known.qcd)));
   }
   const Bytes gray = compress(midGray(1, 8));
-  EXPECT_EQ(
-      Bytes(gray.begin(), gray.begin() + 45),
-      fromHex("FF4F FF51 0029 0000 00000028 0000001E 0000000000000000 000186A0 000186A0 0000000000000000 0001 070101"));
-  EXPECT_EQ(Bytes(gray.end() - 22, gray.end()), fromHex("FF90 000A 0000 00000014 00 01 FF93 808080808080 FFD9"));
+  const Bytes head =
+      fromHex("FF4F FF51 0029 0000 00000028 0000001E 0000000000000000 000186A0 000186A0 0000000000000000 0001 070101");
+  const Bytes tail = fromHex("FF90 000A 0000 00000014 00 01 FF93 808080808080 FFD9");
+  EXPECT_EQ(Bytes(gray.begin(), gray.begin() + std::ssize(head)), head);
+  EXPECT_EQ(Bytes(gray.end() - std::ssize(tail), gray.end()), tail);
 }
 
 TEST(J2kCompress, RateControlFillsItsTargetAndMatchesAnIndependentEncoder) {
