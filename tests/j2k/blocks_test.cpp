@@ -134,8 +134,8 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
 // Random symbols carry into the byte after 0xFF only once in many thousands of codewords. These do.
 TEST(J2kMqCoder, ACarryAfterAllOnesMakesNoMarker) {
   constexpr uint64_t kDecisions = 0x8123478BBDD0B4A4;
-  std::vector<Symbol> symbols;
-  for (int i = 0; i < 64; ++i) symbols.push_back(symbolOf(kUniformContext, kDecisions >> i & 1));
+  std::vector<Symbol> symbols(64);  // one for each bit of the decisions
+  for (int i = 0; i < std::ssize(symbols); ++i) symbols[i] = symbolOf(kUniformContext, kDecisions >> i & 1);
   Bytes buffer(1 + j2kMqRoomFor(symbols.size()));
   MqContexts contexts;
   j2kMqResetContexts(contexts);
