@@ -26,6 +26,7 @@ Blocks::key_type keyOf(const J2kBand& band, const Rect& block) {
 
 // What the block coder has left in the precincts, before the flush.
 Blocks codedBlocks(const J2kCodestream& codestream) {
+  constexpr size_t kPassRecordBytes = 4;  // a slope and a length, before the passes' bytes
   Blocks blocks;
   for (const J2kSlotStats& stats : codestream.statistics) {
     for (const J2kPrecinct* precinct : stats.complete) {
@@ -38,7 +39,7 @@ Blocks codedBlocks(const J2kCodestream& codestream) {
           ChainReader(leaf.chain).take(leaf.chain.size, [&](auto run) {
             bytes.insert(bytes.end(), run.begin(), run.end());
           });
-          bytes.erase(bytes.begin(), bytes.begin() + 4 * leaf.recorded);
+          bytes.erase(bytes.begin(), bytes.begin() + kPassRecordBytes * leaf.recorded);
         }
       }
     }
