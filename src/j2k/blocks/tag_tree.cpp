@@ -98,13 +98,13 @@ void walkTags(J2kTagNode& node, TagField field, int threshold, const Step& step)
 
 // Level 0 is that of the leaves. A node covers the leaves whose coordinates, shifted by its level, are its own.
 Coord nodeKey(const SparseTagTree& tree, int level, Pair leaf) {
-  constexpr Coord kLevels = 64;
+  constexpr Coord kLevels = 64;  // more than a coordinate has bits
   const Coord width = ceilDivide(tree.size.h, Coord{1} << level);
   return ((leaf.v >> level) * width + (leaf.h >> level)) * kLevels + level;
 }
 
 template <class Record>
-Record* find(std::unordered_map<Coord, Record>& records, Coord key) {
+Record* recordAt(std::unordered_map<Coord, Record>& records, Coord key) {
   const auto found = records.find(key);
   return found == records.end() ? nullptr : &found->second;
 }
@@ -114,20 +114,22 @@ Record* find(std::unordered_map<Coord, Record>& records, Coord key) {
 // the leaf has no record to give, and its value is at least the threshold.
 template <class Step>
 J2kTagLeaf* walkSparseTags(SparseTagTree& tree, Coord place, TagField field, int threshold, const Step& step) {
+  if (!tree.records) tree.records = std::make_unique<SparseTagTree::Records>();
+  SparseTagTree::Records& records = *tree.records;
   const Pair leaf{place / tree.size.h, place % tree.size.h};
   J2kTagNode* above = nullptr;
   for (int level = tree.height; level >= 0; --level) {
     const Coord key = level == 0 ? place : nodeKey(tree, level, leaf);
-    J2kTagNode* node = level == 0 ? find(tree.leaves, key) : find(tree.nodes, key);
+    J2kTagNode* node = level == 0 ? recordAt(records.leaves, key) : recordAt(records.nodes, key);
     if (!node) {
       if (impliedBy(above, field) >= threshold) return nullptr;
       if (level == 0) {
-        J2kTagLeaf& made = tree.leaves[key];
+        J2kTagLeaf& made = records.leaves[key];
         made.style = tree.style;
         made.discarded = !tree.kept.holds(leaf);
         node = &made;
       } else {
-        node = &tree.nodes[key];
+        node = &records.nodes[key];
       }
       node->parent = above;
     }
@@ -270,11 +272,15 @@ void j2kSparseTagTreeReset(SparseTagTree& tree, Pair size, uint8_t style, const 
   tree.height = longer > 1 ? static_cast<int>(std::bit_width(static_cast<uint64_t>(longer - 1))) : 0;
   tree.style = style;
   tree.kept = kept;
-  tree.nodes.clear();
-  tree.leaves.clear();
+  if (tree.records) {
+    tree.records->nodes.clear();
+    tree.records->leaves.clear();
+  }
 }
 
-J2kTagLeaf* j2kSparseTagTreeFind(SparseTagTree& tree, Coord leaf) { return find(tree.leaves, leaf); }
+J2kTagLeaf* j2kSparseTagTreeFind(SparseTagTree& tree, Coord leaf) {
+  return tree.records ? recordAt(tree.records->leaves, leaf) : nullptr;
+}
 
 bool j2kTagTreeDecode(SparseTagTree& tree, Coord place, HeaderBitReader& bits, int layer,
                       std::vector<Contribution>& contributions) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -82,12 +83,16 @@ void j2kTagNodeDiscard(J2kTagLeaf& leaf, J2kCodeBufferPool& pool);
 // header gives it, and until then holds what its parent implies. So a reading holds no more records than it has parsed
 // bits, however many blocks a band declares: a header of one bit may stand for millions.
 struct SparseTagTree {
+  struct Records {
+    std::unordered_map<Coord, J2kTagNode> nodes;   // by level and place
+    std::unordered_map<Coord, J2kTagLeaf> leaves;  // by place in raster order
+  };
+
   Pair size;       // of the grid of leaves
   int height = 0;  // the levels of nodes above the leaves
   uint8_t style = 0;
-  Rect kept;                                     // the leaves whose bytes are stored, in the grid
-  std::unordered_map<Coord, J2kTagNode> nodes;   // by level and place
-  std::unordered_map<Coord, J2kTagLeaf> leaves;  // by place in raster order
+  Rect kept;                         // the leaves whose bytes are stored, in the grid
+  std::unique_ptr<Records> records;  // from the first bit, so that a precinct of empty packets costs little
 };
 
 // Leaves the tree without records. Their bytes must have been discarded.

@@ -59,7 +59,8 @@ void j2kReleaseBlocks(J2kPrecinct& precinct) {
   J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
   forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeDiscard(leaf, buffers); });
   for (PrecinctBand& band : precinct.bands) {
-    for (auto& [place, leaf] : band.told.leaves) j2kTagNodeDiscard(leaf, buffers);
+    if (!band.told.records) continue;
+    for (auto& [place, leaf] : band.told.records->leaves) j2kTagNodeDiscard(leaf, buffers);
   }
 }
 
