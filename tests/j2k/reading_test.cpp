@@ -349,14 +349,16 @@ TEST(J2kReading, ATileIsRefusedWhenItsBytesCannotHoldItsPrecincts) {
   }
 }
 
-// A stream of a hundred bytes: one tile of side x side samples in blocks of 4 x 4, all in one precinct, and its one
-// packet.
+constexpr uint32_t kSmallestBlockSide = 4;
+
+// Some eighty bytes: one tile of side x side samples of one component, in the smallest blocks, all in one precinct,
+// and the tile's one packet.
 Bytes declaringStream(uint32_t side, std::string_view packet) {
   Bytes stream = fromHex(
       "FF4F"
       "FF51 0029 0000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 0001 07 01 01"
       "FF52 000C 00 00 0001 00 00 00 00 00 01"  // no levels, blocks of 4 x 4, the reversible filter
-      "FF5C 0004 40 40"
+      "FF5C 0004 40 40"                         // not quantised, for 8 bits
       "FF90 000A 0000 0000000F 00 01 FF93" +
       std::string(packet) + "FFD9");
   constexpr size_t kSiz = 2;
@@ -366,8 +368,9 @@ Bytes declaringStream(uint32_t side, std::string_view packet) {
 
 // A packet header of one bit may stand for every block of a precinct, and there may be 2^24 of them.
 TEST(J2kReading, WhatATileHoldsGrowsWithItsBytesAndNotWithTheBlocksItDeclares) {
-  constexpr int64_t kBudget = 1 << 16;
-  for (const auto& [side, packet] : {std::pair{16384u, "00"}, {2048u, "80"}}) {  // empty; the root after the layer
+  constexpr int64_t kBudget = 1 << 16;  // far less than a byte for each block
+  // The packet is empty, or the root of its inclusion tree puts every block after the layer.
+  for (const auto& [side, packet] : {std::pair{16384u, "00"}, {2048u, "80"}}) {
     SCOPED_TRACE(side);
     const InjectedFault budget(Fault::budget, kBudget);
     Reading reading(declaringStream(side, packet));
@@ -375,7 +378,7 @@ TEST(J2kReading, WhatATileHoldsGrowsWithItsBytesAndNotWithTheBlocksItDeclares) {
     ASSERT_EQ(j2kOpenTile(*reading.codestream, {0, 0}, tile), SUCCESS);
     J2kBand& band = j2kTopResolution(j2kGetTileComponent(*tile, 0))->bands[0];
     const Rect grid = j2kBandBlockGrid(band);
-    ASSERT_EQ(grid.area(), Coord{side / 4} * (side / 4));
+    ASSERT_EQ(grid.area(), Coord{side / kSmallestBlockSide} * (side / kSmallestBlockSide));
     for (const Pair corner : {grid.origin(), Pair{grid.rows.end() - 1, grid.columns.end() - 1}}) {
       J2kCodeBlock* block = nullptr;
       ASSERT_EQ(j2kOpenBlock(band, corner, block), SUCCESS);

@@ -13,7 +13,7 @@ namespace vexo::test {
 
 enum class Fault {
   allocation,  // that one allocation fails: heap, operator new or global memory
-  budget,      // from the one that takes the bytes asked for in all beyond `skipped`, each allocation fails
+  budget,      // once the bytes asked for pass `skipped` in all, each allocation fails
   write,       // that one file write fails
   fullDisk,    // that write and all later ones fail
 };

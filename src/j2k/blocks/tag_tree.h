@@ -80,8 +80,8 @@ bool j2kTagNodeTrim(J2kTagLeaf& leaf, uint16_t threshold, J2kCodeBufferPool& poo
 void j2kTagNodeDiscard(J2kTagLeaf& leaf, J2kCodeBufferPool& pool);
 
 // On input: the trees as the headers have told them so far. A node or a leaf gets its record with the first bit that a
-// header gives it, and until then holds what its parent implies. So a reading holds no more records than it has parsed
-// bits, however many blocks a band declares: a header of one bit may stand for millions.
+// header gives it, and until then holds what its parent implies. So the records grow with the bits that a reading has
+// parsed, however many blocks a band declares: a header of one bit may stand for millions.
 struct SparseTagTree {
   struct Records {
     std::unordered_map<Coord, J2kTagNode> nodes;   // by level and place
