@@ -131,7 +131,11 @@ TEST(J2kCodestream, LayersMeetTheirTargetsAndEachImprovesThePicture) {
                     {"layers", {{"SGcod_Layers", {5}}, {"SPcod_XYBlock", {16, 16}}}, {{}, {2000}, {}, {8000}, {}}});
   const Bytes stream = encoding.run();
   const std::vector<int> targets{1060, 2000, 3990, 8000};
-  for (size_t i = 0; i < targets.size(); ++i) EXPECT_NEAR(encoding.layers[i].bytes, targets[i] - 60, 60) << i;
+  constexpr int kShortfall = 120;  // the most that a layer may fall below its target
+  for (size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_THAT(encoding.layers[i].bytes, testing::AllOf(testing::Le(targets[i]), testing::Ge(targets[i] - kShortfall)))
+        << i;
+  }
   EXPECT_EQ(encoding.layers.back().bytes, std::ssize(stream));
 
   double before = 0;
@@ -221,6 +225,7 @@ TEST(J2kCodestream, TlmAndPltTellTheTrueLengths) {
   const Bytes stream = streamOf("tile-parts and TLM");
   const std::vector<Bytes> parts = segmentsOf(stream, kSot);
   Bytes expected = fromHex("FF55 0055 00 10");
+  // The parts come a layer of every tile at a time, and the third of each tile gives their number.
   for (size_t i = 0; i < parts.size(); ++i) {
     expected.insert(expected.end(), {parts[i][5], parts[i][8], parts[i][9]});
     EXPECT_THAT((Bytes{parts[i][5], parts[i][10], parts[i][11]}), ElementsAre(i % 9, i / 9, i / 9 == 2 ? 3 : 0));
