@@ -178,6 +178,7 @@ TEST(J2kReading, EveryViewDeliversEveryBlock) {
     reading.codestream->view = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
     ASSERT_EQ(reading.run().status, SUCCESS) << flags;
     EXPECT_TRUE(reading.blocks == coded.blocks) << flags;
+    EXPECT_EQ(reading.codestream->buffers.inUse, 0u) << flags;
   }
 }
 
