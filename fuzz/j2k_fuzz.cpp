@@ -10,8 +10,8 @@ namespace {
 using namespace vexo;
 using namespace vexo::j2k;
 
-// The tiles' precincts are bounded by their bytes, but the time to visit every block and the blocks' records still grow
-// with the picture that a header declares, and a larger one shows nothing new.
+// What a tile holds is bounded by its bytes, but the time to visit every block grows with the picture that a header
+// declares, and a larger one shows nothing new.
 constexpr Coord kMaxSamples = 1 << 20;
 constexpr Coord kMaxTileComponents = 48;
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 
 #include "j2k/analysis/line_kernels.h"
 #include "j2k/analysis/region_mask.h"
@@ -26,13 +28,14 @@ TEST(J2kFilterBank, FiltersNormsAndGainsAreThoseOfTheKernels) {
   EXPECT_NEAR(real.highScale, 0.6150871, 1e-6);
   EXPECT_EQ(j2kCreateFilterBank(kKernel53, false).highScale, 0.5);
 
+  // By level: the low and high synthesis of the integer bank, then of the real one.
   const double norms[][4] = {{1, 0, 1, 0},
                              {1.5, 0.71875, 1.965907, 2.080872},
                              {2.75, 0.921875, 4.122410, 3.868863},
                              {5.375, 1.585938, 8.416744, 8.317022},
                              {10.6875, 3.042969, 16.935573, 17.201929},
                              {21.375, 6.085938, 33.871145, 34.403859}};
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 4 * std::ssize(norms); ++i) {
     EXPECT_NEAR(j2kBasisEnergy(i % 4 < 2 ? integer : real, i % 2 ? kSynthesisHigh : kSynthesisLow, i / 4),
                 norms[i / 4][i % 4], 1e-4);
   }
@@ -54,13 +57,21 @@ TEST(J2kImageReader, PackedLinesMayBeginAndEndAtAnyColumn) {
     const J2kLine line = j2kLineReserve(store, count, true);
     j2kLineStoreAllocate(store);
     ASSERT_TRUE(j2kReadComponentLine(reader, 0, {0, first}, line));
-    for (int x = 0; x < count; ++x) EXPECT_EQ(line.samples()[x], picture.at(first + x, 0) - 2048);
+    for (int x = 0; x < count; ++x) EXPECT_EQ(line.samples()[x], picture.at(first + x, 0) - (1 << (picture.bits - 1)));
     EXPECT_FALSE(j2kReadComponentLine(reader, 0, {1, first}, line));
   }
 }
 
-TEST(J2kImageReader, TheInverseColourTransformsUndoTheForwardOnes) {
+// The transforms of T.800 Annex G, on samples that have lost half their range.
+std::array<double, 3> transformedColour(bool reversible, double red, double green, double blue) {
+  if (reversible) return {std::floor((red + 2 * green + blue) / 4), blue - green, red - green};
+  return {0.299 * red + 0.587 * green + 0.114 * blue, -0.16875 * red - 0.33126 * green + 0.5 * blue,
+          0.5 * red - 0.41869 * green - 0.08131 * blue};
+}
+
+TEST(J2kImageReader, TheColourTransformsAreTheStandardsAndUndoEachOther) {
   const Picture picture = noisePicture(37, 1, 3);
+  const int half = 1 << (picture.bits - 1);
   const Bytes row = toDibRows(picture, RowOrder::bottomUp);
   J2kParamTree tree;
   J2kImageReader reader{row.data()};
@@ -71,12 +82,21 @@ TEST(J2kImageReader, TheInverseColourTransformsUndoTheForwardOnes) {
       J2kLine lines[3];
       for (J2kLine& line : lines) line = j2kLineReserve(store, picture.width, reversible);
       j2kLineStoreAllocate(store);
+      // Irreversible samples are floats, in units of the whole range.
+      const auto valueAt = [&](int component, int x) {
+        const Sample sample = lines[component].samples()[x];
+        return reversible ? sample : 2.0 * half * std::bit_cast<float>(sample);
+      };
       for (int c = 0; c < 3; ++c) j2kReadComponentLine(reader, c, {0, 0}, lines[c]);
       j2kForwardColourTransform(lines[0], lines[1], lines[2], simd);
+      for (int x = 0; x < picture.width; ++x) {
+        const std::array expected = transformedColour(reversible, picture.at(x, 0, 0) - half,
+                                                      picture.at(x, 0, 1) - half, picture.at(x, 0, 2) - half);
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(valueAt(c, x), expected[c], 0.01) << x << " " << c;
+      }
       j2kInverseColourTransform(lines[0], lines[1], lines[2], simd);
       for (int i = 0; i < std::ssize(picture.samples); ++i) {
-        const Sample sample = lines[i % 3].samples()[i / 3];
-        EXPECT_NEAR(reversible ? sample : 256.0 * std::bit_cast<float>(sample), picture.samples[i] - 128, 1e-3);
+        EXPECT_NEAR(valueAt(i % 3, i / 3), picture.samples[i] - half, 1e-3);
       }
     }
   }
@@ -88,7 +108,7 @@ TEST(J2kRegionMask, BandsMarkTheCoefficientsWithinTheSynthesisSupports) {
     for (const Rect& region : {Rect{{10, 1}, {11, 1}}, Rect{{0, 5}, {20, 9}}, Rect{{40, 5}, {5, 5}}}) {
       auto masks =
           j2kMaskStageCreate(resolution, j2kCreateFilterBank(kernel, false), j2kCreateRegionWindow(resolution, region));
-      masks[kLH].reset();
+      masks[kLH].reset();  // one that is not wanted leaves the others whole
       for (const Orientation band : {kHH, kLL, kHL}) {
         const Rect rect = j2kSubbandRect(resolution, band);
         const auto reach = [&](Coord index, Coord high) {

@@ -134,8 +134,8 @@ TEST(J2kMqCoder, EveryTruncationPointDecodesItsPassesAndNoShorterOneDoes) {
 // Random symbols carry into the byte after 0xFF only once in many thousands of codewords. These do.
 TEST(J2kMqCoder, ACarryAfterAllOnesMakesNoMarker) {
   constexpr uint64_t kDecisions = 0x8123478BBDD0B4A4;
-  std::vector<Symbol> symbols;
-  for (int i = 0; i < 64; ++i) symbols.push_back(symbolOf(kUniformContext, kDecisions >> i & 1));
+  std::vector<Symbol> symbols(64);  // one for each bit of the decisions
+  for (int i = 0; i < std::ssize(symbols); ++i) symbols[i] = symbolOf(kUniformContext, kDecisions >> i & 1);
   Bytes buffer(1 + j2kMqRoomFor(symbols.size()));
   MqContexts contexts;
   j2kMqResetContexts(contexts);
@@ -224,18 +224,20 @@ TEST(J2kHeaderBits, AByteAfterAllOnesHoldsSevenBitsAndIsNeverMissing) {
 }
 
 TEST(J2kCodeBuffers, AChainTakesAndReturnsWholeBuffers) {
+  constexpr size_t kPayload = J2kCodeBuffer::kPayload, kSlab = std::tuple_size_v<J2kCodeBufferPool::Slab>;
   J2kCodeBufferPool pool;
   J2kByteChain chain;
-  j2kByteChainPut(chain, pool, Bytes(28 * 200, 1));
+  j2kByteChainPut(chain, pool, Bytes(kPayload * kSlab, 1));
   EXPECT_EQ(pool.slabs.size(), 1u);
   j2kByteChainPut(chain, pool, Bytes{2});
   EXPECT_EQ(pool.slabs.size(), 2u);
-  j2kByteChainCut(chain, pool, 28);
-  EXPECT_EQ(std::pair(pool.inUse, pool.peak), std::pair(size_t{1}, size_t{201}));
+  j2kByteChainCut(chain, pool, kPayload);
+  EXPECT_EQ(std::pair(pool.inUse, pool.peak), std::pair(size_t{1}, kSlab + 1));
 
+  // A word may span two buffers.
   j2kByteChainPut(chain, pool, Bytes{3});
   ChainReader reader(chain);
-  reader.skip(27);
+  reader.skip(kPayload - 1);
   EXPECT_EQ(reader.word(), 0x0103);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
+#include <set>
 
 #include "j2k/fixtures.h"
 #include "j2k/params/copy.h"
@@ -129,7 +131,11 @@ TEST(J2kCodestream, LayersMeetTheirTargetsAndEachImprovesThePicture) {
                     {"layers", {{"SGcod_Layers", {5}}, {"SPcod_XYBlock", {16, 16}}}, {{}, {2000}, {}, {8000}, {}}});
   const Bytes stream = encoding.run();
   const std::vector<int> targets{1060, 2000, 3990, 8000};
-  for (size_t i = 0; i < targets.size(); ++i) EXPECT_NEAR(encoding.layers[i].bytes, targets[i] - 60, 60) << i;
+  constexpr int kShortfall = 120;  // the most that a layer may fall below its target
+  for (size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_THAT(encoding.layers[i].bytes, testing::AllOf(testing::Le(targets[i]), testing::Ge(targets[i] - kShortfall)))
+        << i;
+  }
   EXPECT_EQ(encoding.layers.back().bytes, std::ssize(stream));
 
   double before = 0;
@@ -219,6 +225,7 @@ TEST(J2kCodestream, TlmAndPltTellTheTrueLengths) {
   const Bytes stream = streamOf("tile-parts and TLM");
   const std::vector<Bytes> parts = segmentsOf(stream, kSot);
   Bytes expected = fromHex("FF55 0055 00 10");
+  // The parts come a layer of every tile at a time, and the third of each tile gives their number.
   for (size_t i = 0; i < parts.size(); ++i) {
     expected.insert(expected.end(), {parts[i][5], parts[i][8], parts[i][9]});
     EXPECT_THAT((Bytes{parts[i][5], parts[i][10], parts[i][11]}), ElementsAre(i % 9, i / 9, i / 9 == 2 ? 3 : 0));
@@ -316,6 +323,25 @@ TEST(J2kCodestream, AnswersForItsGeometry) {
   EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{-2, 3}, {0, 2}}));
   EXPECT_EQ(j2kGetComponentRegion(*handle, 1), (Rect{{-99, 99}, {0, 100}}));
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {-43, 64}), (Pair{-1, 1}));
+}
+
+// Against a plain set, with indices that join runs from either side and fill the gaps between them.
+TEST(J2kCodestream, IndexRunsHoldWhatWasAdded) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Coord> order(50);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    order.resize(10 + random() % 40);
+    IndexRuns runs;
+    std::set<Coord> added;
+    for (const Coord index : order) {
+      runs.add(index);
+      added.insert(index);
+    }
+    for (Coord index = -1; index <= 50; ++index) ASSERT_EQ(runs.holds(index), added.contains(index)) << round;
+    for (size_t i = 1; i < runs.runs.size(); ++i) ASSERT_LT(runs.runs[i - 1].end(), runs.runs[i].first) << round;
+  }
 }
 
 TEST(J2kSettings, TileGeometryGivesUpOffsetsThatLeaveSlivers) {

@@ -34,6 +34,13 @@ Bytes compress(const Picture& picture, int32_t target = 0, platform::SimdLevel s
   return stream;
 }
 
+std::vector<Bytes> compressAll(const std::vector<Picture>& pictures, int32_t target) {
+  std::vector<Bytes> streams;
+  streams.reserve(pictures.size());
+  for (const Picture& picture : pictures) streams.push_back(compress(picture, target));
+  return streams;
+}
+
 Picture checkerboard(int width, int height, Depth depth, int cell) {
   Picture picture = blankPicture(width, height, depth.channels, depth.bits);
   for (int y = 0; y < height; ++y) {
@@ -57,7 +64,8 @@ double meanOf(const Picture& picture, int channel) {
 }
 
 TEST(J2kCompress, LosslessStreamsDecodeExactly) {
-  std::vector<Picture> pictures{photoPicture(640, 480, 3), noisePicture(100001, 2, 1, 12)};
+  constexpr int kWiderThanATile = 100001;
+  std::vector<Picture> pictures{photoPicture(640, 480, 3), noisePicture(kWiderThanATile, 2, 1, 12)};
   for (const Depth depth : kDepths) {
     for (const auto& [width, height] : {std::pair(1, 1), {1, 70}, {70, 1}, {2, 3}, {32, 32}, {33, 65}, {135, 67}}) {
       pictures.push_back(noisePicture(width, height, depth.channels, depth.bits));
@@ -65,8 +73,7 @@ TEST(J2kCompress, LosslessStreamsDecodeExactly) {
     pictures.push_back(photoPicture(261, 139, depth.channels, depth.bits));
     for (const int cell : {1, 2, 16}) pictures.push_back(checkerboard(70, 50, depth, cell));
   }
-  std::vector<Bytes> streams;
-  for (const Picture& picture : pictures) streams.push_back(compress(picture));
+  const std::vector<Bytes> streams = compressAll(pictures, 0);
   const std::vector<Picture> decoded = decodeIndependently(streams);
   for (size_t i = 0; i < pictures.size(); ++i) EXPECT_TRUE(decoded[i] == pictures[i]) << "picture " << i;
   EXPECT_EQ(segmentsOf(streams[1], j2k::kSot).size(), 2u);
@@ -80,9 +87,8 @@ TEST(J2kCompress, LossyStreamsOfAnySizeStayCloseToTheirPictures) {
     }
     pictures.push_back(checkerboard(70, 50, depth, 2));
   }
-  std::vector<Bytes> streams;
-  for (const Picture& picture : pictures) streams.push_back(compress(picture, INT32_MAX));
-  const std::vector<Picture> decoded = decodeIndependently(streams);
+  constexpr int32_t kBeyondAnyStream = INT32_MAX;
+  const std::vector<Picture> decoded = decodeIndependently(compressAll(pictures, kBeyondAnyStream));
   for (size_t i = 0; i < pictures.size(); ++i) {
     EXPECT_LE(maxDifference(decoded[i], pictures[i]), pictures[i].bits == 8 ? 12 : 6) << "picture " << i;
   }
@@ -95,24 +101,27 @@ TEST(J2kCompress, HeadersAndEmptyPacketsHaveTheirKnownBytes) {
     size_t size;
     const char *cod, *qcd;
   };
-  for (const Case& known : {
-           Case{{1, 8}, 0, 102, "00 05 04 04 00 01", "0013 40 40 484850 484850 484850 484850 484850"},
-           Case{{3, 8}, 0, 120, "01 05 04 04 00 01", "0013 40 48 505058 505058 505058 505058 505058"},
-           Case{{1, 8}, 1000, 88, "00 05 04 04 00 00", "0005 41 67FE"},
-           Case{{3, 8}, 1000, 106, "01 05 04 04 00 00", "0005 41 67FE"},
-           Case{{1, 12}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
-           Case{{1, 16}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
-       }) {
+  const Case cases[] = {
+      Case{{1, 8}, 0, 102, "00 05 04 04 00 01", "0013 40 40 484850 484850 484850 484850 484850"},
+      Case{{3, 8}, 0, 120, "01 05 04 04 00 01", "0013 40 48 505058 505058 505058 505058 505058"},
+      Case{{1, 8}, 1000, 88, "00 05 04 04 00 00", "0005 41 67FE"},
+      Case{{3, 8}, 1000, 106, "01 05 04 04 00 00", "0005 41 67FE"},
+      Case{{1, 12}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
+      Case{{1, 16}, 1000, 88, "00 05 04 04 00 00", "0005 41 A3BE"},
+  };
+  for (const Case& known : cases) {
+    SCOPED_TRACE(&known - cases);
     const Bytes stream = compress(midGray(known.depth.channels, known.depth.bits), known.target);
     EXPECT_EQ(stream.size(), known.size);
     EXPECT_THAT(segmentsOf(stream, j2k::kCod), ElementsAre(fromHex(std::string("FF52 000C 00 00 0001") + known.cod)));
     EXPECT_THAT(segmentsOf(stream, j2k::kQcd), ElementsAre(fromHex(std::string("FF5C") + known.qcd)));
   }
   const Bytes gray = compress(midGray(1, 8));
-  EXPECT_EQ(
-      Bytes(gray.begin(), gray.begin() + 45),
-      fromHex("FF4F FF51 0029 0000 00000028 0000001E 0000000000000000 000186A0 000186A0 0000000000000000 0001 070101"));
-  EXPECT_EQ(Bytes(gray.end() - 22, gray.end()), fromHex("FF90 000A 0000 00000014 00 01 FF93 808080808080 FFD9"));
+  const Bytes head =
+      fromHex("FF4F FF51 0029 0000 00000028 0000001E 0000000000000000 000186A0 000186A0 0000000000000000 0001 070101");
+  const Bytes tail = fromHex("FF90 000A 0000 00000014 00 01 FF93 808080808080 FFD9");
+  EXPECT_EQ(Bytes(gray.begin(), gray.begin() + std::ssize(head)), head);
+  EXPECT_EQ(Bytes(gray.end() - std::ssize(tail), gray.end()), tail);
 }
 
 TEST(J2kCompress, RateControlFillsItsTargetAndMatchesAnIndependentEncoder) {

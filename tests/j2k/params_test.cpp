@@ -207,7 +207,8 @@ TEST(J2kParams, ACopyDescribesTheView) {
   }
   EXPECT_EQ(j2kParamGetFloat(j2kParamClusterOf(copy, "CRG"), "SRG_O"), 0.25);
 
-  // SIZ moves the mirrored image right by the least common multiple of the tile and the precincts, 512.
+  // SIZ moves the mirrored image right by the least common multiple of the tile and the precincts, 512. Its fields from
+  // Xsiz to YTOsiz:
   Bytes bytes(2000);
   J2kOutput output(bytes);
   ASSERT_EQ(j2kParamFinalize(copy), SUCCESS);

@@ -8,6 +8,7 @@
 #include "j2k/fixtures.h"
 #include "j2k/params/segments.h"
 #include "j2k/recipes.h"
+#include "support/faults.h"
 
 namespace vexo::test {
 namespace {
@@ -25,6 +26,7 @@ Blocks::key_type keyOf(const J2kBand& band, const Rect& block) {
 
 // What the block coder has left in the precincts, before the flush.
 Blocks codedBlocks(const J2kCodestream& codestream) {
+  constexpr size_t kPassRecordBytes = 4;  // a slope and a length, before the passes' bytes
   Blocks blocks;
   for (const J2kSlotStats& stats : codestream.statistics) {
     for (const J2kPrecinct* precinct : stats.complete) {
@@ -37,7 +39,7 @@ Blocks codedBlocks(const J2kCodestream& codestream) {
           ChainReader(leaf.chain).take(leaf.chain.size, [&](auto run) {
             bytes.insert(bytes.end(), run.begin(), run.end());
           });
-          bytes.erase(bytes.begin(), bytes.begin() + 4 * leaf.recorded);
+          bytes.erase(bytes.begin(), bytes.begin() + kPassRecordBytes * leaf.recorded);
         }
       }
     }
@@ -166,6 +168,18 @@ TEST(J2kReading, AnIndependentEncodersBlocksAreOurs) {
   }
   EXPECT_GT(compared, 5000u);
   EXPECT_GT(equal, compared * 99 / 100);
+}
+
+// A view changes the order in which the blocks are asked for, and each must still be handed out once.
+TEST(J2kReading, EveryViewDeliversEveryBlock) {
+  const Coded coded = layered({{"SPcod_XYBlock", {4, 8}}});
+  for (int flags = 0; flags < 8; ++flags) {
+    Reading reading(coded.stream);
+    reading.codestream->view = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
+    ASSERT_EQ(reading.run().status, SUCCESS) << flags;
+    EXPECT_TRUE(reading.blocks == coded.blocks) << flags;
+    EXPECT_EQ(reading.codestream->buffers.inUse, 0u) << flags;
+  }
 }
 
 TEST(J2kReading, ARestrictionDeliversOnlyWhatItNeeds) {
@@ -333,6 +347,48 @@ TEST(J2kReading, ATileIsRefusedWhenItsBytesCannotHoldItsPrecincts) {
     if (tile) {
       EXPECT_EQ(readTile(*tile, reading.blocks), SUCCESS);
     }
+  }
+}
+
+constexpr uint32_t kSmallestBlockSide = 4;
+
+// Some eighty bytes: one tile of side x side samples of one component, in the smallest blocks, all in one precinct,
+// and the tile's one packet.
+Bytes declaringStream(uint32_t side, std::string_view packet) {
+  Bytes stream = fromHex(
+      "FF4F"
+      "FF51 0029 0000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 0001 07 01 01"
+      "FF52 000C 00 00 0001 00 00 00 00 00 01"  // no levels, blocks of 4 x 4, the reversible filter
+      "FF5C 0004 40 40"                         // not quantised, for 8 bits
+      "FF90 000A 0000 0000000F 00 01 FF93" +
+      std::string(packet) + "FFD9");
+  constexpr size_t kSiz = 2;
+  for (const int field : {6, 10, 22, 26}) storeBig<uint32_t>(&stream[kSiz + field], side);  // image and tile sizes
+  return stream;
+}
+
+// A packet header of one bit may stand for every block of a precinct, and there may be 2^24 of them.
+TEST(J2kReading, WhatATileHoldsGrowsWithItsBytesAndNotWithTheBlocksItDeclares) {
+  constexpr int64_t kBudget = 1 << 16;  // far less than a byte for each block
+  // The packet is empty, or the root of its inclusion tree puts every block after the layer.
+  for (const auto& [side, packet] : {std::pair{16384u, "00"}, {2048u, "80"}}) {
+    SCOPED_TRACE(side);
+    const InjectedFault budget(Fault::budget, kBudget);
+    Reading reading(declaringStream(side, packet));
+    J2kTile* tile = nullptr;
+    ASSERT_EQ(j2kOpenTile(*reading.codestream, {0, 0}, tile), SUCCESS);
+    J2kBand& band = j2kTopResolution(j2kGetTileComponent(*tile, 0))->bands[0];
+    const Rect grid = j2kBandBlockGrid(band);
+    ASSERT_EQ(grid.area(), Coord{side / kSmallestBlockSide} * (side / kSmallestBlockSide));
+    for (const Pair corner : {grid.origin(), Pair{grid.rows.end() - 1, grid.columns.end() - 1}}) {
+      J2kCodeBlock* block = nullptr;
+      ASSERT_EQ(j2kOpenBlock(band, corner, block), SUCCESS);
+      EXPECT_TRUE(block->passes.empty() && block->bytes.empty());
+      j2kCloseBlock(band, *block);
+      EXPECT_EQ(j2kOpenBlock(band, corner, block), ERR_J2K_INTERNAL) << "a block is handed out once";
+    }
+    j2kCloseTile(*tile);
+    EXPECT_FALSE(budget.struck());
   }
 }
 

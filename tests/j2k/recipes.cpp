@@ -1,5 +1,6 @@
 #include "j2k/recipes.h"
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -104,9 +105,11 @@ std::vector<Recipe> makeRecipes() {
     recipes.push_back(
         {"order", cut + tiled + std::vector<Setting>{{"SGcod_Porder", {order}}, shallower, separate}, three});
   }
-  for (const double style : {1, 2, 4, 8, 16, 32, 1 + 4, 1 + 16, 63}) {
+  for (const int style : std::initializer_list<int>{
+           kBypass, kResetContexts, kTerminateEveryPass, kVerticallyCausal, kPredictableTermination,
+           kSegmentationSymbols, kBypass | kTerminateEveryPass, kBypass | kPredictableTermination, kAllBlockStyles}) {
     recipes.push_back(
-        {"style", {{"SPcod_ACModes", {style}}, {"SPcod_DecompLevels", {1}}, {"SGcod_Layers", {3}}}, three});
+        {"style", {{"SPcod_ACModes", {style * 1.0}}, {"SPcod_DecompLevels", {1}}, {"SGcod_Layers", {3}}}, three});
   }
   return recipes;
 }

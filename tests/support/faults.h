@@ -2,7 +2,9 @@
 // calls through here, and on Windows a module's import table is patched.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/windows_types.h"
@@ -11,6 +13,7 @@ namespace vexo::test {
 
 enum class Fault {
   allocation,  // that one allocation fails: heap, operator new or global memory
+  budget,      // once the bytes asked for pass `skipped` in all, each allocation fails
   write,       // that one file write fails
   fullDisk,    // that write and all later ones fail
 };
@@ -30,7 +33,7 @@ class InjectedFault {
   bool struck() const { return remaining_ < 0; }
 
   // Asked by the intercepted calls.
-  static bool failsAllocation() { return strikes(Fault::allocation); }
+  static bool failsAllocation(size_t bytes) { return strikes(Fault::allocation) || overspends(bytes); }
   static bool failsWrite() { return strikes(Fault::write) || strikes(Fault::fullDisk); }
 
  private:
@@ -41,6 +44,14 @@ class InjectedFault {
     if (!injected || injected->fault_ != fault) return false;
     const int64_t before = injected->remaining_--;
     return before == 0 || (before < 0 && fault == Fault::fullDisk);
+  }
+
+  // Any size beyond what a test could grant counts as that.
+  static bool overspends(size_t bytes) {
+    InjectedFault* injected = active;
+    if (!injected || injected->fault_ != Fault::budget) return false;
+    const auto asked = static_cast<int64_t>(std::min<size_t>(bytes, INT32_MAX));
+    return injected->remaining_.fetch_sub(asked) < asked;
   }
 
   static inline std::atomic<InjectedFault*> active = nullptr;

@@ -22,31 +22,31 @@ void* __real__ZnwmRKSt9nothrow_t(size_t size, const std::nothrow_t&);
 void* __real__ZnamRKSt9nothrow_t(size_t size, const std::nothrow_t&);
 ssize_t __real_write(int file, const void* buffer, size_t bytes);
 
-void* __wrap_malloc(size_t size) { return InjectedFault::failsAllocation() ? nullptr : __real_malloc(size); }
+void* __wrap_malloc(size_t size) { return InjectedFault::failsAllocation(size) ? nullptr : __real_malloc(size); }
 
 void* __wrap_calloc(size_t count, size_t size) {
-  return InjectedFault::failsAllocation() ? nullptr : __real_calloc(count, size);
+  return InjectedFault::failsAllocation(count * size) ? nullptr : __real_calloc(count, size);
 }
 
 void* __wrap_realloc(void* block, size_t size) {
-  return InjectedFault::failsAllocation() ? nullptr : __real_realloc(block, size);
+  return InjectedFault::failsAllocation(size) ? nullptr : __real_realloc(block, size);
 }
 
 // The four forms of operator new: single and array, throwing and not.
 void* __wrap__Znwm(size_t size) {
-  return InjectedFault::failsAllocation() ? throw std::bad_alloc() : __real__Znwm(size);
+  return InjectedFault::failsAllocation(size) ? throw std::bad_alloc() : __real__Znwm(size);
 }
 
 void* __wrap__Znam(size_t size) {
-  return InjectedFault::failsAllocation() ? throw std::bad_alloc() : __real__Znam(size);
+  return InjectedFault::failsAllocation(size) ? throw std::bad_alloc() : __real__Znam(size);
 }
 
 void* __wrap__ZnwmRKSt9nothrow_t(size_t size, const std::nothrow_t& tag) {
-  return InjectedFault::failsAllocation() ? nullptr : __real__ZnwmRKSt9nothrow_t(size, tag);
+  return InjectedFault::failsAllocation(size) ? nullptr : __real__ZnwmRKSt9nothrow_t(size, tag);
 }
 
 void* __wrap__ZnamRKSt9nothrow_t(size_t size, const std::nothrow_t& tag) {
-  return InjectedFault::failsAllocation() ? nullptr : __real__ZnamRKSt9nothrow_t(size, tag);
+  return InjectedFault::failsAllocation(size) ? nullptr : __real__ZnamRKSt9nothrow_t(size, tag);
 }
 
 ssize_t __wrap_write(int file, const void* buffer, size_t bytes) {

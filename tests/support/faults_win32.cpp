@@ -20,22 +20,22 @@ const auto realGlobalAlloc = real<decltype(&GlobalAlloc)>("kernel32", "GlobalAll
 const auto realGlobalReAlloc = real<decltype(&GlobalReAlloc)>("kernel32", "GlobalReAlloc");
 const auto realWriteFile = real<decltype(&WriteFile)>("kernel32", "WriteFile");
 
-void* failingMalloc(size_t size) { return InjectedFault::failsAllocation() ? nullptr : realMalloc(size); }
+void* failingMalloc(size_t size) { return InjectedFault::failsAllocation(size) ? nullptr : realMalloc(size); }
 
 void* failingCalloc(size_t count, size_t size) {
-  return InjectedFault::failsAllocation() ? nullptr : realCalloc(count, size);
+  return InjectedFault::failsAllocation(count * size) ? nullptr : realCalloc(count, size);
 }
 
 void* failingRealloc(void* block, size_t size) {
-  return InjectedFault::failsAllocation() ? nullptr : realRealloc(block, size);
+  return InjectedFault::failsAllocation(size) ? nullptr : realRealloc(block, size);
 }
 
 HGLOBAL WINAPI failingGlobalAlloc(UINT flags, SIZE_T size) {
-  return InjectedFault::failsAllocation() ? nullptr : realGlobalAlloc(flags, size);
+  return InjectedFault::failsAllocation(size) ? nullptr : realGlobalAlloc(flags, size);
 }
 
 HGLOBAL WINAPI failingGlobalReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
-  return InjectedFault::failsAllocation() ? nullptr : realGlobalReAlloc(block, size, flags);
+  return InjectedFault::failsAllocation(size) ? nullptr : realGlobalReAlloc(block, size, flags);
 }
 
 BOOL WINAPI failingWriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* written, OVERLAPPED* overlapped) {

@@ -69,8 +69,8 @@ struct J2kCodeBlock {
   std::vector<CodedPass> passes;
   std::vector<uint8_t> bytes;
 
-  J2kPrecinct* precinct = nullptr;
-  J2kTagLeaf* leaf = nullptr;
+  J2kPrecinct* precinct = nullptr;  // while the block is lent out
+  J2kTagLeaf* leaf = nullptr;       // on input null for a block that no header has told of
 };
 
 // Makes room for the samples of the block's region.

@@ -73,17 +73,70 @@ void carryUp(J2kTagNode* node, TagField field, int value) {
   }
 }
 
-// Goes from the root down to the node until each value is told or known to be at least `threshold`. `step` writes or
+// What a node's parent, once walked, tells of the node's value: that it is at least this.
+int impliedBy(const J2kTagNode* parent, TagField field) {
+  if (!parent) return 0;
+  const Tag& above = parent->state.*field;
+  return std::min(above.value, above.told);
+}
+
+// Counts on from what the parent implies until the value is told or known to be at least `threshold`. `step` writes or
 // reads the bit that says whether the count has reached the value.
 template <class Step>
-void walkTags(J2kTagNode& node, TagField field, int threshold, const Step& step) {
+void walkTag(J2kTagNode& node, TagField field, int threshold, const Step& step) {
   Tag& tag = node.state.*field;
-  if (node.parent) {
-    walkTags(*node.parent, field, threshold, step);
-    const Tag& above = node.parent->state.*field;
-    tag.told = std::max(tag.told, std::min(above.value, above.told));
-  }
+  tag.told = static_cast<uint16_t>(std::max<int>(tag.told, impliedBy(node.parent, field)));
   for (; tag.told <= tag.value && tag.told < threshold; ++tag.told) step(tag);
+}
+
+// Walks each node from the root down to this one.
+template <class Step>
+void walkTags(J2kTagNode& node, TagField field, int threshold, const Step& step) {
+  if (node.parent) walkTags(*node.parent, field, threshold, step);
+  walkTag(node, field, threshold, step);
+}
+
+// Level 0 is that of the leaves. A node covers the leaves whose coordinates, shifted by its level, are its own.
+Coord nodeKey(const SparseTagTree& tree, int level, Pair leaf) {
+  constexpr Coord kLevels = 64;  // more than a coordinate has bits
+  const Coord width = ceilDivide(tree.size.h, Coord{1} << level);
+  return ((leaf.v >> level) * width + (leaf.h >> level)) * kLevels + level;
+}
+
+template <class Record>
+Record* recordAt(std::unordered_map<Coord, Record>& records, Coord key) {
+  const auto found = records.find(key);
+  return found == records.end() ? nullptr : &found->second;
+}
+
+// As walkTags, from the root to the leaf at `place`, and makes the records of the nodes that take their first bit. A
+// node without one takes none when its parent implies at least the threshold, and then neither does any node below it:
+// the leaf has no record to give, and its value is at least the threshold.
+template <class Step>
+J2kTagLeaf* walkSparseTags(SparseTagTree& tree, Coord place, TagField field, int threshold, const Step& step) {
+  if (!tree.records) tree.records = std::make_unique<SparseTagTree::Records>();
+  SparseTagTree::Records& records = *tree.records;
+  const Pair leaf{place / tree.size.h, place % tree.size.h};
+  J2kTagNode* above = nullptr;
+  for (int level = tree.height; level >= 0; --level) {
+    const Coord key = level == 0 ? place : nodeKey(tree, level, leaf);
+    J2kTagNode* node = level == 0 ? recordAt(records.leaves, key) : recordAt(records.nodes, key);
+    if (!node) {
+      if (impliedBy(above, field) >= threshold) return nullptr;
+      if (level == 0) {
+        J2kTagLeaf& made = records.leaves[key];
+        made.style = tree.style;
+        made.discarded = !tree.kept.holds(leaf);
+        node = &made;
+      } else {
+        node = &records.nodes[key];
+      }
+      node->parent = above;
+    }
+    walkTag(*node, field, threshold, step);
+    above = node;
+  }
+  return static_cast<J2kTagLeaf*>(above);
 }
 
 void putPassCount(J2kHeaderBitWriter& bits, int passes) {
@@ -213,30 +266,50 @@ void j2kTagNodeDiscard(J2kTagLeaf& leaf, J2kCodeBufferPool& pool) {
   leaf.discarded = true;
 }
 
-bool j2kTagTreeDecode(J2kTagLeaf& leaf, HeaderBitReader& bits, int layer, std::vector<Contribution>& contributions) {
+void j2kSparseTagTreeReset(SparseTagTree& tree, Pair size, uint8_t style, const Rect& kept) {
+  tree.size = size;
+  const Coord longer = std::max(size.v, size.h);
+  tree.height = longer > 1 ? static_cast<int>(std::bit_width(static_cast<uint64_t>(longer - 1))) : 0;
+  tree.style = style;
+  tree.kept = kept;
+  if (tree.records) {
+    tree.records->nodes.clear();
+    tree.records->leaves.clear();
+  }
+}
+
+J2kTagLeaf* j2kSparseTagTreeFind(SparseTagTree& tree, Coord leaf) {
+  return tree.records ? recordAt(tree.records->leaves, leaf) : nullptr;
+}
+
+bool j2kTagTreeDecode(SparseTagTree& tree, Coord place, HeaderBitReader& bits, int layer,
+                      std::vector<Contribution>& contributions) {
   const auto learn = [&](Tag& tag) {
     if (bits.bit()) tag.value = tag.told;
   };
-  J2kTagNode::State& state = leaf.state;
-  if (state.included == 0) {
-    walkTags(leaf, kInclusion, layer + 1, learn);
-    if (state.inclusion.value != layer) return state.inclusion.value > layer;
-    walkTags(leaf, kZeroPlanes, kMaxZeroPlanes + 1, learn);
-    if (state.zeroPlanes.value > kMaxZeroPlanes) return false;
-    leaf.blockZeroPlanes = static_cast<uint8_t>(state.zeroPlanes.value);
+  J2kTagLeaf* leaf = j2kSparseTagTreeFind(tree, place);
+  if (!leaf || leaf->state.included == 0) {
+    leaf = walkSparseTags(tree, place, kInclusion, layer + 1, learn);
+    if (!leaf) return true;
+    const Tag& inclusion = leaf->state.inclusion;
+    if (inclusion.value != layer) return inclusion.value > layer;
+    walkTags(*leaf, kZeroPlanes, kMaxZeroPlanes + 1, learn);
+    if (leaf->state.zeroPlanes.value > kMaxZeroPlanes) return false;
+    leaf->blockZeroPlanes = static_cast<uint8_t>(leaf->state.zeroPlanes.value);
   } else if (!bits.bit()) {
     return true;
   }
+  J2kTagNode::State& state = leaf->state;
 
   const int newPasses = readPassCount(bits);
   for (; bits.bit(); ++state.lengthBits) {
     if (state.lengthBits == UINT8_MAX) return false;
   }
   bool plausible = state.included + newPasses <= passesOfPlanes(kMaxZeroPlanes);
-  forEachSegment(leaf, newPasses, [&](int /*first*/, int passes) {
+  forEachSegment(*leaf, newPasses, [&](int /*first*/, int passes) {
     const int length = bits.bits(state.lengthBits + floorLog2(passes));
     plausible = plausible && length <= kMaxSegmentBytes;
-    contributions.push_back({&leaf, static_cast<uint16_t>(passes), static_cast<uint16_t>(length)});
+    contributions.push_back({leaf, static_cast<uint16_t>(passes), static_cast<uint16_t>(length)});
   });
   state.included = static_cast<uint8_t>(state.included + newPasses);
   return plausible;
@@ -250,13 +323,13 @@ void j2kTagNodeAppendBody(const Contribution& contribution, int layer, std::span
   j2kByteChainPut(leaf.chain, pool, body);
 }
 
-void j2kTagNodeToCodeBlock(const J2kTagLeaf& leaf, J2kCodeBlock& block, int layerLimit) {
-  block.zeroPlanes = leaf.blockZeroPlanes;
+void j2kTagNodeToCodeBlock(const J2kTagLeaf* leaf, J2kCodeBlock& block) {
+  block.zeroPlanes = leaf ? leaf->blockZeroPlanes : 0;
   block.passes.clear();
   block.bytes.clear();
-  for (ChainReader reader(leaf.chain); !reader.atEnd();) {
+  if (!leaf) return;
+  for (ChainReader reader(leaf->chain); !reader.atEnd();) {
     const uint16_t layer = reader.word(), passes = reader.word(), length = reader.word();
-    if (layer >= layerLimit) break;
     const auto slope = static_cast<uint16_t>(UINT16_MAX - layer);
     if (!block.passes.empty() && block.passes.back().slope == slope) block.passes.back().slope = 0;
     block.passes.push_back({0, length});

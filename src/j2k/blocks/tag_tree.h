@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "j2k/blocks/code_block.h"
@@ -41,7 +43,6 @@ struct J2kTagLeaf : J2kTagNode {
   uint8_t blockZeroPlanes = 0;
   uint8_t recorded = 0;  // passes that were coded
   uint8_t kept = 0;      // those that trimming has left
-  bool closed = false;   // the block has been handed in, or on input handed out
   bool discarded = false;
 
   // What the layer in hand adds.
@@ -50,7 +51,7 @@ struct J2kTagLeaf : J2kTagNode {
   uint32_t layerBytes = 0;
 };
 
-// The nodes point at one another, so a tree stays where it was built.
+// On output: a record for every node and leaf. The nodes point at one another, so a tree stays where it was built.
 struct TagTree {
   std::vector<J2kTagLeaf> leaves;  // in raster order
   std::vector<J2kTagNode> nodes;   // level by level
@@ -78,6 +79,28 @@ bool j2kTagNodeTrim(J2kTagLeaf& leaf, uint16_t threshold, J2kCodeBufferPool& poo
 // The leaf keeps no bytes from now on.
 void j2kTagNodeDiscard(J2kTagLeaf& leaf, J2kCodeBufferPool& pool);
 
+// On input: the trees as the headers have told them so far. A node or a leaf gets its record with the first bit that a
+// header gives it, and until then holds what its parent implies. So the records grow with the bits that a reading has
+// parsed, however many blocks a band declares: a header of one bit may stand for millions.
+struct SparseTagTree {
+  struct Records {
+    std::unordered_map<Coord, J2kTagNode> nodes;   // by level and place
+    std::unordered_map<Coord, J2kTagLeaf> leaves;  // by place in raster order
+  };
+
+  Pair size;       // of the grid of leaves
+  int height = 0;  // the levels of nodes above the leaves
+  uint8_t style = 0;
+  Rect kept;                         // the leaves whose bytes are stored, in the grid
+  std::unique_ptr<Records> records;  // from the first bit, so that a precinct of empty packets costs little
+};
+
+// Leaves the tree without records. Their bytes must have been discarded.
+void j2kSparseTagTreeReset(SparseTagTree& tree, Pair size, uint8_t style, const Rect& kept);
+
+// Null while no header has told the leaf anything.
+J2kTagLeaf* j2kSparseTagTreeFind(SparseTagTree& tree, Coord leaf);
+
 // A codeword segment, or its share of one layer, that a header announces.
 struct Contribution {
   J2kTagLeaf* leaf;
@@ -85,13 +108,16 @@ struct Contribution {
   uint16_t length;
 };
 
-// Appends the block's contributions to the layer. False when the header cannot be true.
-bool j2kTagTreeDecode(J2kTagLeaf& leaf, HeaderBitReader& bits, int layer, std::vector<Contribution>& contributions);
+// Appends the contributions of the leaf, by its place in raster order, to the layer. False when the header cannot be
+// true.
+bool j2kTagTreeDecode(SparseTagTree& tree, Coord leaf, HeaderBitReader& bits, int layer,
+                      std::vector<Contribution>& contributions);
 
 void j2kTagNodeAppendBody(const Contribution& contribution, int layer, std::span<const uint8_t> body,
                           J2kCodeBufferPool& pool);
 
-// A contribution's length goes to its first pass, and the last pass of each layer gets the slope 65535 - layer.
-void j2kTagNodeToCodeBlock(const J2kTagLeaf& leaf, J2kCodeBlock& block, int layerLimit);
+// A contribution's length goes to its first pass, and the last pass of each layer gets the slope 65535 - layer. A null
+// leaf is a block that no header has told of, and has no passes.
+void j2kTagNodeToCodeBlock(const J2kTagLeaf* leaf, J2kCodeBlock& block);
 
 }  // namespace vexo::j2k

@@ -96,8 +96,8 @@ class PacketReader {
     HeaderBitReader bits(source);
     if (bits.bit()) {
       for (PrecinctBand& band : precinct.bands) {
-        for (J2kTagLeaf& leaf : band.tree.leaves) {
-          if (!j2kTagTreeDecode(leaf, bits, layer, contributions_) || source.failed()) return false;
+        for (Coord leaf = 0; leaf < band.blockGrid.area(); ++leaf) {
+          if (!j2kTagTreeDecode(band.told, leaf, bits, layer, contributions_) || source.failed()) return false;
         }
       }
     }
@@ -116,8 +116,10 @@ class PacketReader {
     uint64_t length = 0;
     for (const Contribution& contribution : contributions_) length += contribution.length;
     if (length > body().remaining()) return Outcome::ranOut;
+    // A block is handed out once the layers in use have come, so the bytes of later ones would never reach it.
     for (const Contribution& contribution : contributions_) {
-      j2kTagNodeAppendBody(contribution, layer, body().take(contribution.length), tile_.codestream->buffers);
+      const std::span<const uint8_t> bytes = body().take(contribution.length);
+      if (layer < tile_.layersInUse) j2kTagNodeAppendBody(contribution, layer, bytes, tile_.codestream->buffers);
     }
     return Outcome::read;
   }

@@ -19,20 +19,31 @@ void forEachLeaf(J2kPrecinct& precinct, Action action) {
   for (PrecinctBand& band : precinct.bands) std::for_each(band.tree.leaves.begin(), band.tree.leaves.end(), action);
 }
 
+template <class Runs>
+auto firstRunAfter(Runs& runs, Coord index) {
+  return std::upper_bound(runs.begin(), runs.end(), index, [](Coord at, const Range& run) { return at < run.first; });
+}
+
+Rect relativeTo(const Rect& rect, Pair origin) {
+  return {{rect.rows.first - origin.v, rect.rows.count}, {rect.columns.first - origin.h, rect.columns.count}};
+}
+
 void j2kInitPrecinct(J2kPrecinct& precinct, J2kResolution& resolution, Coord index) {
   const Rect rect = intersection(resolution.precincts.cell(resolution.precinctGrid.pointAt(index)), resolution.rect);
+  const uint8_t style = resolution.component->style.blockStyle;
   precinct = {&resolution, index, rect.area(), std::move(precinct.bands)};
   precinct.bands.resize(resolution.bands.size());
   for (size_t b = 0; b < resolution.bands.size(); ++b) {
     const J2kBand& band = resolution.bands[b];
     PrecinctBand& share = precinct.bands[b];
     share.blockGrid = j2kCellGrid(band.blocks, resolution.level == 0 ? rect : j2kSubbandRect(rect, band.orientation));
-    j2kTagTreeBuild(share.tree, share.blockGrid.size(), resolution.component->style.blockStyle);
-
+    share.closed.runs.clear();
     const Rect wanted = intersection(j2kCellGrid(band.blocks, band.region), share.blockGrid);
     precinct.blocksToCome += wanted.area();
-    for (Coord leaf = 0; leaf < share.blockGrid.area(); ++leaf) {
-      share.tree.leaves[leaf].discarded = !wanted.holds(share.blockGrid.pointAt(leaf));
+    if (tileOf(precinct).codestream->input) {
+      j2kSparseTagTreeReset(share.told, share.blockGrid.size(), style, relativeTo(wanted, share.blockGrid.origin()));
+    } else {
+      j2kTagTreeBuild(share.tree, share.blockGrid.size(), style);
     }
   }
 }
@@ -47,6 +58,10 @@ std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kPrecinctPools& pools) {
 void j2kReleaseBlocks(J2kPrecinct& precinct) {
   J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
   forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeDiscard(leaf, buffers); });
+  for (PrecinctBand& band : precinct.bands) {
+    if (!band.told.records) continue;
+    for (auto& [place, leaf] : band.told.records->leaves) j2kTagNodeDiscard(leaf, buffers);
+  }
 }
 
 void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
@@ -88,6 +103,27 @@ int64_t measure(J2kPrecinct& precinct, const PacketTrial& trial) {
 }
 
 }  // namespace
+
+bool IndexRuns::holds(Coord index) const {
+  const auto after = firstRunAfter(runs, index);
+  return after != runs.begin() && std::prev(after)->holds(index);
+}
+
+void IndexRuns::add(Coord index) {
+  const auto after = firstRunAfter(runs, index);
+  const bool extendsBefore = after != runs.begin() && std::prev(after)->end() == index;
+  const bool extendsAfter = after != runs.end() && after->first == index + 1;
+  if (extendsBefore && extendsAfter) {
+    std::prev(after)->count += 1 + after->count;
+    runs.erase(after);
+  } else if (extendsBefore) {
+    ++std::prev(after)->count;
+  } else if (extendsAfter) {
+    *after = {index, after->count + 1};
+  } else {
+    runs.insert(after, {index, 1});
+  }
+}
 
 J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];

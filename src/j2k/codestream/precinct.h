@@ -19,9 +19,20 @@ struct J2kTile;
 
 inline constexpr int64_t kNoLimit = INT64_MAX / 4;
 
+// A set of indices kept as runs. The blocks of a band's share are handed over in rows, so a few runs hold those that
+// have been, where a flag for each would grow with the blocks that a header declares.
+struct IndexRuns {
+  std::vector<Range> runs;  // in order, with gaps between them
+
+  bool holds(Coord index) const;
+  void add(Coord index);  // one that it does not hold
+};
+
 struct PrecinctBand {
   Rect blockGrid;
-  TagTree tree;
+  IndexRuns closed;    // the blocks that have been handed in, or on input handed out
+  TagTree tree;        // on output
+  SparseTagTree told;  // on input
 };
 
 // What the rate control has settled for one layer.

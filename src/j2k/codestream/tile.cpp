@@ -85,44 +85,49 @@ int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block) {
   J2kResolution& resolution = *band.resolution;
   J2kCodestream& codestream = codestreamOf(resolution);
   block = nullptr;
-  if (codestream.block.leaf || !j2kBandBlockGrid(band).holds(index)) return ERR_J2K_INTERNAL;
+  if (codestream.block.precinct || !j2kBandBlockGrid(band).holds(index)) return ERR_J2K_INTERNAL;
 
   const Pair cell = codestream.view.fromView(index);
   const Pair owner{floorDivide(cell.v, band.blocksPerPrecinct.v), floorDivide(cell.h, band.blocksPerPrecinct.h)};
   J2kPrecinct* precinct = j2kGetPrecinct(resolution, resolution.precinctGrid.indexOf(owner));
   if (!precinct) return ERR_J2K_INTERNAL;
   PrecinctBand& share = precinct->bands[bandIndexOf(band.orientation)];
-  J2kTagLeaf& leaf = share.tree.leaves[share.blockGrid.indexOf(cell)];
-  if (leaf.closed) return ERR_J2K_INTERNAL;
+  const Coord place = share.blockGrid.indexOf(cell);
+  if (share.closed.holds(place)) return ERR_J2K_INTERNAL;
 
   J2kCodeBlock& record = codestream.block;
+  J2kTagLeaf* leaf = nullptr;
   if (codestream.input) {
     if (const int32_t code = j2kReadPacketsOf(*precinct); code != SUCCESS) return code;
-    j2kTagNodeToCodeBlock(leaf, record, resolution.component->tile->layersInUse);
+    leaf = j2kSparseTagTreeFind(share.told, place);
+    j2kTagNodeToCodeBlock(leaf, record);
+  } else {
+    leaf = &share.tree.leaves[place];
   }
   record.region = blockRect(band, cell);
   record.view = codestream.view;
-  record.style = leaf.style;
+  record.style = resolution.component->style.blockStyle;
   record.orientation = band.orientation;
   record.planes = band.planes;
   record.precinct = precinct;
-  record.leaf = &leaf;
+  record.leaf = leaf;
   block = &record;
   return SUCCESS;
 }
 
 void j2kCloseBlock(J2kBand& band, J2kCodeBlock& block) {
   J2kCodestream& codestream = codestreamOf(*band.resolution);
-  J2kTagLeaf& leaf = *std::exchange(block.leaf, nullptr);
+  J2kTagLeaf* leaf = std::exchange(block.leaf, nullptr);
   J2kPrecinct& precinct = *std::exchange(block.precinct, nullptr);
-  leaf.closed = true;
+  PrecinctBand& share = precinct.bands[bandIndexOf(band.orientation)];
+  share.closed.add(share.blockGrid.indexOf(j2kCellGrid(band.blocks, block.region).origin()));
   --precinct.blocksToCome;
   if (codestream.input) {
-    j2kTagNodeDiscard(leaf, codestream.buffers);
+    if (leaf) j2kTagNodeDiscard(*leaf, codestream.buffers);
     j2kPrecinctReady(precinct);
     return;
   }
-  j2kTagNodeFromCodeBlock(leaf, block, codestream.buffers);
+  j2kTagNodeFromCodeBlock(*leaf, block, codestream.buffers);
   const bool trimDue = codestream.histogram && j2kAddToHistogram(*codestream.histogram, block);
   if (trimDue && !codestream.headerWritten) j2kTrimToHistogram(codestream);
   if (precinct.blocksToCome == 0) j2kListCompletePrecinct(precinct);
