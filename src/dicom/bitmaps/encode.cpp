@@ -2,8 +2,9 @@
 #include <algorithm>
 
 #include "dicom/bitmaps/fitting.h"
+#include "dicom/bitmaps/frame_encoders.h"
 #include "dicom/bitmaps/transaction.h"
-#include "dicom/codec/frame_encoders.h"
+#include "dicom/dataset/image_records.h"
 #include "dicom/dataset/level.h"
 #include "kernel/palette/palette.h"
 #include "platform/global_memory.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dicom/dataset/image_records.h"
 #include "dicom/dataset/level.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/window_lut.h"

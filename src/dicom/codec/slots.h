@@ -6,12 +6,12 @@
 
 #include "dicom/base/allocator.h"
 #include "dicom/codec/codec_bridge.h"
-#include "dicom/pixels/image_info.h"
 #include "jpeg/buffer_codec.h"
 
 namespace vexo {
 
 class CDicomDataSet;
+struct DicomImageInfo;
 
 // The samples of one frame on their way from a decoder into a bitmap.
 struct DicomFrameSamples {

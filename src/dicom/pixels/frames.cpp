@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
 #include "platform/row_layout.h"
 

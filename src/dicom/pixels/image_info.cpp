@@ -1,10 +1,10 @@
-#include "dicom/pixels/image_info.h"
+#include "dicom/dataset/image_records.h"
 
 #include <algorithm>
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/lut/lut_data.h"
-#include "dicom/pixels/segmented_lut.h"
+#include "dicom/lut/segmented_lut.h"
 #include "kernel/bitmap/descriptor.h"
 #include "platform/row_layout.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dicom/dataset/element.h"
+#include "dicom/element/element.h"
 
 namespace vexo {
 

@@ -1,4 +1,4 @@
-#include "dicom/io/transfer_syntax.h"
+#include "dicom/tables/transfer_syntax.h"
 
 #include "dicom/dataset/data_set.h"
 
