@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "dicom/dataset/image_records.h"
 #include "dicom/lut/segmented_lut.h"
+#include "dicom/pixels/image_info.h"
 #include "dicom/tables/table.h"
 #include "fixtures.h"
 #include "kernel/bitmap/descriptor.h"

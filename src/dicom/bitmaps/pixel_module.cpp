@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "dicom/dataset/image_records.h"
 #include "dicom/dataset/level.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/window_lut.h"
+#include "dicom/pixels/image_info.h"
 #include "kernel/bitmap/bit_range.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

@@ -86,12 +86,4 @@ struct DicomFrameInfo {
 static_assert(sizeof(DicomFrameInfo) == 38 * 4);
 static_assert(!kIs32Bit || sizeof(DicomImageInfo) == 46 * 4);
 
-// The bytes of one native frame, in which every sample takes whole bytes. Too many give more than a value can hold.
-uint64_t nativeFrameSize(const DicomImageInfo& info);
-
-// The items after the offset table. A lone item that is not an empty table is a frame.
-uint32_t encapsulatedFrameCount(const DicomElement& pixelData);
-
-void FreeImageInfo(DicomImageInfo* info);
-
 }  // namespace vexo

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "dicom/dataset/data_set.h"
-#include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
+#include "dicom/pixels/image_info.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

@@ -1,4 +1,4 @@
-#include "dicom/dataset/image_records.h"
+#include "dicom/pixels/image_info.h"
 
 #include <algorithm>
 
