@@ -42,6 +42,7 @@ inline constexpr DicomCodecEntries DCM_NO_CODEC_ENTRIES{};
 // The function pointers that are not decoders give toolkit codes.
 struct DicomCodecSlots {
   // The JPEG codec and the frame decoders are the library's own. The rest stays empty unless the module exports it.
+  // It is defined with the bitmap operations, above every folder whose decoder it names.
   DicomCodecSlots();
 
   decltype(&fltLoadBufferCMP) loadBufferCmp = fltLoadBufferCMP;
