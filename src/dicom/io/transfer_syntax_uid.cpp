@@ -1,5 +1,5 @@
-#include "dicom/tables/transfer_syntax.h"
 #include "dicom/dataset/data_set.h"
+#include "dicom/tables/transfer_syntax.h"
 
 namespace vexo {
 
