@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fileformat/detection/file_info.h"
+#include "fileformat/load/load.h"
 #include "fileformat/memory/memory_operations.h"
 #include "fileformat/metadata/markers.h"
 #include "kernel/bitmap/clone.h"

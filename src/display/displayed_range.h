@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 
 namespace vexo {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "display/settings.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 namespace vexo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 namespace vexo {
 

@@ -7,7 +7,7 @@
 #include "display/gdi/region_format.h"
 #include "geometry/startup.h"
 #include "kernel/base/thread_slots.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "platform/bytes.h"
 
 namespace vexo {

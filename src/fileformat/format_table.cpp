@@ -296,9 +296,4 @@ int32_t WINAPI fmtGetSaveBits(const BitmapDesc* bitmap, int32_t format) {
   return depthBy(row ? row->depth : SaveDepth::own, *bitmap);
 }
 
-BOOL WINAPI fmtSavesAsGray(int32_t format, int32_t bits, uint32_t flags) {
-  const uint32_t traits = kAlwaysGray | (bits == 8 ? kGrayAt8 : 0) | (bits == 16 ? kGrayAt16 : 0);
-  return (flags & SAVE_GRAY) || bits == 12 || formatHas(traits, format);
-}
-
 }  // namespace vexo

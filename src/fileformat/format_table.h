@@ -5,8 +5,7 @@
 
 #include "fileformat/filters/filter_table.h"
 #include "fileformat/formats.h"
-#include "fileformat/save/save_flags.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 namespace fileformat {
@@ -88,7 +87,5 @@ FilterChoice fmtRecordForFormat(int32_t format);
 
 // The depth that the bitmap is written with when the caller names none.
 int32_t WINAPI fmtGetSaveBits(const BitmapDesc* bitmap, int32_t format);
-
-BOOL WINAPI fmtSavesAsGray(int32_t format, int32_t bits, uint32_t flags);
 
 }  // namespace vexo

@@ -1,7 +1,7 @@
 #include "fileformat/row_recoder.h"
 
 #include "kernel/palette/dither.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 #include "platform/row_layout.h"
 
 namespace vexo::fileformat {

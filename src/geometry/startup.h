@@ -1,7 +1,7 @@
 // The toolkit's start-up, which hands the kernel the region functions.
 #pragma once
 
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 

@@ -4,7 +4,7 @@
 #include "dicom/pixels/image_info.h"
 #include "dicom/tables/table.h"
 #include "fixtures.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "support/faults.h"
 
 namespace vexo::test {

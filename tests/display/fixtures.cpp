@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "display/painters/dispatch.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/direct_color.h"
 #include "platform/row_layout.h"
 
 namespace vexo::test {

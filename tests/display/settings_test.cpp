@@ -8,7 +8,7 @@
 #include "display/fixtures.h"
 #include "display/paint_method.h"
 #include "kernel/base/thread_slots.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_value.h"
 #include "support/faults.h"
 

@@ -1,8 +1,9 @@
 #include <map>
 
 #include "fileformat/detection/signatures.h"
-#include "fileformat/documents.h"
+#include "fileformat/documents/documents.h"
 #include "fileformat/format_table.h"
+#include "fileformat/lifetime/threads.h"
 #include "fileformat/test_filter.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/thread_slots.h"
@@ -14,14 +15,25 @@ namespace {
 using namespace std::string_literals;
 
 struct Detection : WithTestFilter {
-  // A filter's code, or the number of a shared answer.
+  // A filter's code, or the name of a shared answer.
   static std::string answerFor(std::string bytes) {
     MemoryFile memory;
     fmtOpenMemoryFile(&memory, bytes.data(), static_cast<uint32_t>(bytes.size()));
     const InfoFilterContext context{.handle = MEMORY_FILE_HANDLE};
     const FilterChoice choice = fmtDetectFormat(&context);
     fmtCloseMemoryFile(&memory, nullptr, nullptr, SUCCESS);
-    return choice.record ? choice.record->code : std::to_string(choice.special);
+    if (choice.record) return choice.record->code;
+    switch (choice.special) {
+      case DETECT_NONE: return "none";
+      case DETECT_EMPTY: return "empty";
+      case DETECT_SHORTCUT: return "shortcut";
+      case DETECT_COMPOUND_FILE: return "compound";
+      case DETECT_0908: return "0908";
+      case DETECT_RIFF: return "riff";
+      case DETECT_POSTSCRIPT: return "postscript";
+      case DETECT_TIFF_LIKE: return "tiff-like";
+    }
+    return std::to_string(choice.special);
   }
 
   int32_t describe(uint32_t flags = 0) {
@@ -43,17 +55,17 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
   const struct {
     std::string bytes;
     const char* answer;
-    const char* missed = "0";
-  } kCases[] = {{"L\0\0\0"s, "-2"},
-                {"II", "-7"},
-                {"MM", "-7"},
-                {"II\x1A\0\0\0HE"s, "CRW", "-7"},
+    const char* missed = "none";
+  } kCases[] = {{"L\0\0\0"s, "shortcut"},
+                {"II", "tiff-like"},
+                {"MM", "tiff-like"},
+                {"II\x1A\0\0\0HE"s, "CRW", "tiff-like"},
                 {"BM", "BMP"},
                 {padded("\0\0\1\0\1\0"s, 18) + "\x16\0\0\0\x28\0\0\0"s, "BMP"},
                 {"8BPS", "PSD"},
                 {"\xDC\xDC\0\0"s, "FAX"},
                 {"%PDF", "PDF"},
-                {"%!PS", "-6", "PDF"},
+                {"%!PS", "postscript", "PDF"},
                 {"VCMW", "CMW"},
                 {"\x59\xA6\x6A\x95", "RAS"},
                 {"\xC5\xD0\xD3\xC6", "EPS"},
@@ -79,9 +91,9 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"VXRi", "VMB"},
                 {padded("VEXO", 20) + "\1", "VMA", "CMP"},
                 {padded(ones, 2048) + "PCD_", "PCD"},
-                {padded(ones, 2048) + "RIFF", "-5"},
-                {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "-3"},
-                {"\x0E\x11\xFC\x0D\xD0\xCF\x11\xE0", "-3"},
+                {padded(ones, 2048) + "RIFF", "riff"},
+                {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "compound"},
+                {"\x0E\x11\xFC\x0D\xD0\xCF\x11\xE0", "compound"},
                 {"VECDUMP3", "VEC"},
                 {"RASDUMP1", "VEC"},
                 {"SIMPLE  ", "FIT"},
@@ -89,7 +101,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"\1\xDA", "SGI"},
                 {"\1\xFF", "DRW"},
                 {"\x50\xC3", "CLP"},
-                {"\x08\x09", "-4"},
+                {"\x08\x09", "0908"},
                 {"%%", "PDF"},
                 {"....\x12\xAF", "FLC"},
                 {"\0\0\0\x64\0\0\0\7"s, "XWD"},
@@ -97,7 +109,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
                 {"FORM", "IFF"},
                 {"CAT ", "IFF"},
                 {"LIST", "IFF"},
-                {"RIFF", "-5"},
+                {"RIFF", "riff"},
                 {"\0\0\x27\x0A"s, "SHP"},
                 {"AC1015", "DWG"},
                 {"<?xml", "SVG"},
@@ -121,7 +133,7 @@ TEST_F(Detection, KnowsEachSignatureAndNotItsNearMiss) {
     EXPECT_EQ(answerFor(padded(changed)), each.missed);
   }
   for (size_t length = 0; length < 24; ++length) {
-    const char* undecided = length == 0 ? "-1" : "0";
+    const char* undecided = length == 0 ? "empty" : "none";
     EXPECT_EQ(answerFor(padded("BM").substr(0, length)), length >= 8 ? "BMP" : undecided);
     EXPECT_EQ(answerFor(padded("VEXO").substr(0, length)), length >= 22 ? "CMP" : undecided);
     EXPECT_EQ(answerFor(padded("Paint Sh").substr(0, length)), length >= 22 ? "PSP" : undecided);
@@ -252,18 +264,22 @@ TEST_F(Detection, APresetRawNumberIsDescribedByTheCallbackAlone) {
     const char* compression;
     uint32_t perspective, order;
   };
-  // The first layout bit found gives the view, in this order: 0x1, 0x10, 0x80, 0x20, 0x100, 0x200, 0x400.
-  const Case kCases[] = {{66, 0x1 | 0x10, "CCITT Group 3 Fax", 1, PIXORDER_BGR},
-                         {67, 0x10 | 0x80, "CCITT Group 3 Fax", 6, PIXORDER_BGR},
-                         {68, 0x80 | 0x20 | 0x2, "CCITT Group 4 Fax", 3, PIXORDER_RGB},
-                         {153, 0x20 | 0x100, "None", 8, PIXORDER_BGR},
-                         {156, 0x100 | 0x4000, "Raw RGB", 5, PIXORDER_GRAY},
-                         {157, 0x200 | 0x4000 | 0x2, "Raw RLE4", 2, PIXORDER_RGB},
-                         {158, 0x400 | 0x10000, "Raw RLE8", 7, PIXORDER_WIDE_RGB},
-                         {159, 0, "Raw BITFIELDS", 4, PIXORDER_BGR},
-                         {160, 0x8, "Raw PackBits", 4, PIXORDER_BGR},
-                         {161, 0x10000 | 0x4000, "Raw JPEG", 4, PIXORDER_GRAY},
-                         {162, 0x400 | 0x200, "Raw CCITT", 2, PIXORDER_BGR}};
+  // The first layout bit found gives the view, in this order: top-left, right-top, bottom-right, left-bottom, left-top,
+  // top-right, right-bottom. A bit that means nothing is ignored.
+  constexpr uint32_t kMeaninglessBit = 0x8;
+  const Case kCases[] = {
+      {FMT_FAX_G3, RAW_TOP_LEFT | RAW_RIGHT_TOP, "CCITT Group 3 Fax", PERSP_TOP_LEFT, PIXORDER_BGR},
+      {FMT_FAX_G3_67, RAW_RIGHT_TOP | RAW_BOTTOM_RIGHT, "CCITT Group 3 Fax", PERSP_RIGHT_TOP, PIXORDER_BGR},
+      {FMT_FAX_G4, RAW_BOTTOM_RIGHT | RAW_LEFT_BOTTOM | RAW_ORDER_RGB, "CCITT Group 4 Fax", PERSP_BOTTOM_RIGHT,
+       PIXORDER_RGB},
+      {FMT_RAW, RAW_LEFT_BOTTOM | RAW_LEFT_TOP, "None", PERSP_LEFT_BOTTOM, PIXORDER_BGR},
+      {FMT_RAW_RGB, RAW_LEFT_TOP | RAW_ORDER_GRAY, "Raw RGB", PERSP_LEFT_TOP, PIXORDER_GRAY},
+      {FMT_RAW_RLE4, RAW_TOP_RIGHT | RAW_ORDER_GRAY | RAW_ORDER_RGB, "Raw RLE4", PERSP_TOP_RIGHT, PIXORDER_RGB},
+      {FMT_RAW_RLE8, RAW_RIGHT_BOTTOM | RAW_ORDER_WIDE_RGB, "Raw RLE8", PERSP_RIGHT_BOTTOM, PIXORDER_WIDE_RGB},
+      {FMT_RAW_BITFIELDS, 0, "Raw BITFIELDS", PERSP_BOTTOM_LEFT, PIXORDER_BGR},
+      {FMT_RAW_PACKBITS, kMeaninglessBit, "Raw PackBits", PERSP_BOTTOM_LEFT, PIXORDER_BGR},
+      {FMT_RAW_JPEG, RAW_ORDER_WIDE_RGB | RAW_ORDER_GRAY, "Raw JPEG", PERSP_BOTTOM_LEFT, PIXORDER_GRAY},
+      {FMT_RAW_CCITT, RAW_RIGHT_BOTTOM | RAW_TOP_RIGHT, "Raw CCITT", PERSP_TOP_RIGHT, PIXORDER_BGR}};
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.format);
     answer.record.format = each.format;
@@ -274,8 +290,10 @@ TEST_F(Detection, APresetRawNumberIsDescribedByTheCallbackAlone) {
     ASSERT_EQ(fmtIdentifyFile(file, &info, nullptr, 0, 0, &asStored, nullptr), SUCCESS);
     EXPECT_EQ(std::tuple(answer.calls, trials), std::tuple(1, ""));
     EXPECT_STREQ(info.compression, each.compression);
-    const uint32_t turned = each.perspective == 1 || each.perspective == 4 ? 0 : FILEINFO_TURNED;
-    EXPECT_EQ(info.flags, FILEINFO_RAW | (each.format == 153 ? 0 : FILEINFO_COMPRESSED) | FILEINFO_COMPLETE | turned);
+    const bool upright = each.perspective == PERSP_TOP_LEFT || each.perspective == PERSP_BOTTOM_LEFT;
+    const uint32_t turned = upright ? 0 : FILEINFO_TURNED;
+    const uint32_t compressed = each.format == FMT_RAW ? 0 : FILEINFO_COMPRESSED;
+    EXPECT_EQ(info.flags, FILEINFO_RAW | compressed | FILEINFO_COMPLETE | turned);
     EXPECT_EQ(std::tuple(info.format, info.viewPerspective, info.colorOrder),
               std::tuple(each.format, each.perspective, each.order));
     EXPECT_EQ(std::tuple(info.width, info.height, info.xResolution, info.yResolution, info.imageSize),

@@ -50,7 +50,7 @@ TEST_F(DicomPlugin, OtherFormatsHaveNoFilter) {
   TestBitmap bitmap = noiseBitmap(4, 4, 24);
   OwnedBitmap loaded;
   EXPECT_EQ(fmtGetFileInfo(file, &info, sizeof info, 0, nullptr), ERR_INVALID_FORMAT);
-  EXPECT_EQ(fmtLoadFileSimple(file, loaded.get(), kDesc, 0, 1, nullptr, nullptr), ERR_INVALID_FORMAT);
+  EXPECT_EQ(fmtLoadFileSimple(file, loaded.get(), kDesc, 0, PIXORDER_BGR, nullptr, nullptr), ERR_INVALID_FORMAT);
   EXPECT_EQ(fmtSaveBitmap(file, bitmap.get(), FMT_BMP, 0, 0, nullptr), ERR_UNSUPPORTED_FORMAT);
 }
 
@@ -126,7 +126,7 @@ TEST_F(DicomPlugin, TextsComeFromTheThreadsCommentsOrTheDefaults) {
   EXPECT_EQ(text(DCM_TEXT_SERIES_NUMBER), "4");
   EXPECT_EQ(text(DCM_TEXT_PATIENT_NAME), "John^Doe");
   EXPECT_EQ(text(DCM_TEXT_PATIENT_BIRTH_DATE, 5), "1997");
-  EXPECT_EQ(text(9) + text(21), "");
+  EXPECT_EQ(text(DCM_TEXT_PATIENT_NAME - 1) + text(DCM_TEXT_ACCESSION_NUMBER + 1), "");
   const std::string study = text(DCM_TEXT_STUDY_UID);
   EXPECT_EQ(text(DCM_TEXT_SERIES_UID), study + ".1");
   const std::string report = dir.tryRun("dciodvfy image.dcm; dcmdump +L image.dcm").output;
@@ -156,12 +156,15 @@ TEST_F(DicomPlugin, RowsFromACallbackGoToMemoryAndBack) {
   OwnedBitmap loaded;
   ASSERT_EQ(fmtLoadFromMemory(data, loaded.get(), kDesc, 0, PIXORDER_BGR, size, nullptr, nullptr), SUCCESS);
   EXPECT_EQ(pixelsOf(*loaded), pixelsOf(*bitmap));
-  uint8_t modality[8];
-  EXPECT_EQ(fmtReadMemoryComment(data, DCM_TEXT_MODALITY, modality, sizeof modality, size, nullptr), 2);
+  char modality[8];
+  const int32_t length = fmtReadMemoryComment(data, DCM_TEXT_MODALITY, reinterpret_cast<uint8_t*>(modality),
+                                              sizeof modality, size, nullptr);
+  EXPECT_EQ(std::string(modality, std::max(length, 0)), "OT");
   const RowCallback refuse = [](FileInfo*, BitmapDesc*, uint8_t*, uint32_t, int32_t, int32_t, UserData)
                                  WINAPI { return kFilterFailure; };
   BitmapDesc unused;
-  EXPECT_EQ(fmtLoadFromMemoryEx(data, &unused, kDesc, 0, 1, 0, refuse, 0, size, nullptr, nullptr), kFilterFailure);
+  EXPECT_EQ(fmtLoadFromMemoryEx(data, &unused, kDesc, 0, PIXORDER_BGR, 0, refuse, 0, size, nullptr, nullptr),
+            kFilterFailure);
 }
 
 TEST_F(DicomPlugin, NoFailedWritePassesForASave) {

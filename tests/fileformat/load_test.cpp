@@ -8,8 +8,9 @@
 #include "geometry/transform/perspective_change.h"
 #include "kernel/base/memory.h"
 #include "kernel/palette/dither.h"
+#include "kernel/palette/wide_rgb.h"
 #include "kernel/pixels/pixel.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/storage/lock.h"
 #include "support/faults.h"
 
 namespace vexo::test {
@@ -215,14 +216,18 @@ TEST_F(Load, TheCallerSeesEachRowOnceAndCanStop) {
   delivery = {.batch = 3, .runs = true};
   OwnedBitmap loaded;
   ASSERT_EQ(loadPart(loaded, nullptr, 0, PIXORDER_BGR), SUCCESS);
-  EXPECT_THAT(seenFlags, ElementsAre(7, 3, 3, 3, 3, 3, 3, 3, 11));
+  constexpr uint32_t kOnePass = ROWS_FIRST_PASS | ROWS_LAST_PASS;
+  constexpr uint32_t kFirst = kOnePass | ROWS_FIRST;
+  constexpr uint32_t kLast = kOnePass | ROWS_LAST;
+  EXPECT_THAT(seenFlags,
+              ElementsAre(kFirst, kOnePass, kOnePass, kOnePass, kOnePass, kOnePass, kOnePass, kOnePass, kLast));
   EXPECT_EQ(pixelsOf(*loaded), pixelsOf(*picture));
 
   seenFlags.clear();
   serve(*picture);
   delivery = {};
   ASSERT_EQ(loadPart(loaded, &kPart, 0, PIXORDER_BGR), SUCCESS);
-  EXPECT_THAT(seenFlags, ElementsAre(7, 3, 3, 3, 11));
+  EXPECT_THAT(seenFlags, ElementsAre(kFirst, kOnePass, kOnePass, kOnePass, kLast));
   EXPECT_EQ(rowsDelivered, kPart.bottom);
 
   stopsAtRow = 2;
@@ -271,8 +276,10 @@ TEST_F(Load, TheFilterGetsTheCallersWordsAndPostScriptTriesTwoFilters) {
     return running() == "EPS" ? SUCCESS : kFilterFailure;
   });
   OwnedBitmap first, second;
-  EXPECT_EQ(fmtLoadFileEx(file, first.get(), kDesc, 0, 1, 0, nullptr, 0, nullptr, nullptr, 1, 2, 3), SUCCESS);
-  EXPECT_EQ(fmtLoadFileWithRecord(file, second.get(), kDesc, 0, 1, 100, nullptr, nullptr), SUCCESS);
+  EXPECT_EQ(fmtLoadFileEx(file, first.get(), kDesc, 0, PIXORDER_BGR, 0, nullptr, 0, nullptr, nullptr, 1, 2, 3),
+            SUCCESS);
+  EXPECT_EQ(fmtLoadFileWithRecord(file, second.get(), kDesc, 0, PIXORDER_BGR, 100, nullptr, nullptr), SUCCESS);
+  // The filter adds the extra word, 100, to the first of the empty record that stands for a missing one: its size, 22.
   EXPECT_EQ(calls, "PDF3 EPS3 PDF122 EPS122 ");
 }
 
@@ -280,6 +287,7 @@ TEST_F(Load, TheFilterSeesWhereTheFileCameFromOnEveryPage) {
   const TestBitmap picture = noiseBitmap(5, 4, 8);
   serve(*picture);
   pages = 2;
+  constexpr uint32_t kSourceFlags = INFOCTX_MEMORY_FILE | INFOCTX_SOURCE_A | INFOCTX_SOURCE_B | INFOCTX_SOURCE_FILE;
   std::vector<uint32_t> seen;
   on<&FilterRecord::fltInfo, InfoFilterContext>([&](InfoFilterContext& context) {
     FileInfo& found = *context.info;
@@ -288,12 +296,14 @@ TEST_F(Load, TheFilterSeesWhereTheFileCameFromOnEveryPage) {
     found.height = picture->height;
     found.bitsPerPixel = picture->bitsPerPixel;
     found.page = std::clamp(context.options.page, 1, pages);
-    seen.push_back(context.context->flags & 0x3C);
+    seen.push_back(context.context->flags & kSourceFlags);
     return SUCCESS;
   });
   // The kind of source in the load flags, and the context flag that a filter sees for it.
-  const std::pair<uint32_t, uint32_t> kKinds[] = {
-      {0, 0x20}, {0x20000000, 0x08}, {0x40000000, 0x04}, {0x60000000, 0x10}};
+  const std::pair<uint32_t, uint32_t> kKinds[] = {{0, INFOCTX_SOURCE_FILE},
+                                                  {LOADFILE_SOURCE_A, INFOCTX_SOURCE_A},
+                                                  {LOADFILE_SOURCE_MEMORY, INFOCTX_MEMORY_FILE},
+                                                  {LOADFILE_SOURCE_B, INFOCTX_SOURCE_B}};
   // With all pages the callback takes over each page with its last row.
   static std::vector<OwnedBitmap> taken;
   const RowCallback takeOver = [](FileInfo*, BitmapDesc* page, uint8_t*, uint32_t flags, int32_t, int32_t, UserData)
@@ -343,7 +353,9 @@ TEST_F(Load, ResizedEqualsALoadAndAStreamingResize) {
     for (const int32_t width : {20, 60}) {
       delivery = way;
       OwnedBitmap source, resized, wide;
-      ASSERT_EQ(geoConvertPerspective(source.get(), picture.get(), kDesc, way.bottomUp ? 4 : 1), SUCCESS);
+      ASSERT_EQ(
+          geoConvertPerspective(source.get(), picture.get(), kDesc, way.bottomUp ? PERSP_BOTTOM_LEFT : PERSP_TOP_LEFT),
+          SUCCESS);
       TestBitmap expected = blankBitmap(width, width * 3 / 4, 24);
       ResizeContext* resize = nullptr;
       geoStartResize(source.get(), width, 0, 24, nullptr, 0, RESIZE_OUT_BGR | RESIZE_CUBIC, nullptr, 0, &resize);
@@ -352,13 +364,16 @@ TEST_F(Load, ResizedEqualsALoadAndAStreamingResize) {
       }
       geoStopResize(resize);
 
-      ASSERT_EQ(fmtLoadFileResized(file, resized.get(), kDesc, width, 0, 0, SIZE_CUBIC, 1, nullptr, nullptr), SUCCESS);
+      ASSERT_EQ(fmtLoadFileResized(file, resized.get(), kDesc, width, 0, 0, SIZE_CUBIC, PIXORDER_BGR, nullptr, nullptr),
+                SUCCESS);
       EXPECT_EQ(pixelsOf(*resized), pixelsOf(*expected));
       EXPECT_EQ(resized->viewPerspective, source->viewPerspective);
       EXPECT_TRUE(rgnContainsPoint(resized.get(), way.bottomUp ? resized->height - 1 : 0, 0));
       EXPECT_FALSE(rgnContainsPoint(resized.get(), resized->height / 2, 0));
 
-      ASSERT_EQ(fmtLoadFileResized(file, wide.get(), kDesc, width, 0, 0, SIZE_CUBIC, 5, nullptr, nullptr), SUCCESS);
+      ASSERT_EQ(
+          fmtLoadFileResized(file, wide.get(), kDesc, width, 0, 0, SIZE_CUBIC, PIXORDER_WIDE_RGB, nullptr, nullptr),
+          SUCCESS);
       clrBgrToWideRgb8(expected->data, width * expected->height);
       EXPECT_EQ(pixelsOf(*wide), pixelsOf(*expected));
     }

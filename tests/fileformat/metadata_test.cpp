@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fileformat/metadata/file_metadata.h"
+#include "fileformat/metadata/save_markers.h"
 #include "fileformat/test_filter.h"
 #include "platform/guard.h"
 
@@ -58,8 +59,16 @@ TEST_F(Metadata, AnEnumerationRebuildsByItsResults) {
     if (code == 'c') insert('x', 0, nullptr, rebuilt);
     return code == 'b' ? static_cast<int32_t>(result) : 1;
   };
-  const std::pair<int32_t, const char*> kCases[] = {{1, "abxc"}, {5, "axc"}, {2, "abc"}, {7, "ac"},  {6, "a"},
-                                                    {3, "a"},    {8, "a"},   {0, "abc"}, {-9, "abc"}};
+  // Any other positive result drops the marker and all after it; one below 1 fails and changes nothing.
+  const std::pair<int32_t, const char*> kCases[] = {{MARKER_KEEP, "abxc"},
+                                                    {MARKER_DROP, "axc"},
+                                                    {MARKER_KEEP_ALL, "abc"},
+                                                    {MARKER_DROP_AND_KEEP_REST, "ac"},
+                                                    {MARKER_DROP_ALL, "a"},
+                                                    {3, "a"},
+                                                    {8, "a"},
+                                                    {0, "abc"},
+                                                    {-9, "abc"}};
   for (const auto& [result, codes] : kCases) {
     const Markers markers = markersOf("abc");
     EXPECT_EQ(fmtEnumMarkers(markers.get(), 0, atB, result), std::min(result, SUCCESS));
@@ -75,18 +84,21 @@ TEST_F(Metadata, AnEnumerationRebuildsByItsResults) {
 
 TEST_F(Metadata, EachThreadHasItsOwnStoresAndOptions) {
   const uint32_t value = 0x01020304;
-  EXPECT_EQ(fmtSetComment(244, bytesOf("note"), 4), 4);
-  EXPECT_EQ(fmtSetComment(245, bytesOf("note"), 4), ERR_INVALID_PARAMETER);
-  for (const uint16_t tag : {256, 257, 258}) fmtSetTag(tag, 3, 1, &value);
-  EXPECT_EQ(fmtSetTag(256, 4, 1, &value), SUCCESS);
-  EXPECT_EQ(fmtSetTag(257, 0, 0, nullptr), SUCCESS);
-  EXPECT_EQ(fmtSetTag(259, 12, 1 << 29, &value), ERR_INVALID_PARAMETER);
+  constexpr uint32_t kLastSlot = COMMENT_SLOTS - 1;
+  EXPECT_EQ(fmtSetComment(kLastSlot, bytesOf("note"), 4), 4);
+  EXPECT_EQ(fmtSetComment(kLastSlot + 1, bytesOf("note"), 4), ERR_INVALID_PARAMETER);
+  // TIFF's field types, and the type that deletes a tag
+  constexpr uint16_t kDelete = 0, kShort = 3, kLong = 4, kDouble = 12;
+  for (const uint16_t tag : {256, 257, 258}) fmtSetTag(tag, kShort, 1, &value);
+  EXPECT_EQ(fmtSetTag(256, kLong, 1, &value), SUCCESS);
+  EXPECT_EQ(fmtSetTag(257, kDelete, 0, nullptr), SUCCESS);
+  EXPECT_EQ(fmtSetTag(259, kDouble, 1 << 29, &value), ERR_INVALID_PARAMETER) << "4 GiB of values";
   EXPECT_EQ(fmtSetSaveMarkers(markersOf("ab").get(), 0), SUCCESS);
   J2kFileOptions j2k{.tileWidth = 63};
   EXPECT_EQ(fmtSetJ2kFileOptions(&j2k), ERR_J2K_TILE_SIZE);
   DpiOptions dpi{.value = 300};
   EXPECT_EQ(fmtSetDpiOptions(&dpi), SUCCESS);
-  EXPECT_EQ(fmtGetRenderOptions(nullptr, 95), ERR_STRUCT_SIZE);
+  EXPECT_EQ(fmtGetRenderOptions(nullptr, sizeof(RenderOptions) - 1), ERR_STRUCT_SIZE);
 
   const auto look = [&] {
     uint32_t read = 0;
@@ -94,7 +106,7 @@ TEST_F(Metadata, EachThreadHasItsOwnStoresAndOptions) {
     fmtGetTag(256, nullptr, nullptr, &read);
     fmtGetSaveMarkers(&markers, 0);
     fmtGetDpiOptions(&dpi, sizeof dpi);
-    return std::tuple(fmtGetComment(244, nullptr, 0), read, fmtGetTag(257, nullptr, nullptr, nullptr),
+    return std::tuple(fmtGetComment(kLastSlot, nullptr, 0), read, fmtGetTag(257, nullptr, nullptr, nullptr),
                       codesOf(Markers(markers).get()), dpi.value);
   };
   std::thread([&] { EXPECT_EQ(look(), std::tuple(0, 0u, 0, "", 96u)); }).join();
@@ -145,7 +157,7 @@ TEST_F(Metadata, NewOptionRecordsHoldTheirDefaults) {
   Bytes saveDefaults(1646);
   saveDefaults[0] = 1646 & 0xFF;
   saveDefaults[1] = 1646 >> 8;
-  saveDefaults[13] = 4096 >> 8;
+  saveDefaults[13] = 0x1000 >> 8;  // the flags word, at byte 12
   const auto* saveBytes = reinterpret_cast<const uint8_t*>(save.get());
   EXPECT_EQ(Bytes(saveBytes, saveBytes + 1646), saveDefaults);
 
@@ -226,7 +238,7 @@ TEST_F(Metadata, EachOptionBlockOfTheThreadIsCheckedStoredAndRestored) {
 }
 
 TEST_F(Metadata, EachOperationReachesTheFormatsThatHaveIt) {
-  // Every entry answers with its filter's index, negated.
+  // Every entry answers with -100 less its filter's index.
   const FilterEntry answer = [](void*) WINAPI { return -static_cast<int32_t>(*indexOfCode(running())) - 100; };
   for (const auto entry : {&FilterRecord::fltGetTag, &FilterRecord::fltSetTag, &FilterRecord::fltComment,
                            &FilterRecord::fltSetComment, &FilterRecord::fltSizeComment, &FilterRecord::fltGetStamp,

@@ -13,6 +13,8 @@ namespace {
 
 using testing::ElementsAre;
 
+constexpr int32_t kNoFormat = 7;  // a number between those of two formats
+
 // The filter writes the rows that the services give it, and keeps what it was shown.
 struct Save : WithTestFilter {
   Save() {
@@ -117,7 +119,7 @@ TEST_F(Save, APerspectiveIsTurnedUnlessTheFormatStoresIt) {
   ASSERT_EQ(fmtSaveBitmap(file, bitmap.get(), FMT_MAC, 0, 0, nullptr), SUCCESS);
   EXPECT_EQ(std::pair(shown->width, shown->height), std::pair(576, 720));
 
-  EXPECT_EQ(fmtSaveBitmap(file, bitmap.get(), 7, 0, 0, nullptr), ERR_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(fmtSaveBitmap(file, bitmap.get(), kNoFormat, 0, 0, nullptr), ERR_UNSUPPORTED_FORMAT);
   bitmap->flags |= BMF_SIGNED;
   EXPECT_EQ(fmtSaveBitmap(file, bitmap.get(), FMT_TIF, 0, 0, nullptr), ERR_SIGNED_DATA);
 }
@@ -205,7 +207,8 @@ TEST_F(Save, IntoAFileTakesThatFilesDepth) {
   EXPECT_EQ(fmtSaveIntoFile(file, bitmap.get(), 5, 6, nullptr, 0, nullptr), ERR_UNSUPPORTED_FORMAT);
   format = FMT_FPX_82;
   ASSERT_EQ(fmtSaveIntoFile(file, bitmap.get(), 5, 6, nullptr, 0, nullptr), SUCCESS);
-  EXPECT_EQ(std::tuple(filter, shown->bitsPerPixel, +seen.mode, +seen.modeWords[1]), std::tuple("FPX", 24, 1u, 6u));
+  EXPECT_EQ(std::tuple(filter, shown->bitsPerPixel, +seen.mode, +seen.modeWords[1]),
+            std::tuple("FPX", 24, uint32_t{SAVE_MODE_INTO_FILE}, 6u));
 }
 
 TEST_F(Save, AStreamedSaveKeepsItsContext) {
@@ -232,7 +235,7 @@ TEST_F(Save, MemoryGetsWhatAFileWould) {
 
   HGLOBAL block = nullptr;
   uint32_t size = 1;
-  EXPECT_EQ(fmtSaveToGlobal(&block, bitmap.get(), 7, 0, 0, &size, nullptr), ERR_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(fmtSaveToGlobal(&block, bitmap.get(), kNoFormat, 0, 0, &size, nullptr), ERR_UNSUPPORTED_FORMAT);
   EXPECT_TRUE(!block && size == 0);
   ASSERT_EQ(fmtSaveToGlobal(&block, bitmap.get(), FMT_BMP, 0, 0, &size, nullptr), SUCCESS);
   const platform::MovableBlock owner(block);

@@ -6,8 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "fileformat/filters/contexts.h"
+#include "fileformat/detection/info_context.h"
 #include "fileformat/formats.h"
+#include "fileformat/load/load_context.h"
+#include "fileformat/memory/memory_operations.h"
+#include "fileformat/metadata/metadata_contexts.h"
 #include "support/bitmaps.h"
 
 namespace vexo::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/scene.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo::test {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo::test {
 

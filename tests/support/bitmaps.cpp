@@ -6,6 +6,7 @@
 
 #include "kernel/bitmap/storage_kind.h"
 #include "kernel/pixels/rows.h"
+#include "kernel/storage/user_memory.h"
 #include "platform/global_memory.h"
 #include "platform/guard.h"
 

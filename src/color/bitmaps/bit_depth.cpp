@@ -9,7 +9,7 @@
 #include "color/palette/optimized_palette.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 namespace {

@@ -5,8 +5,8 @@
 #include "color/bitmaps/rebuild.h"
 #include "color/bitmaps/sample_range.h"
 #include "color/rows/gray_rows.h"
-#include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/clone.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/palette.h"
 #include "platform/guard.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/base/progress.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

@@ -7,7 +7,7 @@
 #include "color/bitmaps/rebuild.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

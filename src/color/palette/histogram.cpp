@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "kernel/palette/color_value.h"
+#include "kernel/palette/direct_color.h"
 #include "kernel/palette/dither.h"
-#include "kernel/pixels/direct_color.h"
 
 namespace vexo::color {
 namespace {

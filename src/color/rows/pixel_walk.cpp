@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/direct_color.h"
 
 namespace vexo::color {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "color/rows/palette_matcher.h"
 #include "color/rows/pixel_walk.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "platform/cpu.h"
 
 namespace vexo::color {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/palette.h"
 #include "platform/row_layout.h"
 

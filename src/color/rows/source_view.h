@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "color/rows/row_converter.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo::color {
 

@@ -3,7 +3,7 @@
 #include "color/rows/direct_paths.h"
 #include "color/rows/levels.h"
 #include "color/rows/row_plan.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 
 namespace vexo::color {
 namespace {

@@ -11,7 +11,7 @@
 #include "dicom/tables/transfer_syntax.h"
 #include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"

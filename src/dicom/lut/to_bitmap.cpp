@@ -5,7 +5,7 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/lut/window_lut.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
 
 namespace vexo {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dicom/dataset/image_records.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

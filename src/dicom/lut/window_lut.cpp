@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
 
 namespace vexo {

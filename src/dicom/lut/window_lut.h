@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

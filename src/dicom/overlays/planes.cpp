@@ -5,6 +5,7 @@
 #include "dicom/overlays/groups.h"
 #include "geometry/overlay/bit_planes.h"
 #include "geometry/overlay/overlays.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

@@ -6,7 +6,7 @@
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {

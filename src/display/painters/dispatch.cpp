@@ -8,8 +8,8 @@
 #include "display/painters/painters.h"
 #include "display/rectangles.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
+#include "kernel/storage/lock.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 

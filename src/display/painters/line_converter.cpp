@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

@@ -10,7 +10,7 @@
 #include "display/painters/source_rows.h"
 #include "display/rows/unpackers.h"
 #include "geometry/transform/arithmetic.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/palette/color_value.h"
 #include "platform/row_layout.h"
 

@@ -9,7 +9,7 @@
 #include "display/rectangles.h"
 #include "geometry/resize/nearest_rows.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

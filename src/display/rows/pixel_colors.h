@@ -5,7 +5,7 @@
 
 #include "display/displayed_range.h"
 #include "kernel/palette/color_value.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/direct_color.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "fileformat/detection/info_context.h"
+#include "fileformat/detection/raw_info.h"
 #include "fileformat/detection/shortcut.h"
 #include "fileformat/detection/signatures.h"
-#include "fileformat/filters/contexts.h"
-#include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
+#include "fileformat/read_handle.h"
 #include "geometry/transform/perspective.h"
 #include "platform/text.h"
 

@@ -1,13 +1,12 @@
 #include "fileformat/detection/raw_info.h"
 
 #include <span>
-#include <utility>
 
 #include "fileformat/detection/file_info.h"
-#include "fileformat/filters/read_handle.h"
 #include "fileformat/formats.h"
+#include "fileformat/read_handle.h"
 #include "fileformat/state/thread_state.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "platform/text.h"
 
 namespace vexo {
@@ -57,20 +56,6 @@ const char* fileformat::rawCompressionName(int32_t format) {
     case FMT_RAW_CCITT: return "Raw CCITT";
     default: return nullptr;
   }
-}
-
-RawInfoCallback WINAPI fmtSetRawInfoCallback(RawInfoCallback callback, UserData userData) {
-  FileThreadState& state = *fmtGetThreadState();
-  state.rawInfoUserData = userData;
-  return std::exchange(state.rawInfoCallback, callback);
-}
-
-UserData WINAPI fmtGetRawInfoUserData() { return fmtGetThreadState()->rawInfoUserData; }
-
-int32_t WINAPI fmtCallRawInfoCallback(FileHandle file, RawInfoRecord* out) {
-  const FileThreadState& state = *fmtGetThreadState();
-  if (!state.rawInfoCallback) return ERR_INVALID_FORMAT;
-  return out ? state.rawInfoCallback(file, out, state.rawInfoUserData) : ERR_INVALID_PARAMETER;
 }
 
 int32_t WINAPI fmtGetRawFileInfo(const char* file, FileInfo* info) {

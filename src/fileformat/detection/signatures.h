@@ -1,7 +1,7 @@
 // Telling from a file's first bytes which filter to ask about it.
 #pragma once
 
-#include "fileformat/filters/contexts.h"
+#include "fileformat/detection/info_context.h"
 #include "fileformat/filters/filter_table.h"
 
 namespace vexo {

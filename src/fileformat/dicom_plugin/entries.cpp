@@ -1,9 +1,11 @@
 #include "fileformat/dicom_plugin/entries.h"
 
 #include "fileformat/dicom_plugin/plugin.h"
-#include "fileformat/filters/contexts.h"
-#include "kernel/bitmap/bit_range.h"
+#include "fileformat/load/load_context.h"
+#include "fileformat/metadata/metadata_contexts.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"
 #include "platform/text.h"

@@ -14,7 +14,7 @@
 
 namespace vexo {
 
-// The argument is the entry's own kind of context. See contexts.h.
+// The argument is the entry's own kind of context, which the operation that calls the entry declares.
 using FilterEntry = int32_t(WINAPI*)(void* context);
 
 // The one entry of another shape. The word is 1 after a save.

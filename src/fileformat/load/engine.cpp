@@ -6,14 +6,15 @@
 #include <new>
 #include <utility>
 
-#include "fileformat/filters/contexts.h"
-#include "fileformat/filters/read_handle.h"
 #include "fileformat/format_table.h"
+#include "fileformat/load/load_context.h"
 #include "fileformat/load/rows.h"
+#include "fileformat/read_handle.h"
 #include "geometry/transform/perspective.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo::fileformat {
 namespace {

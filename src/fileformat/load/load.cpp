@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "fileformat/load/engine.h"
+#include "fileformat/memory_file.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/runs.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {
 
 using fileformat::fmtLoadEngine;
 using fileformat::LoadRequest;
+using fileformat::readMemory;
 
 constexpr uint32_t kAllocateAndStore = LOADFILE_ALLOCATE | LOADFILE_STORE;
 
@@ -76,6 +79,13 @@ int32_t WINAPI fmtLoadFileSimple(const char* file, BitmapDesc* bitmap, uint32_t 
                                  uint32_t order, const LoadOptions* options, FileInfo* info) {
   const uint32_t flags = kAllocateAndStore | LOADFILE_RUNS;
   return fmtLoadFile(file, bitmap, structSize, bitsPerPixel, order, flags, nullptr, 0, options, info);
+}
+
+int32_t WINAPI fmtLoadFromMemory(const void* data, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
+                                 uint32_t order, uint32_t dataSize, const LoadOptions* options, FileInfo* info) {
+  return readMemory(data, dataSize, [&] {
+    return fmtLoadFileSimple(MEMORY_FILE_NAME, bitmap, structSize, bitsPerPixel, order, options, info);
+  });
 }
 
 int32_t WINAPI fmtLoadFileRect(const char* file, BitmapDesc* bitmap, uint32_t structSize, int32_t x, int32_t y,

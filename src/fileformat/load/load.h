@@ -61,6 +61,10 @@ int32_t WINAPI fmtLoadFileRect(const char* file, BitmapDesc* bitmap, uint32_t st
                                int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t order, uint32_t flags,
                                RowCallback callback, UserData userData, const LoadOptions* options, FileInfo* info);
 
+// As fmtLoadFileSimple, from `dataSize` bytes in memory. Filters are handed it for a file within a file.
+int32_t WINAPI fmtLoadFromMemory(const void* data, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
+                                 uint32_t order, uint32_t dataSize, const LoadOptions* options, FileInfo* info);
+
 // A null record stands for an empty one.
 int32_t WINAPI fmtLoadFileWithRecord(const char* file, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
                                      uint32_t order, UserData extra, const uint32_t* record,

@@ -1,12 +1,15 @@
 #include "fileformat/memory/memory_operations.h"
 
 #include "fileformat/detection/file_info.h"
-#include "fileformat/documents.h"
+#include "fileformat/documents/documents.h"
 #include "fileformat/load/load.h"
 #include "fileformat/metadata/file_metadata.h"
 #include "fileformat/save/save.h"
 
 namespace vexo {
+
+using fileformat::readMemory;
+
 namespace {
 
 template <class Save>
@@ -27,16 +30,6 @@ int32_t saveToGlobal(HGLOBAL* handle, uint32_t* size, Save save) {
   fmtOpenGlobalMemoryFile(&file, handle);
   const int32_t code = save();
   fmtCloseMemoryFile(&file, handle, size, code);
-  return code;
-}
-
-template <class Read>
-int32_t readMemory(const void* data, uint32_t size, Read read) {
-  if (!data) return ERR_INVALID_PARAMETER;
-  MemoryFile file;
-  fmtOpenMemoryFile(&file, const_cast<void*>(data), size);
-  const int32_t code = read();
-  fmtCloseMemoryFile(&file, nullptr, nullptr, code);
   return code;
 }
 
@@ -80,13 +73,6 @@ int32_t WINAPI fmtGetMemoryFileInfo(const void* data, FileInfo* info, uint32_t i
                                     uint32_t flags, const LoadOptions* options) {
   return readMemory(data, dataSize, [&] {
     return fmtGetFileInfo(MEMORY_FILE_NAME, info, infoSize, flags | GETINFO_MEMORY_FILE, options);
-  });
-}
-
-int32_t WINAPI fmtLoadFromMemory(const void* data, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
-                                 uint32_t order, uint32_t dataSize, const LoadOptions* options, FileInfo* info) {
-  return readMemory(data, dataSize, [&] {
-    return fmtLoadFileSimple(MEMORY_FILE_NAME, bitmap, structSize, bitsPerPixel, order, options, info);
   });
 }
 

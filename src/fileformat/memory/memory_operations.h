@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "fileformat/memory/memory_file.h"
+#include "fileformat/memory_file.h"
 #include "fileformat/state/options.h"
 
 namespace vexo {
@@ -27,8 +27,6 @@ int32_t WINAPI fmtSaveDocumentToGlobal(HGLOBAL* handle, void* document, int32_t 
 
 int32_t WINAPI fmtGetMemoryFileInfo(const void* data, FileInfo* info, uint32_t infoSize, uint32_t dataSize,
                                     uint32_t flags, const LoadOptions* options);
-int32_t WINAPI fmtLoadFromMemory(const void* data, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
-                                 uint32_t order, uint32_t dataSize, const LoadOptions* options, FileInfo* info);
 int32_t WINAPI fmtLoadFromMemoryEx(const void* data, BitmapDesc* bitmap, uint32_t structSize, int32_t bitsPerPixel,
                                    uint32_t order, uint32_t flags, RowCallback callback, UserData userData,
                                    uint32_t dataSize, const LoadOptions* options, FileInfo* info);

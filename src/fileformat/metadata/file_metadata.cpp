@@ -3,9 +3,10 @@
 #include <utility>
 
 #include "color/bitmaps/bit_depth.h"
-#include "fileformat/filters/contexts.h"
 #include "fileformat/format_table.h"
+#include "fileformat/metadata/metadata_contexts.h"
 #include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {

@@ -11,6 +11,7 @@
 #include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/base/progress.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"

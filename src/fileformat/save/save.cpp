@@ -2,13 +2,13 @@
 
 #include "color/bitmaps/bit_depth.h"
 #include "color/bitmaps/gray.h"
-#include "fileformat/filters/contexts.h"
 #include "fileformat/format_table.h"
 #include "fileformat/save/derived_pictures.h"
+#include "fileformat/save/save_contexts.h"
 #include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 namespace {
@@ -216,6 +216,11 @@ int32_t WINAPI fmtSaveIntoFile(const char* file, BitmapDesc* bitmap, UserData wo
   save.modeWords[0] = word1;
   save.modeWords[1] = word2;
   return fmtSaveCore(save);
+}
+
+BOOL WINAPI fmtSavesAsGray(int32_t format, int32_t bits, uint32_t flags) {
+  const uint32_t traits = kAlwaysGray | (bits == 8 ? kGrayAt8 : 0) | (bits == 16 ? kGrayAt16 : 0);
+  return (flags & SAVE_GRAY) || bits == 12 || formatHas(traits, format);
 }
 
 }  // namespace vexo

@@ -45,4 +45,7 @@ int32_t WINAPI fmtSaveBitmapList(const char* file, BitmapList list, int32_t form
 int32_t WINAPI fmtSaveIntoFile(const char* file, BitmapDesc* bitmap, UserData word1, UserData word2,
                                SaveRowCallback callback, UserData userData, const SaveOptions* options);
 
+// Whether the format stores gray at that depth, or the SAVE_ flags ask for gray.
+BOOL WINAPI fmtSavesAsGray(int32_t format, int32_t bits, uint32_t flags);
+
 }  // namespace vexo

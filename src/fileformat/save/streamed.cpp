@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "fileformat/filters/contexts.h"
+#include "fileformat/save/save_contexts.h"
 
 namespace vexo {
 namespace {

@@ -1,14 +1,16 @@
-// The layer's record for each thread. What the threads share is set up with the first and torn down with the last.
+// The layer's record for each thread.
 #pragma once
 
 #include <cstdint>
 
-#include "fileformat/detection/raw_info.h"
-#include "fileformat/metadata/stores.h"
 #include "fileformat/state/options.h"
+#include "fileformat/state/raw_info_callback.h"
+#include "fileformat/state/stores.h"
 #include "platform/file.h"
 
 namespace vexo {
+
+struct MarkerCollection;
 
 // For filters that draw a picture which has no size in pixels.
 struct LoadWords {
@@ -47,12 +49,8 @@ struct FileThreadState {
   MarkerCollection* saveMarkers = nullptr;
 };
 
-// Never null: threads whose record cannot be created share one fallback record.
+// Never null: threads whose record cannot be created share one fallback record. A thread's first call makes its record,
+// and the first record sets up the whole layer, so this is defined in lifetime/threads.cpp, above all that it sets up.
 FileThreadState* WINAPI fmtGetThreadState();
-BOOL WINAPI fmtCreateThreadState();
-void WINAPI fmtFreeThreadState(void* record);
-
-// Makes fmtLoadFromMemory the kernel's file layer hook, as the first thread's first call does.
-int32_t WINAPI fmtInstallMemoryLoadHook();
 
 }  // namespace vexo

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "geometry/combine/operation.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/combine/operation.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo::geometry {
 

@@ -13,7 +13,7 @@
 #include "geometry/transform/rotate.h"
 #include "geometry/transform/shear.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_value.h"
 
 namespace vexo {

@@ -8,7 +8,7 @@
 #include "geometry/region/set_operations.h"
 #include "geometry/transform/arithmetic.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 namespace vexo {
 namespace {

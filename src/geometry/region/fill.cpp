@@ -5,6 +5,7 @@
 
 #include "geometry/region/record.h"
 #include "kernel/base/progress.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/pixel.h"
 #include "kernel/pixels/rows.h"

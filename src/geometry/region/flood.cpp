@@ -6,9 +6,9 @@
 #include "color/rows/source_view.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/builder.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/direct_color.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

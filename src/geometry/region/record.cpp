@@ -6,7 +6,7 @@
 #include "geometry/region/gdi_output.h"
 #include "geometry/transform/arithmetic.h"
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 namespace vexo {
 namespace {

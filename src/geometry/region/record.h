@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "platform/guard.h"
 
 namespace vexo {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 

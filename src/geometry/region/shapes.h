@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "geometry/region/curves.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 

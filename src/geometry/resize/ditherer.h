@@ -6,7 +6,7 @@
 #include <span>
 
 #include "geometry/resize/row_scaler.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "kernel/palette/palette.h"
 
 namespace vexo::resize {

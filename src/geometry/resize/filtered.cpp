@@ -8,7 +8,7 @@
 #include "geometry/resize/methods.h"
 #include "geometry/resize/resampler.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "geometry/resize/row_scaler.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo::resize {
 

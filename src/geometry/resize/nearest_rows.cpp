@@ -7,7 +7,7 @@
 #include "geometry/resize/weights.h"
 #include "geometry/transform/arithmetic.h"
 #include "geometry/transform/pixel_size.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

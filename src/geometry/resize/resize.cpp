@@ -7,7 +7,7 @@
 #include "geometry/transform/perspective.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/bitmap/clone.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/palette.h"
 #include "platform/guard.h"
 

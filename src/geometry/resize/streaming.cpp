@@ -10,7 +10,7 @@
 #include "geometry/resize/ditherer.h"
 #include "geometry/resize/resampler.h"
 #include "geometry/transform/arithmetic.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"

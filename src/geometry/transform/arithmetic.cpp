@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 namespace vexo {
 namespace {

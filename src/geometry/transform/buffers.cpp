@@ -9,7 +9,7 @@
 
 #include "geometry/transform/pixel_size.h"
 #include "geometry/transform/transpose.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

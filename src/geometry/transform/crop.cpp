@@ -8,9 +8,10 @@
 #include "geometry/transform/perspective.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/bit_range.h"
-#include "kernel/bitmap/dimensions.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/bitmap/allocation.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/descriptor/dimensions.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"
 

@@ -10,7 +10,7 @@
 #include "geometry/transform/reorder.h"
 #include "geometry/transform/rotated_pixels.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/dimensions.h"
 #include "kernel/bitmap/storage_kind.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/pixel.h"
 #include "kernel/pixels/rows.h"
 

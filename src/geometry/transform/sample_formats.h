@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/bitmap/descriptor.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/descriptor/descriptor.h"
+#include "kernel/palette/direct_color.h"
 #include "platform/row_layout.h"
 
 namespace vexo::geometry {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "geometry/transform/angles.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "kernel/pixels/held_pixel.h"
 
 namespace vexo::geometry {

@@ -10,7 +10,7 @@
 #include "geometry/transform/angles.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/pixels/pixel.h"
 #include "kernel/pixels/rows.h"
 #include "kernel/pixels/runs.h"

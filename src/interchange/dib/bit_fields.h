@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "interchange/dib/layout.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 
 namespace vexo::interchange {
 

@@ -7,7 +7,7 @@
 
 #include "display/dib_header.h"
 #include "geometry/transform/perspective.h"
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo::interchange {
 

@@ -8,6 +8,7 @@
 #include "interchange/dib/yuv.h"
 #include "interchange/locked_block.h"
 #include "jpeg/buffer_codec.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/rows.h"
 #include "kernel/storage/buffer_codecs.h"

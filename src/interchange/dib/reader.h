@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

@@ -10,6 +10,7 @@
 #include "geometry/transform/perspective_change.h"
 #include "interchange/dib/layout.h"
 #include "interchange/locked_block.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

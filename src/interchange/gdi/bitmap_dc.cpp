@@ -8,8 +8,8 @@
 #include "interchange/dib/bit_fields.h"
 #include "interchange/gdi/handles.h"
 #include "kernel/bitmap/clone.h"
-#include "kernel/bitmap/region.h"
 #include "kernel/bitmap/storage_kind.h"
+#include "kernel/descriptor/region.h"
 #include "platform/bytes.h"
 #include "platform/mapping.h"
 

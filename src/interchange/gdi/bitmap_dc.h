@@ -1,7 +1,7 @@
 // Drawing on a bitmap with GDI, straight into its storage. For Windows only.
 #pragma once
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

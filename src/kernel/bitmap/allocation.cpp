@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/overlay_block.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/palette.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 #include "kernel/storage/storage.h"
+#include "kernel/storage/user_memory.h"
 
 namespace vexo {
 namespace {

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/overlay_block.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/rows.h"

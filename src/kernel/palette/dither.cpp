@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/palette/direct_color.h"
 #include "kernel/palette/dither_matrices.h"
 #include "kernel/palette/quantizer.h"
-#include "kernel/pixels/direct_color.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 

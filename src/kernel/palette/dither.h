@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "kernel/base/thread_settings.h"
-#include "kernel/bitmap/descriptor.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/descriptor/descriptor.h"
+#include "kernel/palette/direct_color.h"
 
 namespace vexo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
 
 namespace vexo {

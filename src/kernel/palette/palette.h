@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

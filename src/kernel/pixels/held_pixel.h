@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"
 

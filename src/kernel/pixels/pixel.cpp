@@ -4,12 +4,12 @@
 #include <array>
 #include <optional>
 
-#include "kernel/bitmap/bit_range.h"
-#include "kernel/bitmap/dimensions.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/descriptor/dimensions.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_search.h"
+#include "kernel/palette/direct_color.h"
 #include "kernel/palette/palette.h"
-#include "kernel/pixels/direct_color.h"
 #include "kernel/pixels/held_pixel.h"
 #include "kernel/pixels/rows.h"
 #include "platform/row_layout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/held_pixel.h"
 #include "kernel/storage/storage.h"
 #include "platform/guard.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/bitmap/allocation.h"
+#include "kernel/storage/lock.h"
 
 namespace vexo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/rows.h"
 #include "kernel/storage/run_rows.h"
 #include "platform/guard.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "kernel/storage/run_list.h"
 
 namespace vexo {

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "kernel/base/progress.h"
-#include "kernel/bitmap/bit_range.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/bit_range.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_search.h"
 #include "kernel/palette/color_value.h"
+#include "kernel/palette/direct_color.h"
 #include "kernel/palette/dither.h"
 #include "kernel/palette/palette.h"
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/wide_rgb.h"
 #include "kernel/pixels/rows.h"
-#include "kernel/pixels/wide_rgb.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 

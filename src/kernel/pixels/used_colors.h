@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 

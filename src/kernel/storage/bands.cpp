@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/storage/buffer_codecs.h"
 #include "kernel/storage/mapping.h"
 #include "kernel/storage/storage.h"

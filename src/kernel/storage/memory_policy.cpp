@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "platform/global_memory.h"
 #include "platform/result.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/bitmap/allocation.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "kernel/storage/bands.h"
+#include "kernel/storage/lock.h"
 #include "kernel/storage/memory_policy.h"
 #include "kernel/storage/run_rows.h"
 #include "kernel/storage/tiles.h"

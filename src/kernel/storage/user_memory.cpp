@@ -1,5 +1,5 @@
-// Rows in a buffer or a global block of the caller's, which the kernel neither resizes nor frees.
-#include "kernel/bitmap/allocation.h"
+#include "kernel/storage/user_memory.h"
+
 #include "kernel/storage/storage.h"
 
 namespace vexo {

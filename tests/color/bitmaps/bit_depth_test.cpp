@@ -11,7 +11,7 @@
 #include "color/rows/row_model.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/overlay_block.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/faults.h"

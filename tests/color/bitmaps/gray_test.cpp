@@ -4,7 +4,7 @@
 
 #include "color/fixtures.h"
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 #include "kernel/palette/palette.h"
 #include "support/faults.h"
 

@@ -4,7 +4,7 @@
 
 #include "geometry/overlay/overlays.h"
 #include "geometry/scene.h"
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 namespace vexo::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "interchange/gdi/bitmap_dc.h"
 #include "interchange/gdi/ddb.h"
 #include "interchange/gdi/handles.h"
+#include "kernel/storage/user_memory.h"
 
 namespace vexo::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "kernel/base/file_layer_hook.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/memory_stream.h"
 #include "kernel/base/temp_files.h"
@@ -99,6 +100,17 @@ TEST(MemoryStream, AFixedBufferIsNeverPassed) {
   EXPECT_EQ(imgReadFile(file, read, sizeof read), 4);
   EXPECT_STREQ(read, "abcd");
   imgCloseMemoryStream(stream, nullptr, nullptr);
+}
+
+TEST(FileLayerHook, IsOneWordAndZeroIsNone) {
+  UserData word = 0;
+  EXPECT_EQ(imgGetFileLayerHook(&word), ERR_HOOK_NOT_SET);
+  const UserData values[] = {77, 0};
+  imgSetFileLayerHook(&values[0]);
+  EXPECT_EQ(imgGetFileLayerHook(&word), SUCCESS);
+  EXPECT_EQ(word, 77u);
+  imgSetFileLayerHook(&values[1]);
+  EXPECT_EQ(imgGetFileLayerHook(&word), ERR_HOOK_NOT_SET);
 }
 
 TEST(TempFiles, LiveInTheThreadsDirectoryAndVanish) {

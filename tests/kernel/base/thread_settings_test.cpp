@@ -21,17 +21,17 @@ void onNewThread(const auto& body) { std::thread(body).join(); }
 
 TEST(ThreadSettings, AnotherThreadSeesOnlyWhatItCopies) {
   onNewThread([] {
-    EXPECT_EQ(imgSetDefaultXResolution(300), 150);
-    EXPECT_EQ(imgSetDefaultDitherMethod(8), SUCCESS);
-    EXPECT_EQ(imgSetDefaultDitherMethod(9), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(imgSetDefaultXResolution(300), DEFAULT_RESOLUTION);
+    EXPECT_EQ(imgSetDefaultDitherMethod(DITHER_LAST), SUCCESS);
+    EXPECT_EQ(imgSetDefaultDitherMethod(DITHER_LAST + 1), ERR_INVALID_PARAMETER);
     EXPECT_EQ(imgSetAuxiliaryWords(3, 4), SUCCESS);
     imgSetStatusCallback(goOn, 7, nullptr, nullptr);
     onNewThread([source = imgGetThreadSettings()] {
-      EXPECT_EQ(imgGetDefaultXResolution(), 150);
+      EXPECT_EQ(imgGetDefaultXResolution(), DEFAULT_RESOLUTION);
       imgCopyThreadSettings(source);
       EXPECT_EQ(imgGetDefaultXResolution(), 300);
       EXPECT_EQ(threadSettings().auxiliaryWords, (std::array<UserData, 2>{0, 0})) << "they are not copied";
-      EXPECT_EQ(imgGetDefaultDitherMethod(), 8u);
+      EXPECT_EQ(imgGetDefaultDitherMethod(), DITHER_LAST);
       EXPECT_EQ(imgGetStatusCallback(nullptr), nullptr);
     });
     StatusCallback old = nullptr;
@@ -48,7 +48,9 @@ TEST(ThreadSettings, TheFallbackRecordServesWhenMemoryIsShort) {
     imgCleanupThreadSlots(TRUE);
     return imgGetDefaultYResolution();
   };
-  EXPECT_GT(test::failEachInTurn(test::Fault::allocation, firstUse, [](int32_t dpi) { EXPECT_EQ(dpi, 150); }), 1);
+  EXPECT_GT(
+      test::failEachInTurn(test::Fault::allocation, firstUse, [](int32_t dpi) { EXPECT_EQ(dpi, DEFAULT_RESOLUTION); }),
+      1);
 }
 
 TEST(ThreadSettings, EightThreadsKeepTheirOwnValuesThroughEachOthersCleanUps) {

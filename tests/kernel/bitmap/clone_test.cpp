@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/bit_range.h"
 #include "kernel/bitmap/overlay_block.h"
 #include "kernel/region_fixture.h"
 #include "kernel/storage_fixture.h"
@@ -73,9 +72,14 @@ TEST_F(Clone, SharesWhatTheFlagsLeaveOutAndCanReplaceItsSource) {
         (clone->region != source->region) * CLONE_REGION | (clone->overlays != source->overlays) * CLONE_OVERLAYS;
     EXPECT_EQ(own, flags);
     EXPECT_EQ(hasLut(*clone), isAllocated(clone.get()));
-    flags& CLONE_ALLOCATE ? clone.replace(*source) : void(geoReleaseBitmapParts(clone.get(), flags));
+    if (flags & CLONE_ALLOCATE) {
+      clone.replace(*source);
+    } else {
+      geoReleaseBitmapParts(clone.get(), flags);
+    }
     EXPECT_EQ(source->height, flags & CLONE_ALLOCATE ? 20 : 5);
-    EXPECT_EQ(source->palette[15].rgbRed + source->region->bounds.left + source->overlays->slots[15].originX, 261);
+    EXPECT_EQ(source->palette[15].rgbRed + source->region->bounds.left + source->overlays->slots[15].originX,
+              255 + 1 + 5);
   }
 }
 
@@ -143,42 +147,6 @@ TEST_F(Clone, AChangeOfStorageKeepsEveryAttributeAndACancelledOneTheStorage) {
   EXPECT_EQ(imgToggleBitmapCompression(blankBitmap(1, 1, 8).get()), ERR_NOT_ALLOCATED);
   bitmap->flags |= BMF_SIGNED;
   EXPECT_EQ(imgToggleBitmapCompression(bitmap.get()), ERR_SIGNED_DATA);
-}
-
-TEST(BitRange, TakesTheTopBitsOfTheRange) {
-  const auto range = [](int32_t bits, int32_t maxCount, int32_t low, int32_t high) {
-    std::array<uint32_t, 3> result{};
-    clrCalcBitRange(bits, maxCount, low, high, &result[0], &result[1], &result[2]);
-    return result;
-  };
-  EXPECT_THAT(range(12, 8, -1, -1), testing::ElementsAre(8, 255, 4));
-  EXPECT_THAT(range(12, 16, 2, 9), testing::ElementsAre(8, 255, 2));
-  EXPECT_THAT(range(8, 8, 0, 3), testing::ElementsAre(4, 15, 0));
-  EXPECT_THAT(range(32, 32, -1, -1), testing::ElementsAre(32, 0, 0));
-}
-
-TEST(RegionHooks, WithoutThemTheWholeBitmapIsTheRegion) {
-  auto bitmap = blankBitmap(6, 3, 8);
-  bitmap->region = rectangleRegion({-2, 1, 4, 9});
-  RECT bounds{};
-  {
-    const RectangleRegionHooks hooks;
-    ASSERT_EQ(imgGetRegionBounds(bitmap.get(), nullptr, &bounds, TRUE), SUCCESS);
-    EXPECT_THAT(bounds, testing::FieldsAre(0, 1, 4, 3));
-  }
-  RegionHooks table{};
-  EXPECT_EQ(imgGetRegionHooks(&table), ERR_HOOK_NOT_SET);
-  EXPECT_TRUE(imgResetRegionHooks());
-  ASSERT_EQ(imgGetRegionBounds(bitmap.get(), nullptr, &bounds, FALSE), SUCCESS);
-  EXPECT_THAT(bounds, testing::FieldsAre(0, 0, 6, 3));
-
-  UserData word = 0;
-  EXPECT_EQ(imgGetFileLayerHook(&word), ERR_HOOK_NOT_SET);
-  const UserData values[] = {77, 0};
-  imgSetFileLayerHook(&values[0]);
-  EXPECT_EQ(imgGetFileLayerHook(&word), SUCCESS);
-  EXPECT_EQ(word, 77u);
-  imgSetFileLayerHook(&values[1]);
 }
 
 }  // namespace

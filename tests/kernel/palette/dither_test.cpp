@@ -50,7 +50,7 @@ struct Tap {
 const struct {
   int divisor;
   std::vector<Tap> taps;
-} kKernels[9] = {
+} kKernels[DITHER_LAST + 1] = {
     {1, {}},
     {16, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}},
     {42,
@@ -108,16 +108,18 @@ constexpr uint8_t kMatrices[2][64] = {
      92,  12,  20, 52,  164, 228, 252, 204, 60,  28,  4,   84,  132, 220, 188, 156, 100, 68,  36,  124}};
 
 constexpr int kCustom = 0;
+constexpr int kBlackAndWhite = 1;
+constexpr int kVga = 4;
 constexpr int kCube = 9;
 
-// `kind` is the depth of a built-in palette or one of the two above. A negative threshold means none.
+// `kind` is kCustom, kCube or the depth of a built-in palette. A negative threshold means none.
 int naiveIndex(int kind, const Table& palette, int bits, Rgb color, int threshold) {
   const auto grayOfRgb = [&] { return (5 * color[1] + 2 * color[0] + color[2] + 4) / 8; };
-  if (threshold >= 0 && kind == 1) return threshold < grayOfRgb();
+  if (threshold >= 0 && kind == kBlackAndWhite) return threshold < grayOfRgb();
   for (int& channel : color) {
     const int n = kind == kCube ? 6 : bits;
     if (threshold >= 0) {
-      channel = kind == 4 ? 255 * (threshold < channel) : std::clamp(channel + threshold / n - 128 / n, 0, 255);
+      channel = kind == kVga ? 255 * (threshold < channel) : std::clamp(channel + threshold / n - 128 / n, 0, 255);
     }
   }
   const auto [r, g, b] = color;
@@ -150,7 +152,8 @@ Indices naiveDither(const BitmapDesc& bitmap, uint32_t method, int kind, const T
       color[c] = std::clamp(int(pixels[i] >> (16 - 8 * c) & 0xFF) + errors[i][c] / kKernels[method].divisor, 0, 255);
     }
     indices.push_back(
-        naiveIndex(kind, palette, bits, color, method >= 7 ? kMatrices[method - 7][y % 8 * 8 + x % 8] : -1));
+        naiveIndex(kind, palette, bits, color,
+                   method >= DITHER_ORDERED ? kMatrices[method - DITHER_ORDERED][y % 8 * 8 + x % 8] : -1));
     const RGBQUAD got = palette[indices.back()];
     const Rgb error{color[0] - got.rgbRed, color[1] - got.rgbGreen, color[2] - got.rgbBlue};
     for (const Tap& tap : kKernels[method].taps) {
@@ -178,7 +181,7 @@ TEST(Dither, EveryMethodAndPaletteEqualsAWholeImageModel) {
   }
 }
 
-TEST(Dither, KnownRows) {
+TEST(Dither, MidGrayAlternatesUnlessNotDithered) {
   EXPECT_THAT(dither(*grayRow(4, 128), DITHER_FLOYD_STEINBERG, fixedPalette(1), 1), ElementsAre(1, 0, 1, 0));
   EXPECT_THAT(dither(*grayRow(8, 100), DITHER_ORDERED, fixedPalette(1), 1), ElementsAre(1, 0, 1, 0, 1, 0, 1, 0));
   EXPECT_THAT(dither(*grayRow(2, 100), DITHER_NONE, fixedPalette(1), 1), ElementsAre(0, 0));
@@ -231,7 +234,7 @@ TEST(Dither, ALentTableIsObeyedAndFilled) {
   EXPECT_EQ(table->cells[InverseColorTable::keyOf(grayQuad(100))], 1 + 1u);
 }
 
-TEST(Dither, Refusals) {
+TEST(Dither, RefusesRowsItCannotReadAndPalettesItCannotUse) {
   auto bitmap = blankBitmap(2, 1, 12);
   uint8_t row[4] = {};
   EXPECT_EQ(imgDitherRow(bitmap.get(), row, row), ERR_INVALID_PARAMETER);

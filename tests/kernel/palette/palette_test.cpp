@@ -7,6 +7,7 @@
 #include "kernel/base/memory.h"
 #include "kernel/palette/color_search.h"
 #include "kernel/palette/color_value.h"
+#include "kernel/palette/wide_rgb.h"
 #include "support/bitmaps.h"
 
 #ifdef _WIN32
@@ -122,11 +123,26 @@ TEST(ColorValue, IsTranslatedBetweenBitmaps) {
   vga->palette[3] = vga->palette[2];
   EXPECT_EQ(imgTranslateColor(vga.get(), vga.get(), COLOR_INDEX | 3), COLOR_INDEX | 3);
 
-  std::ranges::fill(vga->colorFields, COLOR_INDEX | 9);
+  constexpr uint32_t kVgaRed = COLOR_INDEX | 9;
+  constexpr uint32_t kEightColourRed = COLOR_INDEX | 4;
+  std::ranges::fill(vga->colorFields, kVgaRed);
   vga->flags |= BMF_COLOR_KEY_B | BMF_SIGNED;
   ASSERT_EQ(imgCopyColorFields(eight.get(), vga.get()), SUCCESS);
-  EXPECT_THAT(eight->colorFields, ElementsAre(0x1000009, 0x1000009, 0x1000009, 0x1000004, 0x1000004, 0x1000009));
+  EXPECT_THAT(eight->colorFields, ElementsAre(kVgaRed, kVgaRed, kVgaRed, kEightColourRed, kEightColourRed, kVgaRed));
   EXPECT_EQ(eight->flags, BMF_ALLOCATED | BMF_MEMORY | BMF_COLOR_KEY_B);
+}
+
+TEST(WideRgb, ClampsAndComesBack) {
+  uint8_t bytes[] = {0, 0, 255, 255, 255, 255};
+  clrWideRgbToBgr8(bytes, 2);
+  EXPECT_THAT(bytes, ElementsAre(0, 0, 255, 255, 255, 255));
+  // At the conversion's own unit, a pixel of one primary comes out as a column of its matrix.
+  constexpr uint16_t kUnit = 8192;
+  uint16_t words[] = {kUnit, 0, 0, 0, kUnit, 0, 0, 0, kUnit};
+  clrBgrToWideRgb16(words, 3);
+  EXPECT_THAT(words, ElementsAre(7151, 394, 1067, 897, 7067, 2841, 145, 731, 4284));
+  clrWideRgbToBgr16(words, 3);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(words[i], i % 4 == 0 ? kUnit : 0, 2) << "pixel " << i / 3;
 }
 
 #ifdef _WIN32

@@ -4,7 +4,6 @@
 
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/used_colors.h"
-#include "kernel/pixels/wide_rgb.h"
 #include "kernel/region_fixture.h"
 #include "support/bitmaps.h"
 
@@ -114,17 +113,6 @@ TEST(Pixel, NothingIsWrittenOutsideTheBitmapOrItsRegion) {
   EXPECT_EQ(imgGetPixelColor(bitmap.get(), 0, 4), COLOR_INVALID);
   bitmap->flags |= BMF_SIGNED;
   EXPECT_EQ(imgSetPixelColor(bitmap.get(), 0, 2, 0), ERR_SIGNED_DATA);
-}
-
-TEST(WideRgb, ClampsAndComesBack) {
-  uint8_t bytes[] = {0, 0, 255, 255, 255, 255};
-  clrWideRgbToBgr8(bytes, 2);
-  EXPECT_THAT(bytes, ElementsAre(0, 0, 255, 255, 255, 255));
-  uint16_t words[] = {8192, 0, 0, 0, 8192, 0, 0, 0, 8192};
-  clrBgrToWideRgb16(words, 3);
-  EXPECT_THAT(words, ElementsAre(7151, 394, 1067, 897, 7067, 2841, 145, 731, 4284));
-  clrWideRgbToBgr16(words, 3);
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(words[i], i % 4 == 0 ? 8192 : 0, 2);
 }
 
 // The count, then the colours that were delivered.

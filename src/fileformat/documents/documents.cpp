@@ -1,7 +1,8 @@
-#include "fileformat/documents.h"
+#include "fileformat/documents/documents.h"
 
-#include "fileformat/filters/contexts.h"
 #include "fileformat/format_table.h"
+#include "fileformat/load/load_context.h"
+#include "fileformat/save/save_contexts.h"
 
 namespace vexo {
 

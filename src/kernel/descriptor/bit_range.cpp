@@ -1,4 +1,4 @@
-#include "kernel/bitmap/bit_range.h"
+#include "kernel/descriptor/bit_range.h"
 
 #include <algorithm>
 #include <utility>

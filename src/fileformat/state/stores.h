@@ -1,10 +1,10 @@
-// The comments, tags and markers that the calling thread has made ready for its next saves.
+// The comments and tags that the calling thread has made ready for its next saves.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "fileformat/metadata/markers.h"
+#include "platform/windows_types.h"
 
 namespace vexo {
 
@@ -37,10 +37,6 @@ int32_t WINAPI fmtSetTag(uint16_t tag, uint16_t type, uint32_t count, const void
 
 // Gives the size of the data, for which the buffer must have room; 0 for a tag that is absent. Any pointer may be null.
 int32_t WINAPI fmtGetTag(uint16_t tag, uint16_t* type, uint32_t* count, void* buffer);
-
-// Both copy the collection, which may be null.
-int32_t WINAPI fmtSetSaveMarkers(const MarkerCollection* markers, uint32_t reserved);
-int32_t WINAPI fmtGetSaveMarkers(MarkerCollection** out, uint32_t reserved);
 
 void freeTagList(TagNode*& list);
 

@@ -1,4 +1,4 @@
-#include "fileformat/metadata/stores.h"
+#include "fileformat/state/stores.h"
 
 #include <algorithm>
 #include <iterator>
@@ -99,17 +99,6 @@ int32_t WINAPI fmtGetTag(uint16_t tag, uint16_t* type, uint32_t* count, void* bu
   if (count) *count = node->count;
   if (buffer) std::copy_n(static_cast<const uint8_t*>(node->data), bytes, static_cast<uint8_t*>(buffer));
   return bytes;
-}
-
-int32_t WINAPI fmtSetSaveMarkers(const MarkerCollection* markers, uint32_t) {
-  MarkerCollection* copy = nullptr;
-  const int32_t code = fmtCopyMarkers(&copy, markers);
-  fmtFreeMarkers(std::exchange(fmtGetThreadState()->saveMarkers, copy));
-  return code;
-}
-
-int32_t WINAPI fmtGetSaveMarkers(MarkerCollection** out, uint32_t) {
-  return fmtCopyMarkers(out, fmtGetThreadState()->saveMarkers);
 }
 
 }  // namespace vexo

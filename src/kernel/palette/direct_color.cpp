@@ -1,11 +1,11 @@
-#include "kernel/pixels/direct_color.h"
+#include "kernel/palette/direct_color.h"
 
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "kernel/palette/color_value.h"
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 #include "platform/bytes.h"
 
 namespace vexo {

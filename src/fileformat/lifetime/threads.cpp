@@ -1,4 +1,4 @@
-#include "fileformat/state/thread_state.h"
+#include "fileformat/lifetime/threads.h"
 
 #include <mutex>
 #include <new>
@@ -6,10 +6,11 @@
 
 #include "fileformat/detection/shortcut.h"
 #include "fileformat/filters/filter_table.h"
-#include "fileformat/memory/memory_operations.h"
+#include "fileformat/load/load.h"
+#include "fileformat/metadata/markers.h"
+#include "kernel/base/file_layer_hook.h"
 #include "kernel/base/memory.h"
 #include "kernel/base/thread_slots.h"
-#include "kernel/bitmap/region.h"
 
 namespace vexo {
 namespace {

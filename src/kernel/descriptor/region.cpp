@@ -1,9 +1,9 @@
-#include "kernel/bitmap/region.h"
+#include "kernel/descriptor/region.h"
 
 #include <utility>
 
 #include "kernel/base/memory.h"
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 #include "platform/gdi.h"
 
 namespace vexo {
@@ -13,7 +13,6 @@ constexpr uint32_t kCoordinatesOfOneRun = 2;
 
 constinit RegionHooks table{};
 constinit bool installed = false;
-constinit UserData fileLayerHook = 0;
 
 }  // namespace
 
@@ -78,19 +77,6 @@ int32_t WINAPI imgFreeBitmapRegion(BitmapRegion* region) {
   platform::deleteGdiObject(region->maskCache);
   platform::deleteGdiObject(region->hrgnCache);
   imgGlobalFree(region);
-  return SUCCESS;
-}
-
-int32_t WINAPI imgGetFileLayerHook(UserData* out) {
-  if (!out) return ERR_INVALID_PARAMETER;
-  if (fileLayerHook == 0) return ERR_HOOK_NOT_SET;
-  *out = fileLayerHook;
-  return SUCCESS;
-}
-
-int32_t WINAPI imgSetFileLayerHook(const UserData* value) {
-  if (!value) return ERR_INVALID_PARAMETER;
-  fileLayerHook = *value;
   return SUCCESS;
 }
 

@@ -1,4 +1,4 @@
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 #include "kernel/base/thread_settings.h"
 #include "platform/row_layout.h"

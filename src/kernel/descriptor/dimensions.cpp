@@ -1,9 +1,9 @@
-#include "kernel/bitmap/dimensions.h"
+#include "kernel/descriptor/dimensions.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

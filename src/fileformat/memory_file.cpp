@@ -1,6 +1,4 @@
-#include "fileformat/memory/memory_file.h"
-
-#include "platform/result.h"
+#include "fileformat/memory_file.h"
 
 namespace vexo {
 

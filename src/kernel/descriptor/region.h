@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/bitmap/descriptor.h"
+#include "kernel/descriptor/descriptor.h"
 
 namespace vexo {
 
@@ -94,9 +94,5 @@ int32_t WINAPI imgGetMaxRowRunSize(const BitmapDesc* bitmap, uint32_t* size);
 int32_t WINAPI imgGetRegionRowRuns(const BitmapDesc* bitmap, int32_t row, int32_t* coordinates, uint32_t* count);
 
 int32_t WINAPI imgFreeBitmapRegion(BitmapRegion* region);
-
-// One word that the file format layer keeps beside the table.
-int32_t WINAPI imgGetFileLayerHook(UserData* out);
-int32_t WINAPI imgSetFileLayerHook(const UserData* value);
 
 }  // namespace vexo

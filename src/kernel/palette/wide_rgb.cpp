@@ -1,4 +1,4 @@
-#include "kernel/pixels/wide_rgb.h"
+#include "kernel/palette/wide_rgb.h"
 
 #include <algorithm>
 #include <limits>
