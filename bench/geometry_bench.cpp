@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "geometry/resize/resize.h"
 #include "geometry/transform/mirror.h"
+#include "geometry/transform/resize.h"
 #include "geometry/transform/rotate.h"
 #include "geometry/transform/turn.h"
 #include "report.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "kernel/descriptor/dimensions.h"
 
 namespace vexo {

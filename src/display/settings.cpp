@@ -4,8 +4,8 @@
 #include <mutex>
 #include <new>
 
-#include "display/gdi/region_format.h"
-#include "geometry/startup.h"
+#include "display/region_format.h"
+#include "geometry/region/startup.h"
 #include "kernel/base/thread_slots.h"
 #include "kernel/descriptor/region.h"
 #include "platform/bytes.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "filter/automation/stored_settings.h"
 #include "filter/pages/pages.h"
+#include "filter/settings/stored_settings.h"
 #include "platform/text.h"
 
 namespace vexo {

@@ -1,11 +1,11 @@
 // The DLL's entry point and its four COM server exports.
 #include "dicom/base/allocator.h"
 #include "dicom/tables/table.h"
-#include "filter/automation/stored_settings.h"
 #include "filter/dicom_writer.h"
 #include "filter/dshow/com_server.h"
 #include "filter/pages/pages.h"
-#include "geometry/startup.h"
+#include "filter/settings/stored_settings.h"
+#include "geometry/region/startup.h"
 #include "kernel/base/thread_slots.h"
 
 namespace vexo {

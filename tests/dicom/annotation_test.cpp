@@ -23,6 +23,9 @@ struct Drawn {
   AnnotationObject handle() { return reinterpret_cast<AnnotationObject>(this); }
 };
 
+// A fill mode that is neither none nor solid, and the mark of a mode that the converter never wrote.
+constexpr uint32_t kOtherFill = 1, kFillNeverWritten = 9;
+
 Drawn created;
 
 Drawn& drawn(AnnotationObject object) { return *reinterpret_cast<Drawn*>(object); }
@@ -57,7 +60,7 @@ uint32_t WINAPI readRect(AnnotationObject object, RECT* rect, uint32_t) {
 }
 
 uint32_t WINAPI create(uint32_t type, AnnotationObject* object) {
-  created = {type, {}, 9, ""};
+  created = {type, {}, kFillNeverWritten, ""};
   return give(object, created.handle());
 }
 uint32_t WINAPI writePoints(AnnotationObject object, const AnnotationPoint* points, uint32_t count) {
@@ -139,18 +142,18 @@ TEST_F(Annotations, DrawnObjectsBecomeGraphicsWithExactPoints) {
     uint32_t graphicType, filled;
     Numbers points;
   } cases[] = {
-      {{4, {10, 20, 30, 40}}, DCM_GRAPHIC_CIRCLE, 1, {20, 30, 10, 30}},
-      {{4, {10, 20, 50, 40}, 1}, DCM_GRAPHIC_ELLIPSE, 0, {10, 30, 50, 30, 30, 20, 30, 40}},
-      {{4, {10, 20, 15, 40}}, DCM_GRAPHIC_ELLIPSE, 1, {12.5, 20, 12.5, 40, 10, 30, 15, 30}},
-      {{4, {30, 40, 10, 20}}, DCM_GRAPHIC_CIRCLE, 1, {20, 30, 30, 30}},
-      {{12, {1, 2, 5, 6}}, DCM_GRAPHIC_POLYLINE, 1, {1, 2, 5, 2, 5, 6, 1, 6, 1, 2}},
-      {{1, {1, 2, 3, 4}}, DCM_GRAPHIC_POLYLINE, 0, {1, 2, 3, 4}},
-      {{19, {1.25, 2}}, DCM_GRAPHIC_POINT, 0, {1.25, 2}},
-      {{5, three}, DCM_GRAPHIC_POLYLINE, 1, three},
-      {{10, three}, DCM_GRAPHIC_POLYLINE, 1, closed},
-      {{11, three}, DCM_GRAPHIC_POLYLINE, 0, three},
-      {{24, three}, DCM_GRAPHIC_INTERPOLATED, 0, three},
-      {{25, three}, DCM_GRAPHIC_INTERPOLATED, 1, closed},
+      {{ANN_ELLIPSE, {10, 20, 30, 40}}, DCM_GRAPHIC_CIRCLE, 1, {20, 30, 10, 30}},
+      {{ANN_ELLIPSE, {10, 20, 50, 40}, kOtherFill}, DCM_GRAPHIC_ELLIPSE, 0, {10, 30, 50, 30, 30, 20, 30, 40}},
+      {{ANN_ELLIPSE, {10, 20, 15, 40}}, DCM_GRAPHIC_ELLIPSE, 1, {12.5, 20, 12.5, 40, 10, 30, 15, 30}},
+      {{ANN_ELLIPSE, {30, 40, 10, 20}}, DCM_GRAPHIC_CIRCLE, 1, {20, 30, 30, 30}},
+      {{ANN_RECTANGLE, {1, 2, 5, 6}}, DCM_GRAPHIC_POLYLINE, 1, {1, 2, 5, 2, 5, 6, 1, 6, 1, 2}},
+      {{ANN_LINE, {1, 2, 3, 4}}, DCM_GRAPHIC_POLYLINE, 0, {1, 2, 3, 4}},
+      {{ANN_POINT, {1.25, 2}}, DCM_GRAPHIC_POINT, 0, {1.25, 2}},
+      {{ANN_OUTLINE, three}, DCM_GRAPHIC_POLYLINE, 1, three},
+      {{ANN_POLYGON, three}, DCM_GRAPHIC_POLYLINE, 1, closed},
+      {{ANN_POLYLINE, three}, DCM_GRAPHIC_POLYLINE, 0, three},
+      {{ANN_CURVE, three}, DCM_GRAPHIC_INTERPOLATED, 0, three},
+      {{ANN_CLOSED_CURVE, three}, DCM_GRAPHIC_INTERPOLATED, 1, closed},
   };
   uint32_t index = 0;
   for (Case& row : cases) {
@@ -171,12 +174,12 @@ TEST_F(Annotations, GraphicsBecomeDrawnObjects) {
     std::vector<float> points;
     Drawn to;
   } cases[] = {
-      {DCM_GRAPHIC_POINT, {1, 2, 3, 4}, {19, {1, 2}, 9}},
-      {DCM_GRAPHIC_POLYLINE, {1, 2, 3, 4, 1, 2}, {10, {1, 2, 3, 4, 1, 2}}},
-      {DCM_GRAPHIC_POLYLINE, {1, 2, 1, 4}, {11, {1, 2, 1, 4}, 0}},
-      {DCM_GRAPHIC_INTERPOLATED, {1, 2, 3, 4}, {24, {1, 2, 3, 4}}},
-      {DCM_GRAPHIC_CIRCLE, {10, 20, 13, 24}, {4, {5, 15, 15, 25}}},
-      {DCM_GRAPHIC_ELLIPSE, {10, 30, 50, 30, 30, 20, 30, 40}, {4, {10, 20, 50, 40}}},
+      {DCM_GRAPHIC_POINT, {1, 2, 3, 4}, {ANN_POINT, {1, 2}, kFillNeverWritten}},
+      {DCM_GRAPHIC_POLYLINE, {1, 2, 3, 4, 1, 2}, {ANN_POLYGON, {1, 2, 3, 4, 1, 2}}},
+      {DCM_GRAPHIC_POLYLINE, {1, 2, 1, 4}, {ANN_POLYLINE, {1, 2, 1, 4}, ANN_FILL_NONE}},
+      {DCM_GRAPHIC_INTERPOLATED, {1, 2, 3, 4}, {ANN_CURVE, {1, 2, 3, 4}}},
+      {DCM_GRAPHIC_CIRCLE, {10, 20, 13, 24}, {ANN_ELLIPSE, {5, 15, 15, 25}}},
+      {DCM_GRAPHIC_ELLIPSE, {10, 30, 50, 30, 30, 20, 30, 40}, {ANN_ELLIPSE, {10, 20, 50, 40}}},
   };
   DicomGraphicObject graphic{.filled = TRUE};
   for (Case& row : cases) {
@@ -193,7 +196,7 @@ TEST_F(Annotations, GraphicsBecomeDrawnObjects) {
 }
 
 TEST_F(Annotations, TextsGoThereAndBack) {
-  Drawn box{15, {1, 2, 5, 6}}, pointer{27, {5, 2, 5, 6, 1, 6, 1, 2, 100, 200}};
+  Drawn box{ANN_TEXT, {1, 2, 5, 6}}, pointer{ANN_TEXT_POINTER, {5, 2, 5, 6, 1, 6, 1, 2, 100, 200}};
   DicomTextObject text;
   for (Drawn* from : {&box, &pointer}) {
     dataSet.DeleteAllTextObjects(annotation);
@@ -223,7 +226,7 @@ uint16_t WINAPI moveAndAnswer(DicomGraphicObject* graphic, DicomTextObject*, Use
 }
 
 TEST_F(Annotations, TheCallbackMayChangeOrStopAConversion) {
-  Drawn point{19, {1, 0}};
+  Drawn point{ANN_POINT, {1, 0}};
   EXPECT_EQ(dcmConvertAnnotation(&dataSet, point.handle(), annotation, moveAndAnswer, 5, 0), 5);
   EXPECT_FALSE(dataSet.GetGraphicObjectItem(annotation, 0));
   EXPECT_EQ(dataSet.OnConversionEvent(nullptr, nullptr), DCM_SUCCESS);
@@ -241,7 +244,9 @@ TEST_F(Annotations, TheCallbackMayChangeOrStopAConversion) {
 }
 
 TEST_F(Annotations, ObjectsThatCannotBeConvertedAreRefused) {
-  Drawn unknown{2}, noPoints{11}, tooMany{11, Numbers(2 * 65537)}, noText{15, {1, 2, 3, 4}, 0, ""};
+  constexpr uint32_t kNoSuchType = 2;
+  Drawn unknown{kNoSuchType}, noPoints{ANN_POLYLINE}, tooMany{ANN_POLYLINE, Numbers(2 * 65537)},
+      noText{ANN_TEXT, {1, 2, 3, 4}, ANN_FILL_NONE, ""};
   EXPECT_EQ(dataSet.ConvertAnnotation(0, annotation), DCM_OPERATION_FAILED);
   EXPECT_EQ(dataSet.ConvertAnnotation(unknown.handle(), annotation), DCM_UNSUPPORTED_TYPE);
   for (Drawn* from : {&noPoints, &tooMany, &noText}) {

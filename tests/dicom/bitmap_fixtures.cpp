@@ -31,15 +31,6 @@ Picture pictureOf(const BitmapDesc& bitmap) {
                      RowOrder::topDown);
 }
 
-Bytes nativeBytes(const Picture& picture) {
-  Bytes bytes;
-  for (const uint16_t sample : picture.samples) {
-    bytes.push_back(static_cast<uint8_t>(sample));
-    if (picture.bits > 8) bytes.push_back(static_cast<uint8_t>(sample >> 8));
-  }
-  return bytes;
-}
-
 OwnedList listOf(const std::vector<Picture>& pictures) {
   BitmapList list = nullptr;
   imgCreateBitmapList(&list);
@@ -79,14 +70,11 @@ std::vector<Picture> ImageTest::decodedBy(const std::string& command, const Pict
   save("in");
   dir.run(command + " in out");
   const Bytes file = dir.read("out");
-  const size_t length = nativeBytes(shape).size() * frames;
-  size_t at = file.size() - length - length % 2;
-  std::vector<Picture> pictures(frames, shape);
-  for (Picture& picture : pictures) {
-    for (uint16_t& sample : picture.samples) {
-      sample = file.at(at++);
-      if (shape.bits > 8) sample |= file.at(at++) << 8;
-    }
+  const size_t frameBytes = toSampleBytes(shape).size(), length = frameBytes * frames;
+  const auto all = std::span(file).last(length + length % 2);
+  std::vector<Picture> pictures;
+  for (size_t frame = 0; frame < frames; ++frame) {
+    pictures.push_back(fromSampleBytes(all.subspan(frame * frameBytes), shape));
   }
   return pictures;
 }

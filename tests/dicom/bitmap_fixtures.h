@@ -13,9 +13,6 @@ namespace vexo::test {
 TestBitmap bitmapOf(const Picture& picture);
 Picture pictureOf(const BitmapDesc& bitmap);
 
-// The samples as native Pixel Data holds them.
-Bytes nativeBytes(const Picture& picture);
-
 // A list that frees itself.
 using OwnedList = Owned<BitmapList, imgDestroyBitmapList>;
 OwnedList listOf(const std::vector<Picture>& pictures);

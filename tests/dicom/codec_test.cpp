@@ -156,13 +156,13 @@ TEST(Rle, CodesHighBytesFirstInEvenSegmentsAndRowByRow) {
 TEST(J2kOptions, AreCheckedBeforeTheyAreKept) {
   using Change = void (*)(J2kFileOptions&);
   const std::pair<Change, int32_t> cases[] = {
-      {[](J2kFileOptions& o) { o.size = 136; }, ERR_INVALID_PARAMETER},
+      {[](J2kFileOptions& o) { o.size = sizeof o - 4; }, ERR_INVALID_PARAMETER},
       {[](J2kFileOptions& o) { o.codeBlockWidth = 128; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.codeBlockWidth = 48; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.tileXOffset = 1; }, ERR_J2K_OPTIONS},
-      {[](J2kFileOptions& o) { o.imageYOffset = 481; }, ERR_J2K_OPTIONS},
+      {[](J2kFileOptions& o) { o.imageYOffset = o.tileHeight + 1; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.stepExponent = 17; }, ERR_J2K_OPTIONS},
-      {[](J2kFileOptions& o) { o.rateControl = 4; }, ERR_J2K_OPTIONS},
+      {[](J2kFileOptions& o) { o.rateControl = J2K_CONTROL_QUALITY + 1; }, ERR_J2K_OPTIONS},
       {[](J2kFileOptions& o) { o.decompositionLevels = UINT32_MAX; }, ERR_J2K_TILE_SIZE},
       {[](J2kFileOptions& o) { o.tileWidth = 63; }, ERR_J2K_TILE_SIZE},
       {[](J2kFileOptions& o) { o.tileWidth = 64; }, SUCCESS}};
@@ -174,7 +174,7 @@ TEST(J2kOptions, AreCheckedBeforeTheyAreKept) {
     EXPECT_EQ(fmtCheckJ2kFileOptions(&options), code);
     EXPECT_EQ(dataSet.SetJ2kOptions(&options), code == SUCCESS ? DCM_SUCCESS : DCM_BAD_PARAMETER);
     dataSet.GetJ2kOptions(&kept, sizeof kept);
-    EXPECT_EQ(kept.compressionRatio, code == SUCCESS ? 25 : 15);
+    EXPECT_EQ(kept.compressionRatio, (code == SUCCESS ? J2kFileOptions{} : DCM_DEFAULT_J2K_OPTIONS).compressionRatio);
   }
   dataSet.SetJ2kOptions(nullptr);
   EXPECT_EQ(dataSet.GetJ2kOptions(&kept, 4), DCM_SUCCESS);

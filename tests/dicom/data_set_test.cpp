@@ -125,11 +125,11 @@ TEST(InitDS, GivesTheElementsOfTheClass) {
   EXPECT_THAT(tagsOf(dataSet), ElementsAre(0x00020002, 0x00020016, 0x00041130, 0x00041200, 0x00041202, 0x00041212,
                                            0x00041220, TAG_SOP_CLASS_UID));
   DicomElement* records = dataSet.FindChildElement(nullptr, TAG_DIRECTORY_RECORD_SEQUENCE);
-  constexpr uint32_t kPatientKey = 150;
-  EXPECT_FALSE(dataSet.InsertModule(nullptr, kPatientKey, 0, FALSE));
-  ASSERT_TRUE(dataSet.InsertModule(records, kPatientKey, 0, FALSE));
+  constexpr uint32_t kPatientKeys = 150, kFileSetIdentification = 148;
+  EXPECT_FALSE(dataSet.InsertModule(nullptr, kPatientKeys, 0, FALSE));
+  ASSERT_TRUE(dataSet.InsertModule(records, kPatientKeys, 0, FALSE));
   EXPECT_NE(dataSet.FindChildElement(records->firstChild, TAG_PATIENT_ID), nullptr);
-  EXPECT_EQ(dataSet.FindModule(148), nullptr);
+  EXPECT_EQ(dataSet.FindModule(kFileSetIdentification), nullptr);
 
   uint32_t classCode = 0;
   uint16_t flags = 0;
@@ -137,7 +137,7 @@ TEST(InitDS, GivesTheElementsOfTheClass) {
   dataSet.GetInfo(&classCode, &flags);
   EXPECT_THAT(tagsOf(dataSet), IsEmpty());
   EXPECT_EQ(classCode, DCM_CLASS_UNKNOWN);
-  EXPECT_EQ(flags, 22);
+  EXPECT_EQ(flags, DCM_DS_NO_META_HEADER | DCM_DS_IMPLICIT_LITTLE);
 }
 
 TEST(Modules, AreDeletedAndInsertedWhole) {
@@ -177,6 +177,21 @@ TEST(CopyDS, ReplacesValuesAndFramesButAddsItems) {
   EXPECT_EQ(source.CopyDS(nullptr, &source, nullptr), DCM_BAD_PARAMETER);
   const InjectedFault full(Fault::fullDisk, 0);
   EXPECT_EQ(target.CopyDS(nullptr, &source, nullptr), DCM_WRITE_FAILED);
+}
+
+TEST(Preamble, StartsAsZerosAndTakesAndGivesAtMost128Bytes) {
+  CDicomDataSet dataSet;
+  EXPECT_EQ(preambleOf(dataSet, DCM_PREAMBLE_BYTES + 2), std::string(DCM_PREAMBLE_BYTES, '\0') + "??");
+
+  const std::string longer = std::string(DCM_PREAMBLE_BYTES, 'a') + "bc";
+  dataSet.SetPreamble(bytesOf(longer).data(), static_cast<uint16_t>(longer.size()));
+  dataSet.SetPreamble(bytesOf("front").data(), 5);
+  EXPECT_EQ(preambleOf(dataSet, DCM_PREAMBLE_BYTES + 2), "front" + std::string(DCM_PREAMBLE_BYTES - 5, 'a') + "??");
+  EXPECT_EQ(preambleOf(dataSet, 3), "fro" + std::string(DCM_PREAMBLE_BYTES - 1, '?'));
+  dataSet.SetPreamble(nullptr, DCM_PREAMBLE_BYTES);
+  dataSet.GetPreamble(nullptr, DCM_PREAMBLE_BYTES);
+  dataSet.ClearDS();
+  EXPECT_EQ(preambleOf(dataSet, 5), "front" + std::string(DCM_PREAMBLE_BYTES - 3, '?'));
 }
 
 struct Findings {
@@ -231,8 +246,9 @@ TEST(DataSet, PassesConversionEventsOn) {
 
 TEST(Allocator, ModeMayChangeUnderALiveDataSet) {
   CDicomDataSet dataSet;
+  constexpr uint16_t kNoSuchMode = 3;
   DicomElement* element = put(dataSet, TAG_PATIENT_NAME, VR_PN, "AB");
-  EXPECT_EQ(dcmSetMemoryMode(3), 0);
+  EXPECT_EQ(dcmSetMemoryMode(kNoSuchMode), 0);
   EXPECT_EQ(dcmSetMemoryMode(DCM_MEMORY_GLOBAL), DCM_MEMORY_HEAP);
   EXPECT_TRUE(dataSet.InsertValueRange(element, "xy", 1, 2));
   EXPECT_STREQ(dataSet.GetStringValue(element, 0, 1), "AxyB");

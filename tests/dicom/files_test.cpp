@@ -85,13 +85,14 @@ TEST_F(Files, TheEncodingIsFoundByTrying) {
     uint16_t code;
     uint16_t found = DCM_DS_DEFAULT;
   } cases[] = {
-      {explicitStart + name, 0, DCM_SUCCESS, 37},
-      {implicitName, 0, DCM_SUCCESS, 22},
-      {name, 0, DCM_SUCCESS, 38},
-      {"\0\x10\0\x10PN\0\4Name"s, 0, DCM_SUCCESS, 42},
-      {"DICM" + implicitName, 0, DCM_SUCCESS, 22},
-      {std::string(128, 0) + "DICM" + implicitElement(TAG_TRANSFER_SYNTAX_UID, "1.2.840.10008.1.2\0"s) + implicitName,
-       0, DCM_SUCCESS, 21},
+      {explicitStart + name, 0, DCM_SUCCESS, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_LITTLE},
+      {implicitName, 0, DCM_SUCCESS, DCM_DS_NO_META_HEADER | DCM_DS_IMPLICIT_LITTLE},
+      {name, 0, DCM_SUCCESS, DCM_DS_NO_META_HEADER | DCM_DS_EXPLICIT_LITTLE},
+      {"\0\x10\0\x10PN\0\4Name"s, 0, DCM_SUCCESS, DCM_DS_NO_META_HEADER | DCM_DS_EXPLICIT_BIG},
+      {"DICM" + implicitName, 0, DCM_SUCCESS, DCM_DS_NO_META_HEADER | DCM_DS_IMPLICIT_LITTLE},
+      {std::string(DCM_PREAMBLE_BYTES, 0) + "DICM" + implicitElement(TAG_TRANSFER_SYNTAX_UID, "1.2.840.10008.1.2\0"s) +
+           implicitName,
+       0, DCM_SUCCESS, DCM_DS_META_HEADER | DCM_DS_IMPLICIT_LITTLE},
       {name, DCM_DS_IMPLICIT_VR, DCM_NOT_DICOM},
       {explicitStart + name, DCM_DS_BIG_ENDIAN, DCM_NOT_DICOM},
       {name, DCM_DS_META_HEADER, DCM_READ_FAILED},
@@ -106,6 +107,16 @@ TEST_F(Files, TheEncodingIsFoundByTrying) {
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), row.code == DCM_SUCCESS ? "Name" : "(no value)");
   }
   EXPECT_EQ(dataSet.LoadDS(dir.path("missing").c_str(), 0), DCM_OPEN_FAILED);
+}
+
+TEST_F(Files, ThePreambleIsTheLastOneThatAFileHad) {
+  const std::string first = "First file " + std::string(DCM_PREAMBLE_BYTES - 11, '.');
+  ASSERT_EQ(load(first + explicitStart.substr(DCM_PREAMBLE_BYTES) + name), DCM_SUCCESS);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
+  ASSERT_EQ(load(implicitElement(TAG_PATIENT_NAME, "Name")), DCM_SUCCESS);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
+  EXPECT_EQ(load(std::string(DCM_PREAMBLE_BYTES, 'x') + "DICM" + "cut short", 0), DCM_NOT_DICOM);
+  EXPECT_EQ(preambleOf(dataSet), first + "??");
 }
 
 TEST_F(Files, BadOnesGiveAClearCode) {

@@ -59,6 +59,12 @@ std::vector<uint32_t> tagsOf(CDicomDataSet& dataSet) {
   return tags;
 }
 
+std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length) {
+  std::string bytes(DCM_PREAMBLE_BYTES + 2, '?');
+  dataSet.GetPreamble(reinterpret_cast<uint8_t*>(bytes.data()), length);
+  return bytes;
+}
+
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags) {
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY);
@@ -89,7 +95,7 @@ std::string longHeader(uint32_t tag, std::string_view vr, uint32_t length) {
 
 std::string fileStart(std::string syntaxUid) {
   syntaxUid.resize(syntaxUid.size() + syntaxUid.size() % 2);
-  return std::string(128, '\0') + "DICM" + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", syntaxUid);
+  return std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", syntaxUid);
 }
 
 }  // namespace vexo::test

@@ -10,8 +10,6 @@
 
 namespace vexo::test {
 
-inline Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
 // The stored bytes of a value, with its pad byte.
 std::string storedText(CDicomDataSet& dataSet, DicomElement* element);
 std::string storedText(CDicomDataSet& dataSet, uint32_t tag);
@@ -26,6 +24,9 @@ void setWord(CDicomDataSet& dataSet, uint32_t tag, uint16_t value);
 DicomElement* addImage(CDicomDataSet& dataSet, uint16_t rows, uint16_t columns);
 
 std::vector<uint32_t> tagsOf(CDicomDataSet& dataSet);
+
+// What GetPreamble gives for `length` bytes, in a buffer of '?' that is two bytes longer than a preamble.
+std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length = DCM_PREAMBLE_BYTES);
 
 // The file that a save gives, or nothing when it fails.
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags = 0);

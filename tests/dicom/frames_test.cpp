@@ -228,16 +228,19 @@ TEST(SegmentedLut, ExpandsWithinItsBounds) {
   }
 }
 
-// 33 frames of 128 MiB pass 4 GiB.
+// Frames of 128 MiB: native Pixel Data holds 31 of them, since a 32nd would make its length 4 GiB, and encapsulated
+// Pixel Data holds 33.
 TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {
-  constexpr uint32_t kFrames = 33;
+  constexpr uint32_t kNativeFrames = 31, kFrames = 33;
   const ScratchDir dir;
   CDicomDataSet dataSet(dir.path().c_str());
   Bytes frame(128 << 20);
   DicomElement* pixelData = addImage(dataSet, 8192, 16384);
-  for (uint32_t index = 0; index < 31; ++index) ASSERT_EQ(dataSet.AddNativeFrame(pixelData, frame), DCM_SUCCESS);
+  for (uint32_t index = 0; index < kNativeFrames; ++index) {
+    ASSERT_EQ(dataSet.AddNativeFrame(pixelData, frame), DCM_SUCCESS);
+  }
   EXPECT_EQ(dataSet.AddNativeFrame(pixelData, frame), DCM_WRITE_FAILED);
-  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 31u);
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), kNativeFrames);
 
   dataSet.ClearDS();
   pixelData = addImage(dataSet, 8192, 16384);

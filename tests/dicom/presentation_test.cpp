@@ -241,7 +241,7 @@ TEST_F(Presentation, BadArgumentsChangeNothing) {
   graphic.graphicType = 6;
   EXPECT_EQ(state.AddGraphicObject(annotation, &graphic, FALSE), DCM_BAD_PARAMETER);
   EXPECT_EQ(state.GetPresentationInfo(&info, 4000), DCM_BAD_STRUCT_SIZE);
-  EXPECT_EQ(state.SetPresentationInfo(&info), 0xFCEB);
+  EXPECT_EQ(state.SetPresentationInfo(&info), kWrongRecordSize);
   EXPECT_EQ(savedText(state), before);
 }
 

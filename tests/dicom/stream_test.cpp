@@ -77,5 +77,65 @@ TEST(Stream64, CountsBytesAndClosesWhatItOpened) {
   dcmStream64Close(record);
 }
 
+// The file is made long before the stream opens it, so no gigabytes are written.
+TEST(Stream64, TellsPositionsBeyondFourGibibytes) {
+  constexpr int64_t kSize = (int64_t{5} << 30) + 6;
+  const ScratchDir dir;
+  {
+    const platform::File file(dir.path("long").c_str(), {.access = platform::Access::readWrite,
+                                                         .disposition = platform::Disposition::createAlways});
+    ASSERT_EQ(platform::seekFile(file.get(), kSize, platform::Origin::begin), kSize);
+    ASSERT_TRUE(platform::setEndOfFile(file.get()));
+  }
+  DicomStream64* record =
+      dcmStream64Open(dir.path("long").c_str(), DCM_STREAM_READ | DCM_STREAM_WRITE | DCM_STREAM_AUTO_CLOSE);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(dcmStream64Tell(record), 0u);
+  EXPECT_EQ(dcmStream64GetSize(record), uint64_t{kSize});
+  EXPECT_EQ(dcmStream64Seek(record, -6, ORIGIN_END), uint64_t{kSize - 6});
+  EXPECT_EQ(dcmStream64Tell(record), uint64_t{kSize - 6});
+  EXPECT_EQ(dcmStream64Write(record, "abc", 3), 3u);
+  EXPECT_EQ(dcmStream64Tell(record), uint64_t{kSize - 3});
+  EXPECT_EQ(dcmStream64Seek(record, -4, ORIGIN_CURRENT), uint64_t{kSize - 7});
+  char text[8] = {};
+  EXPECT_EQ(dcmStream64Read(record, text, sizeof text), 7u);
+  EXPECT_EQ(std::string(text, 7), std::string("\0abc\0\0\0", 7));
+  EXPECT_EQ(dcmStream64Tell(record), uint64_t{kSize});
+  EXPECT_EQ(dcmStream64Seek(record, INT64_MIN, ORIGIN_CURRENT), 0u);
+  EXPECT_EQ(dcmStream64Tell(record), 0u);
+  dcmStream64Close(record);
+
+  const platform::File file(dir.path("long").c_str(), {});
+  ASSERT_EQ(platform::seekFile(file.get(), kSize - 6, platform::Origin::begin), kSize - 6);
+  EXPECT_EQ(platform::readFile(file.get(), text, 3), 3);
+  EXPECT_EQ(std::string(text, 3), "abc");
+  EXPECT_EQ(dcmStream64Tell(nullptr), 0u);
+}
+
+TEST(Stream64, KeepsTheModeThatItWasOpenedOrAttachedWith) {
+  const ScratchDir dir;
+  dir.writeText("a", "abc");
+  constexpr uint16_t kMemory = DCM_STREAM_MEMORY | DCM_STREAM_READ | DCM_STREAM_WRITE;
+  const std::pair<const char*, uint16_t> opened[] = {
+      {"a", DCM_STREAM_READ | DCM_STREAM_AUTO_CLOSE},
+      {"b", kNewFile},
+      {"a", DCM_STREAM_READ | DCM_STREAM_WRITE | DCM_STREAM_DELETE_ON_CLOSE},
+      {nullptr, kMemory}};
+  for (const auto& [name, mode] : opened) {
+    DicomStream64* record = dcmStream64Open(name ? dir.path(name).c_str() : nullptr, mode);
+    ASSERT_NE(record, nullptr) << mode;
+    EXPECT_EQ(dcmStream64GetMode(record), mode);
+    dcmStream64Attach(record, reinterpret_cast<intptr_t>(imgGlobalAlloc(8)), 8, kMemory | DCM_STREAM_DELETE_ON_CLOSE);
+    EXPECT_EQ(dcmStream64GetMode(record), kMemory | DCM_STREAM_DELETE_ON_CLOSE);
+    dcmStream64Close(record);
+  }
+  // A temporary file is always a new one.
+  constexpr uint16_t kTemporary = DCM_STREAM_TEMPORARY | DCM_STREAM_WRITE | DCM_STREAM_AUTO_CLOSE;
+  DicomStream64* record = dcmStream64Open(dir.path().c_str(), kTemporary);
+  EXPECT_EQ(dcmStream64GetMode(record), kTemporary | DCM_STREAM_CREATE);
+  dcmStream64Close(record);
+  EXPECT_EQ(dcmStream64GetMode(nullptr), 0);
+}
+
 }  // namespace
 }  // namespace vexo::test

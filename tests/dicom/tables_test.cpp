@@ -63,7 +63,7 @@ TEST(Dictionary, FindsRepeatingElementsAndLetsTheEarliestRowWin) {
 
 TEST(Tables, HoldTheVrsAndUids) {
   EXPECT_EQ(dicomVrTable().Count(), 27u);
-  EXPECT_EQ(dicomVrTable().Find(VR_PN)->flags, 0x202);
+  EXPECT_EQ(dicomVrTable().Find(VR_PN)->flags, DCM_VR_MULTI_TEXT | DCM_VR_LENGTH_PER_GROUP);
   EXPECT_EQ(GetVrUnitSize(VR_FD), 8);
   EXPECT_EQ(GetVrUnitSize(vrCode("ZZ")), 1);
   EXPECT_EQ(dicomUidTable().Find(UID_JPEG_LOSSLESS_FIRST_ORDER)->type, DCM_UID_COMPRESSED_SYNTAX);
@@ -81,11 +81,13 @@ TEST(Tables, HoldTheVrsAndUids) {
   EXPECT_FALSE(dicomVrTable().Contains(added));
 }
 
+// The query levels have no SOP class UID to be recognised by.
 TEST(IodTable, EveryClassMakesADataSetThatIsRecognised) {
+  constexpr uint32_t kFirstQueryLevel = 72, kLastQueryLevel = 80;
   CDicomDataSet dataSet;
   for (uint32_t code = 0; code < DCM_CLASS_COUNT; ++code) {
     dataSet.InitDS(code, 0);
-    const bool isQueryLevel = code >= 72 && code <= 80;
+    const bool isQueryLevel = code >= kFirstQueryLevel && code <= kLastQueryLevel;
     uint32_t found = 0;
     EXPECT_EQ(dataSet.GetClass(&found), !isQueryLevel) << code;
     EXPECT_EQ(found, isQueryLevel ? DCM_CLASS_UNKNOWN : code);

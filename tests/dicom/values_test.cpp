@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "dicom/tables/iod_table.h"
 #include "fixtures.h"
 #include "support/faults.h"
 
@@ -52,7 +53,7 @@ TEST(RawValues, RandomEditsMatchAModelAndLeaveTheFileAlone) {
     for (const uint16_t vr : {VR_OB, VR_OW, VR_FD}) {
       const std::string start = "Sixty-four bytes of a value that is edited in very many places..";
       CDicomDataSet dataSet;
-      dataSet.InitDS(0xFFFF, encoding);
+      dataSet.InitDS(DCM_CLASS_UNKNOWN, encoding);
       DicomElement* element = put(dataSet, kAnyTag, vr, start);
       ASSERT_EQ(dataSet.SaveDS(dir.path("a").c_str(), 0), DCM_SUCCESS);
       editAtRandom(dataSet, element, start, random);

@@ -61,21 +61,26 @@ TEST_F(Automation, EveryMemberWorksByName) {
 }
 
 TEST_F(Automation, CompressionChoicesMapToSettingsAndBack) {
+  constexpr int kNoSuchChoice = COMP_LOSSLESSJPEG2000 + 1;
   const struct {
     int choice, qualityBefore, format, quality;
-  } cases[] = {{COMP_UNCOMPRESSED, 40, 0, 40}, {COMP_JPEG422, 0, 10, 25},  {COMP_JPEG422, 40, 10, 40},
-               {COMP_LOSSLESSJPEG, 40, 10, 0}, {COMP_JPEG2000, 1, 164, 2}, {COMP_LOSSLESSJPEG2000, 40, 164, 0}};
+  } cases[] = {{COMP_UNCOMPRESSED, 40, FORMAT_UNCOMPRESSED, 40},
+               {COMP_JPEG422, 0, FMT_JPEG_444, 25},
+               {COMP_JPEG422, 40, FMT_JPEG_444, 40},
+               {COMP_LOSSLESSJPEG, 40, FMT_JPEG_444, 0},
+               {COMP_JPEG2000, 1, FMT_J2K, 2},
+               {COMP_LOSSLESSJPEG2000, 40, FMT_J2K, 0}};
   INT choice = -1;
   for (const auto& each : cases) {
-    set({5, each.qualityBefore, 16});
+    set({FMT_CMP, each.qualityBefore, SETTING_FLIP_YUV});
     EXPECT_EQ(graph.writer->get_CompressionFormat(&choice), E_FAIL);
     require(graph.writer->put_CompressionFormat(each.choice));
-    EXPECT_THAT(compressionOf(graph.filter), FieldsAre(each.format, each.quality, 16));
+    EXPECT_THAT(compressionOf(graph.filter), FieldsAre(each.format, each.quality, SETTING_FLIP_YUV));
     require(graph.writer->get_CompressionFormat(&choice));
     EXPECT_EQ(choice, each.choice);
   }
-  EXPECT_THAT((std::array{graph.writer->put_CompressionFormat(5), graph.writer->put_CompressionQuality(1),
-                          graph.settings->put_Format(1164), graph.settings->put_QFactor(-10),
+  EXPECT_THAT((std::array{graph.writer->put_CompressionFormat(kNoSuchChoice), graph.writer->put_CompressionQuality(1),
+                          graph.settings->put_Format(FORMAT_LOSSLESS_J2K), graph.settings->put_QFactor(-10),
                           graph.settings->put_QFactor(256)}),
               testing::Each(E_INVALIDARG));
 }
@@ -84,17 +89,19 @@ TEST_F(Automation, BadNamesAreRefusedEachInItsOwnWay) {
   dir.writeText("short", std::string(100, 'x'));
   const auto sink = graph.as<IFileSinkFilter>();
   EXPECT_FALSE(graph.as<IFileSinkFilter>());
-  EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("missing")).get()), 3000);
-  EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("short")).get()), 3001);
-  EXPECT_EQ(sink->SetFileName(std::wstring(259, 'a').c_str(), nullptr), S_OK);
-  EXPECT_EQ(sink->SetFileName(std::wstring(260, 'b').c_str(), nullptr), S_FALSE);
-  EXPECT_EQ(sink->SetFileName(std::wstring(261, 'c').c_str(), nullptr), HRESULT_FROM_WIN32(206));
+  constexpr HRESULT kTemplateNotOpened = 3000, kTemplateNotDicom = 3001;
+  EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("missing")).get()), kTemplateNotOpened);
+  EXPECT_EQ(graph.writer->put_DICOMTemplateFile(bstr(dir.path("short")).get()), kTemplateNotDicom);
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH - 1, 'a').c_str(), nullptr), S_OK);
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH, 'b').c_str(), nullptr), S_FALSE);
+  EXPECT_EQ(sink->SetFileName(std::wstring(MAX_PATH + 1, 'c').c_str(), nullptr),
+            HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_THAT(takeMessages(),
               ElementsAre("VEXO DICOM Writer Error: The input template file is not a DICOM file\nor can't read file",
                           "VEXO DICOM File Writer: File name exceeds 260 character"));
   LPOLESTR name = nullptr;
   require(sink->GetCurFile(&name, nullptr));
-  EXPECT_EQ(name, std::wstring(259, 'a'));
+  EXPECT_EQ(name, std::wstring(MAX_PATH - 1, 'a'));
   CoTaskMemFree(name);
   EXPECT_EQ(graph.writer->put_DefaultDICOMClass(4), S_FALSE);
   EXPECT_EQ(graph.writer->LockDicomDS(TRUE), S_FALSE);
@@ -122,33 +129,34 @@ TEST_F(Automation, TheFilterDescribesItsConnection) {
 
 TEST_F(Automation, AnIniFileGivesBackWhatWasSaved) {
   const Bstr file = bstr(dir.path("settings.ini"));
-  set({-1, 40, 16});
+  set({FORMAT_LOSSLESS_JPEG, 40, SETTING_FLIP_YUV});
   EXPECT_EQ(info->LoadSettingsFromIni(file.get()), E_FAIL);
   require(info->SaveSettingsToIni(file.get()));
   set({});
   require(info->LoadSettingsFromIni(file.get()));
-  EXPECT_THAT(compressionOf(graph.filter), FieldsAre(-1, 40, 16));
+  EXPECT_THAT(compressionOf(graph.filter), FieldsAre(FORMAT_LOSSLESS_JPEG, 40, SETTING_FLIP_YUV));
   WritePrivateProfileStringW(L"VEXO DICOM Writer Filter", L"nFormat", L"23", file.get());
   require(info->LoadSettingsFromIni(file.get()));
-  EXPECT_THAT(compressionOf(graph.filter), FieldsAre(23, 40, 16));
+  EXPECT_THAT(compressionOf(graph.filter), FieldsAre(FMT_JPEG_422, 40, SETTING_FLIP_YUV));
 }
 
 TEST_F(Automation, ANewFilterTakesOnlyValidJpegSettingsFromTheRegistry) {
   const auto startsWith = [&](CompressionRecord saved) {
     set(saved);
     require(info->SaveSettingsToRegistry());
-    require(graph.settings->put_Format(21));  // the process's default too
+    require(graph.settings->put_Format(FMT_JPEG_411));  // the process's default too
     return compressionOf(createInstance<IBaseFilter>(__uuidof(DICOMWrt)));
   };
-  EXPECT_THAT(startsWith({10, 0, 16}), FieldsAre(10, 0, 16));
-  EXPECT_THAT(startsWith({23, 50, 0x40}), FieldsAre(10, 0, 16));
-  EXPECT_THAT(startsWith({5, -3, 0}), FieldsAre(5, -3, 0));
-  EXPECT_THAT(startsWith({164, 10, 0}), FieldsAre(21, -3, 0));
-  EXPECT_THAT(startsWith({10, 1, 0}), FieldsAre(21, -3, 0));
+  EXPECT_THAT(startsWith({FMT_JPEG_444, 0, SETTING_FLIP_YUV}), FieldsAre(FMT_JPEG_444, 0, SETTING_FLIP_YUV));
+  EXPECT_THAT(startsWith({FMT_JPEG_422, 50, SETTING_NOT_SAVED}), FieldsAre(FMT_JPEG_444, 0, SETTING_FLIP_YUV));
+  EXPECT_THAT(startsWith({FMT_CMP, -3, 0}), FieldsAre(FMT_CMP, -3, 0));
+  EXPECT_THAT(startsWith({FMT_J2K, 10, 0}), FieldsAre(FMT_JPEG_411, -3, 0));
+  EXPECT_THAT(startsWith({FMT_JPEG_444, 1, 0}), FieldsAre(FMT_JPEG_411, -3, 0));
 }
 
 TEST_F(Automation, ASavedGraphRestoresALosslessChoiceAndRefusesAShortRecord) {
-  set({164, 0, 16});
+  constexpr ULONGLONG kSavedBytes = 564, kMostBytes = 568;
+  set({FMT_J2K, 0, SETTING_FLIP_YUV});
   require(graph.writer->put_DefaultDICOMClass(SC_IMAGE_STORAGE));
   ComPtr<IStream> stream;
   require(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()));
@@ -159,7 +167,7 @@ TEST_F(Automation, ASavedGraphRestoresALosslessChoiceAndRefusesAShortRecord) {
   ULARGE_INTEGER size{}, most{};
   require(stream->Seek({}, STREAM_SEEK_CUR, &size));
   require(saved->GetSizeMax(&most));
-  EXPECT_THAT(std::pair(size.QuadPart, most.QuadPart), FieldsAre(564, 568));
+  EXPECT_THAT(std::pair(size.QuadPart, most.QuadPart), FieldsAre(kSavedBytes, kMostBytes));
 
   WriterGraph other("other.dcm");
   const auto load = [&] {
@@ -173,9 +181,9 @@ TEST_F(Automation, ASavedGraphRestoresALosslessChoiceAndRefusesAShortRecord) {
   require(other.writer->get_OutputFileName(&name));
   EXPECT_EQ(dicomClass, SC_IMAGE_STORAGE);
   EXPECT_EQ(narrow(Bstr(name).get()), output);
-  EXPECT_THAT(compressionOf(other.filter), FieldsAre(164, 0, 16));
+  EXPECT_THAT(compressionOf(other.filter), FieldsAre(FMT_J2K, 0, SETTING_FLIP_YUV));
 
-  require(stream->SetSize({.QuadPart = 563}));
+  require(stream->SetSize({.QuadPart = kSavedBytes - 1}));
   EXPECT_TRUE(FAILED(load()));
 }
 

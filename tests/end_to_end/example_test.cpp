@@ -63,9 +63,10 @@ TEST_F(Example, SeekingPassesThroughToTheSplitter) {
   require(graph.graph->AddSourceFilter(widen(writeAvi(makeClip(Input::rgb, 64, 48, 5))).c_str(), L"File", file.put()));
   require(file->FindPin(L"Output", bytes.put()));
   require(graph.graph->Connect(bytes.get(), graph.pin.get()));
+  constexpr LONGLONG kFrameTime = 10'000'000 / 25;  // in the 100 ns units of media time, at the clip's 25 a second
   LONGLONG duration = 0;
   require(graph.as<IMediaSeeking>()->GetDuration(&duration));
-  EXPECT_EQ(duration, 5 * 400'000);
+  EXPECT_EQ(duration, 5 * kFrameTime);
 }
 
 }  // namespace

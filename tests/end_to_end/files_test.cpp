@@ -166,7 +166,16 @@ TEST_F(Files, ACorruptTemplateIsReportedAndDoneWithout) {
 
 TEST_F(Files, VgryParametersAreWrittenOnlyWhenGiven) {
   const Bytes sample(8);
-  WriterGraph graph(output, vgryType(2, 2, {2, 13, 4, 9000, 800, -40, -1024, 0.5, 3}, {0x010203, 0x040506, 0x070809}));
+  const VgryHead head{.lowBit = 2,
+                      .highBit = 13,
+                      .smallest = 4,
+                      .largest = 9000,
+                      .windowWidth = 800,
+                      .windowCenter = -40,
+                      .intercept = -1024,
+                      .slope = 0.5,
+                      .present = VgryHead::kHasRescale | VgryHead::kHasWindow};
+  WriterGraph graph(output, vgryType(2, 2, head, {0x010203, 0x040506, 0x070809}));
   graph.record({sample});
   EXPECT_THAT(attributesOf(), IsSupersetOf(Attributes{{"BitsStored", "US 12"},
                                                       {"HighBit", "US 13"},

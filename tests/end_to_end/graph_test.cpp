@@ -131,26 +131,27 @@ TEST_F(Graph, AFlushFreesAWaitingSampleAndStartsTheStreamAfresh) {
 
 TEST_F(Graph, AThousandStateChangesAgainstAPushingSourceEndInAWholeFile) {
   WriterGraph graph(output, clip.type, painter(/*endless=*/true));
-  for (int cycle = 0; cycle < 1000; ++cycle) {
+  constexpr int kCycles = 1000;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
     if (cycle % 2 == 0) require(graph.control->Pause());
     graph.run();
     if (cycle % 3 == 0) {
       require(graph.control->Pause());
       graph.run();
     }
-    if (cycle == 999) Sleep(200);
+    if (cycle == kCycles - 1) Sleep(200);  // the last run's file is the one read, so it is given time to take frames
     graph.stop();
   }
   const int frames = framesOf();
   dir.run("dcm2pnm +F " + std::to_string(frames) + " out.dcm last");
-  EXPECT_EQ(toDibRows(fromPnm(dir.read("last")), RowOrder::bottomUp), clip.samples[(frames - 1) % 3]);
+  EXPECT_EQ(toDibRows(fromPnm(dir.read("last")), RowOrder::bottomUp), clip.samples[(frames - 1) % clip.samples.size()]);
 }
 
 TEST_F(Graph, ARunThatCannotStartSaysSo) {
   WriterGraph graph(output);
   EXPECT_EQ(graph.filter->Run(0), VFW_E_NOT_CONNECTED);
   require(graph.connect(clip.type));
-  const CompressionRecord presetQuality{10, -3, 0};
+  const CompressionRecord presetQuality{FMT_JPEG_444, -3, 0};
   require(graph.as<IFilterInfoDisp>()->SetCompression(&presetQuality));
   EXPECT_TRUE(FAILED(graph.filter->Run(0)));
   const std::string message = "VEXO DICOM Writer Error: Error starting the stream";

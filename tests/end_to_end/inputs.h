@@ -17,7 +17,10 @@ struct Clip {
 // Lossless JPEG and JPEG samples are made by independent encoders. VGRY has twelve significant bits.
 Clip makeClip(Input input, int width, int height, int frames = 2, bool noise = false);
 
+// The parameters that follow a VGRY format's bitmap header. The bits of `present` say which of the optional ones count.
 struct VgryHead {
+  static constexpr uint32_t kHasRescale = 0x1, kHasWindow = 0x2;
+
   uint32_t lowBit = 0, highBit = 11, smallest = 0, largest = 4095;
   int32_t windowWidth = 0, windowCenter = 0;
   double intercept = 0, slope = 0;

@@ -138,7 +138,7 @@ TEST_F(Pages, WhatIsAppliedShowsInTheNextRecording) {
     require(main.page->Deactivate());  // another tab is in front when OK is pressed
     require(main.page->Apply());
     require(compression.page->Apply());
-    EXPECT_THAT(this->compression(), FieldsAre(23, 30, 0));
+    EXPECT_THAT(this->compression(), FieldsAre(FMT_JPEG_422, 30, 0));
   }
   graph.record(clip.samples);
   EXPECT_THAT(attributesOf(), testing::IsSupersetOf(Attributes{{"Modality", "CS [ES]"},
@@ -160,7 +160,7 @@ TEST_F(Pages, TheSheetsOkAppliesAndARefusedQualityKeepsItOpen) {
   EXPECT_EQ(compression.pressOk(), PSNRET_INVALID_NOCHANGEPAGE);
   compression.type(IDC_QUALITY, "40");
   EXPECT_EQ(compression.pressOk(), PSNRET_NOERROR);
-  EXPECT_THAT(this->compression(), FieldsAre(164, 40, 0));
+  EXPECT_THAT(this->compression(), FieldsAre(FMT_J2K, 40, 0));
 }
 
 TEST_F(Pages, APageGrowsWithTheWindowThatHoldsIt) {
@@ -205,16 +205,16 @@ TEST_F(Pages, TheFormatListFollowsTheConnection) {
     EXPECT_EQ(page.text(IDC_FORMAT), list.empty() ? "" : list.front());
     EXPECT_EQ(page.isEnabled(IDC_ENABLE), list.size() > 1);
   }
-  EXPECT_THAT(compression(), FieldsAre(0, testing::_, 0x41));
+  EXPECT_THAT(compression(), FieldsAre(FORMAT_UNCOMPRESSED, testing::_, SETTING_NOT_SAVED | SETTING_COMPRESSION_OFF));
 }
 
 TEST_F(Pages, LookingAtALosslessChoiceLeavesItLossless) {
   require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG));
   EXPECT_EQ(OpenPage(graph, kCompressionPage).text(IDC_FORMAT), "Lossless JPEG");
-  EXPECT_THAT(compression(), FieldsAre(-1, 0, 0));
+  EXPECT_THAT(compression(), FieldsAre(FORMAT_LOSSLESS_JPEG, 0, 0));
   require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG2000));
   EXPECT_FALSE(OpenPage(graph, kCompressionPage).isEnabled(IDC_QUALITY));
-  EXPECT_THAT(compression(), FieldsAre(164, 0, 0));
+  EXPECT_THAT(compression(), FieldsAre(FMT_J2K, 0, 0));
 
   INT nextFilters = COMP_UNCOMPRESSED;
   require(createInstance<IVXDicWrtDisp>(__uuidof(DICOMWrt))->get_CompressionFormat(&nextFilters));
@@ -227,12 +227,12 @@ TEST_F(Pages, AQualityOf300IsRefusedAndUncheckingTurnsCompressionOff) {
   page.type(IDC_QUALITY, "300");
   EXPECT_EQ(page.page->Apply(), S_FALSE);
   EXPECT_EQ(GetFocus(), page.control(IDC_QUALITY));
-  EXPECT_THAT(compression(), FieldsAre(0, 0, 0));
+  EXPECT_THAT(compression(), FieldsAre(FORMAT_UNCOMPRESSED, 0, 0));
   page.type(IDC_QUALITY, "9");
   page.click(IDC_ENABLE);
   EXPECT_FALSE(page.isEnabled(IDC_FORMAT));
   require(page.page->Apply());
-  EXPECT_THAT(compression(), FieldsAre(164, 9, 1));
+  EXPECT_THAT(compression(), FieldsAre(FMT_J2K, 9, SETTING_COMPRESSION_OFF));
 }
 
 TEST_F(Pages, ControlsAreDisabledWhileTheGraphRuns) {

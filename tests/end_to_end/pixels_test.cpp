@@ -80,12 +80,19 @@ TEST_F(Pixels, EachInputInEachCompression) {
   for (const Recording& recording : recordings) checkRecording(dir, recording);
 }
 
+// Two fields cannot be a DICOM frame, so a recording ignores the flag that asks for them.
 TEST_F(Pixels, RawSettingsChooseTheCompression) {
+  constexpr LONG kTwoFields = 8;
   const struct {
     CompressionRecord settings;
     std::string syntax;
-  } cases[] = {{{23, 2, 0}, kJpeg},    {{23, 0, 0}, kLosslessJpeg}, {{-1, 50, 0}, kLosslessJpeg}, {{10, 2, 8}, kJpeg},
-               {{10, 25, 1}, kNative}, {{5, 25, 0}, kNative},       {{21, 25, 0}, kNative}};
+  } cases[] = {{{FMT_JPEG_422, 2, 0}, kJpeg},
+               {{FMT_JPEG_422, 0, 0}, kLosslessJpeg},
+               {{FORMAT_LOSSLESS_JPEG, 50, 0}, kLosslessJpeg},
+               {{FMT_JPEG_444, 2, kTwoFields}, kJpeg},
+               {{FMT_JPEG_444, 25, SETTING_COMPRESSION_OFF}, kNative},
+               {{FMT_CMP, 25, 0}, kNative},
+               {{FMT_JPEG_411, 25, 0}, kNative}};
   for (const auto& [settings, syntax] : cases) {
     WriterGraph graph(output, clip.type);
     require(graph.as<IFilterInfoDisp>()->SetCompression(&settings));
@@ -98,11 +105,11 @@ TEST_F(Pixels, RawSettingsChooseTheCompression) {
 TEST_F(Pixels, YuvForcesItsSettingsAndCanBeFlipped) {
   const Clip video = makeClip(Input::yuy2, 32, 24, 1);
   WriterGraph graph(output, video.type);
-  require(graph.settings->put_Flags(0x11));
+  require(graph.settings->put_Flags(SETTING_COMPRESSION_OFF | SETTING_FLIP_YUV));
   graph.record(video.samples);
   CompressionRecord forced{};
   graph.as<IFilterInfoDisp>()->GetCompression(&forced, nullptr);
-  EXPECT_THAT(forced, testing::FieldsAre(23, 25, 0x50));
+  EXPECT_THAT(forced, testing::FieldsAre(FMT_JPEG_422, kDefaultJpegQuality, SETTING_FLIP_YUV | SETTING_NOT_SAVED));
   const Picture upsideDown = fromDibRows(toDibRows(video.shown, RowOrder::topDown), 32, 24, 3, 8, RowOrder::bottomUp);
   EXPECT_GT(psnr(shownIn(), upsideDown), 35);
 }
@@ -124,6 +131,7 @@ using HugeRecording = WriterTest;
 
 TEST_F(HugeRecording, NativeFramesEndAtTheFourGiBLimitAndAreKept) {
   constexpr long kFrameBytes = 1920 * 1080 * 3;
+  constexpr int kFramesBelowTheLimit = static_cast<int>(UINT32_MAX / kFrameBytes);
   WriterGraph graph(output, videoType(MEDIASUBTYPE_RGB24, BI_RGB, 1920, 1080, 24),
                     [](int frame, std::span<uint8_t> buffer) {
                       std::ranges::fill(buffer, static_cast<uint8_t>(frame));
@@ -132,8 +140,8 @@ TEST_F(HugeRecording, NativeFramesEndAtTheFourGiBLimitAndAreKept) {
   graph.run();
   EXPECT_EQ(graph.waitForEnd(), EC_ERRORABORT);
   graph.stop();
-  ASSERT_EQ(framesOf(), 690);
-  for (const int frame : {0, 346, 689}) {
+  ASSERT_EQ(framesOf(), kFramesBelowTheLimit);
+  for (const int frame : {0, kFramesBelowTheLimit / 2, kFramesBelowTheLimit - 1}) {
     dir.run("dcm2pnm +F " + std::to_string(frame + 1) + " out.dcm frame");
     EXPECT_THAT(fromPnm(dir.read("frame")).samples, testing::Each(frame % 256));
   }

@@ -7,6 +7,7 @@
 
 #include "end_to_end/inputs.h"
 #include "end_to_end/writer_graph.h"
+#include "filter/recording/compression_settings.h"
 
 namespace vexo::test {
 

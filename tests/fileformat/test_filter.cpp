@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "geometry/startup.h"
+#include "geometry/perspective.h"
+#include "geometry/region/startup.h"
 #include "geometry/transform/crop.h"
-#include "geometry/transform/perspective.h"
 #include "kernel/base/thread_slots.h"
 #include "kernel/descriptor/bit_range.h"
 #include "kernel/descriptor/region.h"

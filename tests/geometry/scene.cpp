@@ -5,7 +5,7 @@
 
 #include "geometry/overlay/overlays.h"
 #include "geometry/region/bitmap_region.h"
-#include "geometry/startup.h"
+#include "geometry/region/startup.h"
 
 namespace vexo::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "j2k/analysis/line_kernels.h"
 #include "j2k/analysis/region_mask.h"
 #include "j2k/fixtures.h"
-#include "j2k/image_reader.h"
+#include "j2k/pipeline/image_reader.h"
 #include "platform/result.h"
 
 namespace vexo::test {

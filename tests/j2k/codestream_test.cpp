@@ -5,8 +5,8 @@
 
 #include "j2k/fixtures.h"
 #include "j2k/params/copy.h"
+#include "j2k/params/tile_geometry.h"
 #include "j2k/recipes.h"
-#include "j2k/tile_geometry.h"
 
 namespace vexo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "j2k/codestream/flush.h"
-#include "j2k/pipeline.h"
+#include "j2k/pipeline/pipeline.h"
 #include "support/pictures.h"
 
 namespace vexo::test {

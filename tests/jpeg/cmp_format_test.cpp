@@ -12,9 +12,10 @@ using namespace jpeg;
 using testing::ElementsAre;
 
 constexpr size_t kHeaderSize = 24;
+constexpr uint8_t kMask = 0xA7;
 
 Bytes unmasked(Bytes bytes) {
-  for (uint8_t& byte : bytes) byte ^= 0xA7;
+  for (uint8_t& byte : bytes) byte ^= kMask;
   return bytes;
 }
 
@@ -22,8 +23,8 @@ TEST(CmpFormat, ThePayloadIsAJpegScanUnderTheMask) {
   // More than one input window.
   const Picture picture = noisePicture(450, 300, 3);
   Dib dib = toDib(picture);
-  dib.header.biXPelsPerMeter = 2835;
-  dib.header.biYPelsPerMeter = 11811;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt72Dpi;
+  dib.header.biYPelsPerMeter = kPelsPerMeterAt300Dpi;
   const Bytes stream = save(dib, FMT_JPEG_444_11, 50), jfif = save(dib, FMT_JPEG_444, 50);
   ASSERT_GT(stream.size(), 66000u);
   EXPECT_THAT(slice(stream, 0, kHeaderSize),
@@ -41,11 +42,16 @@ TEST(CmpFormat, QualityChoosesFactorSamplingAndField) {
   const struct {
     int32_t format, quality, height, colour, factor;
   } cases[]{
-      {5, -1, 9, 0x20, 5},    {5, -2, 9, 0x00, 5},     {5, -3, 9, 0x00, 15},   {5, -4, 9, 0x00, 30},
-      {5, -5, 9, 0x10, 45},   {5, -6, 9, 0x10, 90},    {5, -7, 9, 0x80, 55},   {5, -9, 9, 0x80, 93},
-      {5, -8, 8, 0x00, 186},  {5, 7, 9, 0x20, 13},     {5, 8, 9, 0x00, 14},    {5, 48, 9, 0x00, 54},
-      {5, 49, 9, 0x10, 55},   {5, 94, 9, 0x10, 100},   {5, 100, 9, 0x00, 106}, {5, 101, 9, 0x80, 50},
-      {5, 150, 8, 0x00, 150}, {22, 255, 9, 0x10, 255}, {101, 9, 9, 0x10, 9},   {98, 200, 9, 0x00, 200},
+      {FMT_CMP, -1, 9, 0x20, 5},         {FMT_CMP, -2, 9, 0x00, 5},
+      {FMT_CMP, -3, 9, 0x00, 15},        {FMT_CMP, -4, 9, 0x00, 30},
+      {FMT_CMP, -5, 9, 0x10, 45},        {FMT_CMP, -6, 9, 0x10, 90},
+      {FMT_CMP, -7, 9, 0x80, 55},        {FMT_CMP, -9, 9, 0x80, 93},
+      {FMT_CMP, -8, 8, 0x00, 186},       {FMT_CMP, 7, 9, 0x20, 13},
+      {FMT_CMP, 8, 9, 0x00, 14},         {FMT_CMP, 48, 9, 0x00, 54},
+      {FMT_CMP, 49, 9, 0x10, 55},        {FMT_CMP, 94, 9, 0x10, 100},
+      {FMT_CMP, 100, 9, 0x00, 106},      {FMT_CMP, 101, 9, 0x80, 50},
+      {FMT_CMP, 150, 8, 0x00, 150},      {FMT_JPEG_411_22, 255, 9, 0x10, 255},
+      {FMT_JPEG_411_101, 9, 9, 0x10, 9}, {FMT_JPEG_422_98, 200, 9, 0x00, 200},
   };
   for (const auto& [format, quality, height, colour, factor] : cases) {
     const Picture picture = photoPicture(20, height, 3);
@@ -103,12 +109,12 @@ TEST(CmpFormat, FramesLoadWithTheirDescriptor) {
 TEST(CmpFormat, RefusesBadHeadersAndSkipsAPalette) {
   const Picture picture = photoPicture(9, 9, 3);
   const Bytes stream = save(picture, FMT_CMP, 20);
-  const auto patched = [&](size_t at, uint8_t value) { return replaced(stream, at, at + 1, {value}); };
-  EXPECT_EQ(tryLoad(patched(3, 'o'), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(6, 0x30), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(20, 1), picture), ERR_INVALID_FORMAT);
-  EXPECT_EQ(tryLoad(patched(22, 0), picture), ERR_QUALITY_FACTOR);
-  EXPECT_EQ(load(replaced(patched(5, 1), kHeaderSize, kHeaderSize, Bytes(768)), picture), load(stream, picture));
+  EXPECT_EQ(tryLoad(withByte(stream, 3, 'o'), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 6, 0x30), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 20, 1), picture), ERR_INVALID_FORMAT);
+  EXPECT_EQ(tryLoad(withByte(stream, 22, 0), picture), ERR_QUALITY_FACTOR);
+  EXPECT_EQ(load(replaced(withByte(stream, 5, 1), kHeaderSize, kHeaderSize, Bytes(768)), picture),
+            load(stream, picture));
 }
 
 TEST(CmpFormat, ExtendedStreamsCarryTablesAndAUserBlock) {
@@ -148,7 +154,7 @@ TEST(CmpFormat, TheShortHeaderLeavesOutTheSize) {
   ASSERT_EQ(jpgWriteCmpFrameHeader(state), 0);
   jpgWriteBytes(state.output, Bytes{0});
   ASSERT_EQ(jpgFinishCmp(state), 0);
-  EXPECT_THAT(stream, ElementsAre(14, 0, 0, 0, 0, 0x10, 0, 0, 25, 0, 14, 0, 0, 0, 0xA7));
+  EXPECT_THAT(stream, ElementsAre(14, 0, 0, 0, 0, 0x10, 0, 0, 25, 0, 14, 0, 0, 0, kMask));
 }
 
 TEST(CmpFormat, ItsOwnColourTransformComesBack) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/bytes.h"
 #include "support/pictures.h"
 
 namespace vexo::test {
@@ -19,13 +18,8 @@ class DicomWrapper {
 
   static Bytes wrapPixels(const Picture& picture) {
     DicomWrapper file(picture, kUncompressed);
-    Bytes pixels;
-    for (const uint16_t sample : picture.samples) {
-      pixels.push_back(static_cast<uint8_t>(sample));
-      if (picture.bits > 8) pixels.push_back(static_cast<uint8_t>(sample >> 8));
-    }
     file.pixelDataHead(picture.bits > 8 ? "OW" : "OB");
-    file.value(pixels);
+    file.value(toSampleBytes(picture));
     return file.bytes_;
   }
 
@@ -39,11 +33,9 @@ class DicomWrapper {
   }
 
   // The pixels are the last thing in a file.
-  static Picture unwrapPixels(const Bytes& file, Picture shape) {
-    const size_t size = shape.samples.size() * (shape.bits > 8 ? 2 : 1);
-    ByteReader reader(std::span{file}.last(size + size % 2));
-    for (uint16_t& sample : shape.samples) sample = shape.bits > 8 ? reader.little<uint16_t>() : reader.byte();
-    return shape;
+  static Picture unwrapPixels(const Bytes& file, const Picture& shape) {
+    const size_t size = toSampleBytes(shape).size();
+    return fromSampleBytes(std::span{file}.last(size + size % 2), shape);
   }
 
   static Bytes unwrapStream(const Bytes& file) {

@@ -4,6 +4,7 @@
 #include "jpeg/decode/decompress.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "platform/row_layout.h"
 
 namespace vexo::test {
@@ -41,6 +42,19 @@ Dib toYuv(const Picture& picture, uint32_t compression) {
     for (int x = 0; x < roundUp(picture.width, 2); ++x, pixel += 2) {
       pixel[lumaAt] = static_cast<uint8_t>(x < picture.width ? picture.at(x, y) : 0);
       pixel[1 - lumaAt] = static_cast<uint8_t>(picture.at(x - x % 2, y, 1 + x % 2));
+    }
+  }
+  return dib;
+}
+
+Dib toRgb555(const Picture& picture) {
+  Dib dib = blankDib(picture, 16);
+  const size_t stride = dib.rows.size() / picture.height;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const auto field = [&](int c) { return uint32_t{picture.at(x, y, c)} >> 3; };
+      storeLittle<uint16_t>(&dib.rows[y * stride + 2 * x],
+                            static_cast<uint16_t>(field(2) | field(1) << 5 | field(0) << 10));
     }
   }
   return dib;
@@ -158,8 +172,6 @@ Segment findSegment(const Bytes& stream, uint8_t code, int skipped) {
   throw std::runtime_error("no marker " + std::to_string(code));
 }
 
-Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
 Bytes slice(const Bytes& bytes, size_t begin, size_t end) {
   return {bytes.data() + begin, bytes.data() + std::min(end, bytes.size())};
 }
@@ -168,6 +180,11 @@ Bytes replaced(const Bytes& bytes, size_t begin, size_t end, const Bytes& with) 
   Bytes result = slice(bytes, 0, begin);
   for (const Bytes& part : {with, slice(bytes, end)}) std::ranges::copy(part, std::back_inserter(result));
   return result;
+}
+
+Bytes withByte(Bytes bytes, size_t offset, uint8_t value) {
+  bytes.at(offset) = value;
+  return bytes;
 }
 
 Bytes segmentBytes(uint8_t code, const Bytes& body) {

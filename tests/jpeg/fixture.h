@@ -16,11 +16,17 @@ struct Dib {
   Bytes rows;
 };
 
+// The resolutions of 72 and 300 dots an inch, as a bitmap header gives them.
+inline constexpr int32_t kPelsPerMeterAt72Dpi = 2835, kPelsPerMeterAt300Dpi = 11811;
+
 Dib toDib(const Picture& picture, RowOrder order = RowOrder::topDown);
 Dib withFourthByte(const Picture& picture);
 
 // The picture's channels are taken as Y, U and V; even columns give a pair's chroma.
 Dib toYuv(const Picture& picture, uint32_t compression);
+
+// RGB 5-5-5 words, blue in the low bits.
+Dib toRgb555(const Picture& picture);
 
 // These fail the test unless the call succeeds.
 Bytes save(const Dib& dib, int32_t format, int32_t quality, uint32_t flags = 0);
@@ -56,9 +62,9 @@ std::vector<Segment> segmentsOf(const Bytes& stream);
 Bytes markersOf(const Bytes& stream);
 Segment findSegment(const Bytes& stream, uint8_t code, int skipped = 0);
 
-Bytes bytesOf(std::string_view text);
 Bytes slice(const Bytes& bytes, size_t begin, size_t end = SIZE_MAX);
 Bytes replaced(const Bytes& bytes, size_t begin, size_t end, const Bytes& with);
+Bytes withByte(Bytes bytes, size_t offset, uint8_t value);
 Bytes segmentBytes(uint8_t code, const Bytes& body);
 
 // Every `step`th row from `first` on, and a rectangle.

@@ -6,7 +6,6 @@
 
 #include "dicom_wrapper.h"
 #include "fixture.h"
-#include "platform/row_layout.h"
 
 namespace vexo::test {
 namespace {
@@ -130,20 +129,6 @@ Picture harshPicture(int width, int channels, int bits) {
   return picture;
 }
 
-// RGB 5-5-5 words, blue in the low bits.
-Dib toRgb555(const Picture& picture) {
-  Dib dib{{sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 16},
-          Bytes(paddedRowBytes(picture.width, 16) * picture.height)};
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const auto field = [&](int c) { return uint32_t{picture.at(x, y, c)} >> 3; };
-      storeLittle<uint16_t>(&dib.rows[y * paddedRowBytes(picture.width, 16) + 2 * x],
-                            static_cast<uint16_t>(field(2) | field(1) << 5 | field(0) << 10));
-    }
-  }
-  return dib;
-}
-
 // The caller's pixels, of any format, and the colour mode that is asked of them.
 struct Coding {
   const Picture& picture;
@@ -236,10 +221,16 @@ void expectEveryLevelAlike(int width) {
   }
 }
 
-// A gray picture from colour pixels, or colour from gray or RGB 5-5-5, against the colour model that an independent
-// decoder shows.
-TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
-  // Smooth, so that what quantisation adds stays well below what a wrong weight or channel would.
+// Smooth, so that what quantisation adds stays well below what a wrong weight or channel would, and in each layout
+// that the encoder takes.
+struct SmoothPictures {
+  Picture colour, gray;
+  Picture coarse;  // colour in the steps of RGB 5-5-5
+  Picture pairs;   // coarse, with each pair of pixels sharing its chroma
+  Dib colourRows, paddedRows, grayRows, coarseWords, pairWords, yuy2, uyvy;
+};
+
+SmoothPictures smoothPictures() {
   Picture colour = blankPicture(48, 32, 3), gray = blankPicture(48, 32, 1);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 48; ++x) {
@@ -249,10 +240,23 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
   }
   Picture coarse = colour;
   for (uint16_t& sample : coarse.samples) sample &= 0xF8;
-  // A pair of pixels shares its chroma.
   Picture pairs = coarse;
   for (int i = 0; i < 48 * 32 * 3; ++i) pairs.samples[i] = coarse.samples[i / 6 * 6 + i % 3];
+  SmoothPictures pictures{colour, gray, coarse, pairs};
+  pictures.colourRows = toDib(colour);
+  pictures.paddedRows = withFourthByte(colour);
+  pictures.grayRows = toDib(gray);
+  pictures.coarseWords = toRgb555(coarse);
+  pictures.pairWords = toRgb555(pairs);
+  pictures.yuy2 = toYuv(colour, fourCC("YUY2"));
+  pictures.uyvy = toYuv(colour, fourCC("UYVY"));
+  return pictures;
+}
 
+// A gray picture from colour pixels, or colour from gray or RGB 5-5-5, against the colour model that an independent
+// decoder shows.
+TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
+  const SmoothPictures in = smoothPictures();
   const auto luma = [](const Picture& p, int x, int y) {
     return 0.299 * p.at(x, y, 0) + 0.587 * p.at(x, y, 1) + 0.114 * p.at(x, y, 2);
   };
@@ -260,35 +264,35 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
     return 16.0 * ((p.at(x, y, 2) + 5 * p.at(x, y, 1) + 2 * p.at(x, y, 0) + 4) >> 3);
   };
   using Model = std::function<double(int x, int y, int c)>;
-  const Dib colourRows = toDib(colour), paddedRows = withFourthByte(colour), grayRows = toDib(gray);
-  const Dib coarseWords = toRgb555(coarse), pairWords = toRgb555(pairs);
-  const Dib yuy2 = toYuv(colour, fourCC("YUY2")), uyvy = toYuv(colour, fourCC("UYVY"));
+  const Model colourLuma = [&](int x, int y, int) { return luma(in.colour, x, y); };
+  const Model coarseLuma = [&](int x, int y, int) { return luma(in.coarse, x, y); };
+  const Model firstChannel = [&](int x, int y, int) { return in.colour.at(x, y); };
+  const Model grayLevel = [&](int x, int y, int) { return in.gray.at(x, y); };
+  const Model colourWeighted = [&](int x, int y, int) { return weighted(in.colour, x, y); };
   const struct {
     Coding coding;
     Model model;
     int tolerance;
   } cases[]{
-      {{colour, colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY}, [&](int x, int y, int) { return luma(colour, x, y); }, 2},
-      {{colour, paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY}, [&](int x, int y, int) { return luma(colour, x, y); }, 2},
-      {{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY},
-       [&](int x, int y, int) { return luma(coarse, x, y); },
-       2},
-      {{colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, [&](int x, int y, int) { return colour.at(x, y); }, 2},
-      {{colour, uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, [&](int x, int y, int) { return colour.at(x, y); }, 2},
-      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_444}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
-      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_422}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
-      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_420}, [&](int x, int y, int) { return gray.at(x, y); }, 3},
-      {{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_444},
-       [&](int x, int y, int c) { return coarse.at(x, y, c); },
+      {{in.colour, in.colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY}, colourLuma, 2},
+      {{in.colour, in.paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY}, colourLuma, 2},
+      {{in.coarse, in.coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY}, coarseLuma, 2},
+      {{in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, firstChannel, 2},
+      {{in.colour, in.uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, firstChannel, 2},
+      {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_444}, grayLevel, 3},
+      {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_422}, grayLevel, 3},
+      {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_420}, grayLevel, 3},
+      {{in.coarse, in.coarseWords, JPG_FORMAT_RGB555, JPG_MODE_444},
+       [&](int x, int y, int c) { return in.coarse.at(x, y, c); },
        5},
-      {{pairs, pairWords, JPG_FORMAT_RGB555, JPG_MODE_422}, [&](int x, int y, int c) { return pairs.at(x, y, c); }, 5},
-      {{gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_GRAY12}, [&](int x, int y, int) { return 16.0 * gray.at(x, y); }, 4},
-      {{colour, colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY12},
-       [&](int x, int y, int) { return weighted(colour, x, y); },
-       16},
-      {{colour, paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY12},
-       [&](int x, int y, int) { return weighted(colour, x, y); },
-       16},
+      {{in.pairs, in.pairWords, JPG_FORMAT_RGB555, JPG_MODE_422},
+       [&](int x, int y, int c) { return in.pairs.at(x, y, c); },
+       5},
+      {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_GRAY12},
+       [&](int x, int y, int) { return 16.0 * in.gray.at(x, y); },
+       4},
+      {{in.colour, in.colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY12}, colourWeighted, 16},
+      {{in.colour, in.paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY12}, colourWeighted, 16},
   };
   for (const auto& [coding, model, tolerance] : cases) {
     Bytes stream;
@@ -302,14 +306,17 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
         coding.mode == JPG_MODE_GRAY12 ? dcmdjpeg(stream, expected, DicomWrapper::kExtended) : djpeg(stream);
     EXPECT_LE(maxDifference(decoded, expected), tolerance) << "mode " << coding.mode << ", format " << coding.format;
   }
+}
 
-  // Twelve-bit streams are made only from gray or three-channel bytes, lossless ones only from pixels that hold their
-  // samples as they are, and no stream from bits.
-  const Coding refused[]{{coarse, coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY12},
-                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY12},
-                         {colour, yuy2, JPG_FORMAT_YUY2, JPG_MODE_LOSSLESS8},
-                         {gray, grayRows, JPG_FORMAT_GRAY8, JPG_MODE_LOSSLESS_RGB},
-                         {colour, colourRows, JPG_FORMAT_RGB111, JPG_MODE_444}};
+// Twelve-bit streams are made only from gray or three-channel bytes, lossless ones only from pixels that hold their
+// samples as they are, and no stream from bits.
+TEST(JpegKernels, RefusesWhatAModeCannotBeMadeFrom) {
+  const SmoothPictures in = smoothPictures();
+  const Coding refused[]{{in.coarse, in.coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY12},
+                         {in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY12},
+                         {in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_LOSSLESS8},
+                         {in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_LOSSLESS_RGB},
+                         {in.colour, in.colourRows, JPG_FORMAT_RGB111, JPG_MODE_444}};
   for (const Coding& coding : refused) {
     Bytes stream;
     EXPECT_EQ(tryCompress(coding, 1, SimdLevel::plain, stream), ERR_COLOUR_FORMAT)

@@ -3,17 +3,13 @@
 #include "dicom_wrapper.h"
 #include "fixture.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {
 namespace {
 
 using namespace jpeg;
-
-Bytes withByte(Bytes stream, size_t offset, uint8_t value) {
-  stream.at(offset) = value;
-  return stream;
-}
 
 Bytes without(const Bytes& stream, uint8_t code) {
   const Segment segment = findSegment(stream, code);

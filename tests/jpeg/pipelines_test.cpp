@@ -348,6 +348,9 @@ TEST(JpegDecompress, ShowsAProgressiveImageAsOftenAsAsked) {
   }
 }
 
+// What the decoder paints where data is lost: squares of four pixels, alternately the top level and black.
+uint16_t concealed(size_t x, size_t y, uint16_t top = 255) { return (x / 4 + y / 4) % 2 == 0 ? top : 0; }
+
 TEST(JpegDecompress, ConcealsLostIntervalsAndGoesOn) {
   const Picture picture = photoPicture(37, 24, 1);
   JpegCodecState writer = stateFor(picture, JPG_MODE_GRAY);
@@ -361,7 +364,7 @@ TEST(JpegDecompress, ConcealsLostIntervalsAndGoesOn) {
   for (int y = 0; y < 24; ++y) {
     for (int x = 0; x < 37; ++x) {
       const int mcu = y / 8 * 5 + x / 8;
-      if (mcu >= 4 && mcu < 8) expected.at(x, y) = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+      if (mcu >= 4 && mcu < 8) expected.at(x, y) = concealed(x, y);
     }
   }
   JpegCodecState reader = stateReading(damaged);
@@ -395,8 +398,7 @@ TEST(JpegDecompress, PaintsTheLostRowsOfALosslessImage) {
     Picture expected = picture;
     for (int y = 2; y < 4; ++y) {
       for (int i = 0; i < 13 * channels; ++i) {
-        expected.at(i / channels, y, i % channels) =
-            static_cast<uint16_t>((i / channels / 4 + y / 4) % 2 == 0 ? picture.maxValue() : 0);
+        expected.at(i / channels, y, i % channels) = concealed(i / channels, y, picture.maxValue());
       }
     }
     const Bytes damaged = withoutIntervals(stream);
@@ -464,7 +466,7 @@ TEST(JpegDecompress, TakesMarkersWhereARestartIsDue) {
   // by the image's edge.
   expected = whole;
   for (size_t y = 8; y < 16; ++y) {
-    for (size_t x = 24; x < 37; ++x) expected[y * stride + x] = (x / 4 + y / 4) % 2 == 0 ? 255 : 0;
+    for (size_t x = 24; x < 37; ++x) expected[y * stride + x] = static_cast<uint8_t>(concealed(x, y));
   }
   const size_t fourthDue = findSegment(stream, kRst0 + 3).offset;
   const Bytes replacing = replaced(stream, fourthDue, fourthDue + 2, segmentBytes(kDri, {0, 2}));
@@ -510,7 +512,7 @@ TEST(JpegDecompress, ASkippedRowIsNotWrittenAndSpoilsNoOther) {
 
 TEST(JpegDecompress, ReportsWhatTheSegmentsSay) {
   Dib dib = toDib(photoPicture(8, 8, 1));
-  dib.header.biXPelsPerMeter = 2835;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt72Dpi;
   Bytes stream = save(dib, FMT_JPEG_444, 9);
   stream[findSegment(stream, kCom).end() - 2] = '0';
   JpegCodecState state = stateReading(stream);

@@ -1,6 +1,7 @@
 #include "dicom_wrapper.h"
 #include "fixture.h"
 #include "jpeg/markers.h"
+#include "platform/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {
@@ -112,7 +113,7 @@ TEST(SaveBuffer, ExtraRowsReplaceTheFirstOnes) {
 TEST(SaveBuffer, WritesTheUsualSegments) {
   const Picture picture = photoPicture(17, 17, 3);
   Dib dib = toDib(picture);
-  dib.header.biXPelsPerMeter = 11811;
+  dib.header.biXPelsPerMeter = kPelsPerMeterAt300Dpi;
   const Bytes stream = save(dib, FMT_JPEG_411, 50);
   EXPECT_THAT(markersOf(stream), ElementsAre(kSoi, kApp0, kCom, kDqt, kDht, kSof0, kSos, kEoi));
   EXPECT_EQ(findSegment(stream, kApp0).body, bytesOf("JFIF\0\1\0\1\x01\x2C\0\0\0\0"sv));
@@ -158,10 +159,9 @@ TEST(SaveBuffer, TwoFieldsAreTwoPaddedStreams) {
     const Bytes field = slice(rest, 0, unpadded);
     EXPECT_THAT(markersOf(field), ElementsAre(kSoi, kApp0, kDri, kDqt, kDht, kSof0, kSos, kEoi));
 
+    // A field is padded to whole blocks with its last row.
     Picture expected = rowsOf(picture, 2 - polarity, 2);
-    for (; expected.height < 16; ++expected.height) {
-      for (int i = 0; i < 24 * 3; ++i) expected.samples.push_back(picture.samples[29 * 24 * 3 + i]);
-    }
+    while (expected.height % 8 != 0) appendBelow(expected, rowsOf(expected, expected.height - 1, 1));
     EXPECT_GT(psnr(djpeg(field), expected), 43);
     rest = slice(rest, padded);
   }
@@ -187,6 +187,7 @@ TEST(SaveBuffer, NeedsExactlyItsOwnSize) {
 }
 
 TEST(SaveBuffer, RefusesWhatItCannotWrite) {
+  constexpr int32_t kNoSuchFormat = 6;
   const struct {
     int32_t width, height, bits;
     uint32_t compression;
@@ -200,7 +201,7 @@ TEST(SaveBuffer, RefusesWhatItCannotWrite) {
       {8, 8, 24, 0, FMT_JPEG_444_11, 0, ERR_BAD_QUALITY},
       {8, 8, 24, 0, FMT_CMP, 0, ERR_BAD_QUALITY},
       {8, 8, 24, 0, FMT_CMP, -10, ERR_BAD_QUALITY},
-      {8, 8, 24, 0, 6, 2, ERR_CODEC_FORMAT},
+      {8, 8, 24, 0, kNoSuchFormat, 2, ERR_CODEC_FORMAT},
       {8, 8, 4, 0, FMT_JPEG_444, 2, ERR_INVALID_BITS},
       {8, 8, 12, 0, FMT_CMP, 2, ERR_INVALID_BITS},
       {0, 8, 8, 0, FMT_JPEG_444, 2, ERR_BAD_DIMENSIONS},
@@ -210,7 +211,8 @@ TEST(SaveBuffer, RefusesWhatItCannotWrite) {
       {1, INT32_MIN, 8, 0, FMT_JPEG_444, 2, ERR_BAD_DIMENSIONS},
   };
   for (const auto& c : cases) {
-    const Dib dib{{40, c.width, c.height, 1, static_cast<WORD>(c.bits), c.compression}, Bytes(256)};
+    const Dib dib{{sizeof(BITMAPINFOHEADER), c.width, c.height, 1, static_cast<WORD>(c.bits), c.compression},
+                  Bytes(256)};
     EXPECT_EQ(trySave(dib, c.format, c.quality), c.result) << &c - cases;
   }
   uint8_t byte = 0;

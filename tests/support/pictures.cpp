@@ -119,6 +119,22 @@ Picture fromDibRows(std::span<const uint8_t> rows, int width, int height, int ch
   return picture;
 }
 
+Bytes toSampleBytes(const Picture& picture) {
+  Bytes bytes;
+  for (const uint16_t sample : picture.samples) {
+    bytes.push_back(static_cast<uint8_t>(sample));
+    if (picture.bits > 8) bytes.push_back(static_cast<uint8_t>(sample >> 8));
+  }
+  return bytes;
+}
+
+Picture fromSampleBytes(std::span<const uint8_t> bytes, Picture shape) {
+  ByteReader reader(bytes);
+  for (uint16_t& sample : shape.samples) sample = shape.bits > 8 ? reader.little<uint16_t>() : reader.byte();
+  if (reader.failed()) throw std::runtime_error("too few samples");
+  return shape;
+}
+
 Bytes toPnm(const Picture& picture) {
   const std::string header = (picture.channels == 1 ? "P5\n" : "P6\n") + std::to_string(picture.width) + " " +
                              std::to_string(picture.height) + "\n" + std::to_string(picture.maxValue()) + "\n";

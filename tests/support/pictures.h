@@ -39,6 +39,11 @@ enum class RowOrder { topDown, bottomUp };
 Bytes toDibRows(const Picture& picture, RowOrder order);
 Picture fromDibRows(std::span<const uint8_t> rows, int width, int height, int channels, int bits, RowOrder order);
 
+// The samples one after another, each in a byte or, above 8 bits, in two little-endian ones: native Pixel Data.
+Bytes toSampleBytes(const Picture& picture);
+// Takes as many samples as the shape has from the start of `bytes`. It throws when there are too few.
+Picture fromSampleBytes(std::span<const uint8_t> bytes, Picture shape);
+
 // Binary PGM and PPM files.
 Bytes toPnm(const Picture& picture);
 Picture fromPnm(std::span<const uint8_t> file);

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vexo::test {
+#include "support/bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace vexo::test {
 
 struct ToolResult {
   int status;

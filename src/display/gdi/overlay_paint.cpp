@@ -6,9 +6,9 @@
 #include "display/gdi/region_paint.h"
 #include "display/rectangles.h"
 #include "display/settings.h"
+#include "geometry/perspective.h"
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/selection.h"
-#include "geometry/transform/perspective.h"
 #include "kernel/palette/palette_handles.h"
 
 namespace vexo {

@@ -5,10 +5,10 @@
 #include "display/gdi/dc_state.h"
 #include "display/gdi/paint.h"
 #include "display/rectangles.h"
+#include "geometry/perspective.h"
 #include "geometry/region/gdi_output.h"
 #include "geometry/region/mapping.h"
 #include "geometry/region/motion.h"
-#include "geometry/transform/perspective.h"
 
 namespace vexo {
 namespace {

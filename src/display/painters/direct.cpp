@@ -5,7 +5,8 @@
 #include "display/painters/bands.h"
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/storage/lock.h"
 
 namespace vexo {

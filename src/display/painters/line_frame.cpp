@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "display/rectangles.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

@@ -9,7 +9,7 @@
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
 #include "display/rows/unpackers.h"
-#include "geometry/transform/arithmetic.h"
+#include "geometry/arithmetic.h"
 #include "kernel/descriptor/dimensions.h"
 #include "kernel/palette/color_value.h"
 #include "platform/row_layout.h"

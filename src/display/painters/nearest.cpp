@@ -7,8 +7,9 @@
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
 #include "display/rectangles.h"
+#include "geometry/perspective.h"
 #include "geometry/resize/nearest_rows.h"
-#include "geometry/transform/perspective.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/storage/lock.h"
 #include "platform/row_layout.h"
 

@@ -12,7 +12,7 @@
 #include "fileformat/detection/signatures.h"
 #include "fileformat/format_table.h"
 #include "fileformat/read_handle.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "platform/text.h"
 
 namespace vexo {

@@ -10,7 +10,7 @@
 #include "fileformat/load/load_context.h"
 #include "fileformat/load/rows.h"
 #include "fileformat/read_handle.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "geometry/perspective.h"
 #include "geometry/region/bitmap_region.h"
-#include "geometry/transform/perspective.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/allocation.h"

@@ -5,8 +5,9 @@
 #include "fileformat/format_table.h"
 #include "fileformat/save/derived_pictures.h"
 #include "fileformat/save/save_contexts.h"
-#include "geometry/resize/resize.h"
 #include "geometry/transform/perspective_change.h"
+#include "geometry/transform/resize.h"
+#include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
 #include "kernel/storage/lock.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "filter/automation/stored_settings.h"
 #include "filter/dicom_writer.h"
+#include "filter/settings/stored_settings.h"
 
 namespace vexo {
 namespace {

@@ -1,9 +1,9 @@
 // IVXDicWrtDisp: the files, the class, the compression and the application's own data set.
 #include <mutex>
 
-#include "filter/automation/dicom_classes.h"
 #include "filter/dicom_writer.h"
 #include "filter/messages.h"
+#include "filter/settings/dicom_classes.h"
 #include "platform/text.h"
 
 namespace vexo {

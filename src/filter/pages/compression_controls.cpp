@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "filter/automation/stored_settings.h"
 #include "filter/pages/controls.h"
 #include "filter/resources/resource.h"
+#include "filter/settings/stored_settings.h"
 
 namespace vexo {
 namespace {

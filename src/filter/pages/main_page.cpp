@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "filter/automation/dicom_classes.h"
 #include "filter/dshow/com_server.h"
 #include "filter/pages/controls.h"
 #include "filter/pages/pages.h"
 #include "filter/pages/settings_page.h"
 #include "filter/resources/resource.h"
+#include "filter/settings/dicom_classes.h"
 #include "vxdicwrt.h"
 
 namespace vexo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geometry/combine/row_combiner.h"
+#include "geometry/perspective.h"
 #include "geometry/region/record.h"
-#include "geometry/transform/perspective.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/base/progress.h"
 #include "kernel/bitmap/clone.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "geometry/transform/perspective_change.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"

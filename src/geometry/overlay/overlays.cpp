@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "color/bitmaps/bit_depth.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "kernel/bitmap/allocation.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/palette/color_value.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "geometry/region/mapping.h"
 #include "geometry/region/record.h"
 #include "geometry/region/set_operations.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
 #include "kernel/descriptor/dimensions.h"
 
 namespace vexo {

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/arithmetic.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/mapping.h"
 #include "geometry/region/record.h"
-#include "geometry/transform/arithmetic.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

@@ -1,10 +1,10 @@
 #include "geometry/region/mapping.h"
 
+#include "geometry/angles.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "geometry/region/builder.h"
 #include "geometry/region/motion.h"
-#include "geometry/transform/angles.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
 
 namespace vexo {
 namespace {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/angles.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/builder.h"
-#include "geometry/transform/angles.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

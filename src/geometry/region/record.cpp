@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "geometry/arithmetic.h"
 #include "geometry/region/builder.h"
 #include "geometry/region/gdi_output.h"
-#include "geometry/transform/arithmetic.h"
 #include "kernel/base/memory.h"
 #include "kernel/descriptor/dimensions.h"
 

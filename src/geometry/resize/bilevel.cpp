@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "geometry/arithmetic.h"
 #include "geometry/resize/methods.h"
 #include "geometry/resize/weights.h"
-#include "geometry/transform/arithmetic.h"
 #include "kernel/base/progress.h"
 #include "kernel/palette/palette.h"
 #include "kernel/pixels/rows.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "geometry/arithmetic.h"
+#include "geometry/pixel_size.h"
 #include "geometry/resize/weights.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/pixel_size.h"
 #include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "color/rows/source_view.h"
+#include "geometry/arithmetic.h"
 #include "geometry/resize/ditherer.h"
 #include "geometry/resize/resampler.h"
-#include "geometry/transform/arithmetic.h"
 #include "kernel/descriptor/dimensions.h"
 #include "kernel/pixels/rows.h"
 #include "platform/guard.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "geometry/transform/pixel_size.h"
+#include "geometry/pixel_size.h"
 #include "geometry/transform/transpose.h"
 #include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "geometry/overlay/follow.h"
-#include "geometry/transform/arithmetic.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
 #include "kernel/bitmap/allocation.h"

@@ -1,7 +1,7 @@
 #include "geometry/transform/mirror.h"
 
-#include "geometry/overlay/draft.h"
-#include "geometry/overlay/follow.h"
+#include "geometry/transform/draft.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/reorder.h"
 #include "platform/guard.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
 #include "platform/guard.h"

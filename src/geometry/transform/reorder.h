@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/bitmap/clone.h"
 
 namespace vexo::geometry {

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
 #include "geometry/transform/reorder.h"
 #include "geometry/transform/transpose.h"
 #include "kernel/base/progress.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "geometry/overlay/draft.h"
-#include "geometry/overlay/follow.h"
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
+#include "geometry/transform/draft.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/reorder.h"
 #include "geometry/transform/rotated_pixels.h"
 #include "kernel/base/progress.h"

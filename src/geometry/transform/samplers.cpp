@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/transform/pixel_size.h"
+#include "geometry/pixel_size.h"
 #include "geometry/transform/rotate.h"
 #include "geometry/transform/sample_formats.h"
 #include "kernel/palette/palette.h"

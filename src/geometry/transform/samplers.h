@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
 #include "kernel/descriptor/descriptor.h"
 #include "kernel/pixels/held_pixel.h"
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/overlay/draft.h"
-#include "geometry/overlay/follow.h"
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
+#include "geometry/transform/draft.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/base/progress.h"
 #include "kernel/descriptor/region.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "geometry/transform/pixel_size.h"
+#include "geometry/pixel_size.h"
 #include "platform/row_layout.h"
 
 namespace vexo::geometry {

@@ -1,8 +1,8 @@
 #include "geometry/transform/turn.h"
 
-#include "geometry/overlay/draft.h"
-#include "geometry/overlay/follow.h"
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
+#include "geometry/transform/draft.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/reorder.h"
 #include "kernel/storage/bands.h"
 #include "platform/guard.h"

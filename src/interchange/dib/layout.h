@@ -6,7 +6,7 @@
 #include <span>
 
 #include "display/dib_header.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "kernel/descriptor/descriptor.h"
 
 namespace vexo::interchange {

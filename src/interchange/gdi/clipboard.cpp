@@ -1,7 +1,7 @@
 #include "interchange/gdi/clipboard.h"
 
 #include "display/gdi/paint_palette.h"
-#include "display/gdi/region_format.h"
+#include "display/region_format.h"
 #include "geometry/region/fill.h"
 #include "geometry/region/selection.h"
 #include "interchange/dib/reader.h"

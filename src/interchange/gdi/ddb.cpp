@@ -7,7 +7,7 @@
 #include "display/gdi/paint.h"
 #include "display/gdi/paint_palette.h"
 #include "display/settings.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 #include "interchange/dib/reader.h"
 #include "interchange/gdi/handles.h"
 #include "interchange/locked_block.h"

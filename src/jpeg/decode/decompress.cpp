@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "jpeg/block_store.h"
 #include "jpeg/cmp_format.h"
 #include "jpeg/decode/lossless_decoder.h"
 #include "jpeg/decode/marker_reader.h"
 #include "jpeg/decode/restarts.h"
+#include "jpeg/kernels/block_store.h"
 #include "platform/result.h"
 
 namespace vexo::jpeg {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "jpeg/block_store.h"
 #include "jpeg/cmp_format.h"
 #include "jpeg/encode/areas.h"
 #include "jpeg/encode/lossless_coder.h"
 #include "jpeg/encode/marker_writer.h"
 #include "jpeg/encode/progressive_coder.h"
 #include "jpeg/encode/sequential_coder.h"
+#include "jpeg/kernels/block_store.h"
 #include "platform/result.h"
 #include "platform/row_layout.h"
 

@@ -1,3 +1,4 @@
+// Bitmap headers and video formats for the recording tests.
 #pragma once
 
 #include "filter/recording/video_format.h"

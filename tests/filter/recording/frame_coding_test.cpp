@@ -15,7 +15,7 @@ TEST(NativeFrame, EveryKernelPacksRowsFromTheTopWithRedFirst) {
       const VideoFormat format = rgbFormat(width, 3);
       Bytes frame(static_cast<size_t>(nativeFrameBytes(format)));
       packNativeFrame(format, toDibRows(picture, RowOrder::bottomUp).data(), frame.data(), simd);
-      EXPECT_EQ(frame, Bytes(picture.samples.begin(), picture.samples.end())) << width;
+      EXPECT_EQ(frame, toSampleBytes(picture)) << width;
     }
   }
 }
@@ -30,14 +30,24 @@ TEST(GrayPalette, BlackEntriesLeaveARampAndTintsDoNot) {
   EXPECT_EQ(IsGrayPalette(header), PALETTE_COLOUR);
 }
 
+// Without an output header to fill, the query gives the size of one: the bitmap header, the JPEG block that follows
+// it, and for 8-bit input the palette.
 TEST(JpegCompressor, TheQueryKnowsWhatTheCodecTakes) {
+  constexpr int32_t kHeader = 40 + 24, kWithPalette = kHeader + 256 * 4;
   const struct {
     uint32_t compression;
     uint16_t bits;
     int32_t quality, expected;
-  } cases[] = {{BI_RGB, 8, 25, 64 + 1024}, {BI_RGB, 32, 0, 64},    {BI_RGB, 16, 25, -2},   {FCC_VGRY, 16, 0, 64},
-               {FCC_VGRY, 16, 25, -2},     {FCC_VGRY, 12, 25, 64}, {FCC_YUY2, 16, 25, 64}, {FCC_YUY2, 16, 0, -2},
-               {FCC_UYVY, 24, 25, -2},     {FCC_JPEG, 24, 25, -2}};
+  } cases[] = {{BI_RGB, 8, 25, kWithPalette},
+               {BI_RGB, 32, 0, kHeader},
+               {BI_RGB, 16, 25, COMPRESSOR_BAD_FORMAT},
+               {FCC_VGRY, 16, 0, kHeader},
+               {FCC_VGRY, 16, 25, COMPRESSOR_BAD_FORMAT},
+               {FCC_VGRY, 12, 25, kHeader},
+               {FCC_YUY2, 16, 25, kHeader},
+               {FCC_YUY2, 16, 0, COMPRESSOR_BAD_FORMAT},
+               {FCC_UYVY, 24, 25, COMPRESSOR_BAD_FORMAT},
+               {FCC_JPEG, 24, 25, COMPRESSOR_BAD_FORMAT}};
   for (const auto& [compression, bits, quality, expected] : cases) {
     const CompressorState state{{.Format = FMT_JPEG_444, .QFactor = quality}};
     EXPECT_EQ(CompressGetFormat(state, headerFor(compression, 8, 8, bits), nullptr), expected)

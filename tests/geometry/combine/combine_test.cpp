@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "geometry/region/startup.h"
 #include "geometry/region_grids.h"
-#include "geometry/startup.h"
 #include "support/faults.h"
 
 namespace vexo::test {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <tuple>
 
-#include "geometry/overlay/follow.h"
 #include "geometry/scene.h"
+#include "geometry/transform/follow.h"
 #include "geometry/transform/mirror.h"
 #include "geometry/transform/turn.h"
 #include "kernel/palette/color_value.h"

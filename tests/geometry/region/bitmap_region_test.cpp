@@ -8,8 +8,8 @@
 
 #include "geometry/region/fill.h"
 #include "geometry/region/record.h"
+#include "geometry/region/startup.h"
 #include "geometry/region_grids.h"
-#include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "geometry/resize/resize.h"
+#include "geometry/transform/resize.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "platform/guard.h"

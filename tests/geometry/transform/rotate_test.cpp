@@ -8,8 +8,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "geometry/angles.h"
 #include "geometry/scene.h"
-#include "geometry/transform/angles.h"
 #include "kernel/base/memory.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

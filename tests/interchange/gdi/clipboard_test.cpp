@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "geometry/region/startup.h"
 #include "geometry/region_grids.h"
-#include "geometry/startup.h"
 #include "interchange/fixtures.h"
 #include "interchange/gdi/handles.h"
 #include "interchange/gdi/metafile.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "geometry/region/startup.h"
 #include "geometry/region_grids.h"
-#include "geometry/startup.h"
 #include "interchange/dib/reader.h"
 #include "interchange/fixtures.h"
 #include "interchange/gdi/bitmap_dc.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "jpeg/buffer/row_table.h"
 #include "jpeg/buffer_codec.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/markers.h"
-#include "jpeg/row_table.h"
 #include "platform/bytes.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"

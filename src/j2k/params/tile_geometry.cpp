@@ -1,4 +1,4 @@
-#include "j2k/tile_geometry.h"
+#include "j2k/params/tile_geometry.h"
 
 #include <algorithm>
 

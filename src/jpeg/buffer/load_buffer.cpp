@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "jpeg/buffer/row_table.h"
 #include "jpeg/buffer_codec.h"
 #include "jpeg/cmp_format.h"
 #include "jpeg/decode/decompress.h"
-#include "jpeg/row_table.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
 
 #include <algorithm>
 #include <array>

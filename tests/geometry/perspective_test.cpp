@@ -1,4 +1,4 @@
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

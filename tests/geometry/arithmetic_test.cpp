@@ -1,4 +1,4 @@
-#include "geometry/transform/arithmetic.h"
+#include "geometry/arithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <tuple>
 
-#include "geometry/transform/angles.h"
+#include "geometry/angles.h"
 
 namespace vexo {
 namespace {

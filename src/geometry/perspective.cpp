@@ -1,4 +1,4 @@
-#include "geometry/transform/perspective.h"
+#include "geometry/perspective.h"
 
 #include <array>
 #include <utility>

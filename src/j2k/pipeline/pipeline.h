@@ -8,7 +8,7 @@
 
 #include "j2k/analysis/analysis.h"
 #include "j2k/codestream/codestream.h"
-#include "j2k/image_reader.h"
+#include "j2k/pipeline/image_reader.h"
 
 namespace vexo::j2k {
 

@@ -1,4 +1,4 @@
-#include "geometry/overlay/draft.h"
+#include "geometry/transform/draft.h"
 
 #include <utility>
 

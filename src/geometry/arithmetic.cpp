@@ -1,4 +1,4 @@
-#include "geometry/transform/arithmetic.h"
+#include "geometry/arithmetic.h"
 
 #include <array>
 #include <bit>

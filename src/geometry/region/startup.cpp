@@ -1,4 +1,4 @@
-#include "geometry/startup.h"
+#include "geometry/region/startup.h"
 
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/fill.h"

@@ -1,4 +1,4 @@
-#include "j2k/image_reader.h"
+#include "j2k/pipeline/image_reader.h"
 
 #include "j2k/analysis/line_kernels.h"
 #include "platform/result.h"

@@ -1,15 +1,15 @@
-#include "geometry/overlay/follow.h"
+#include "geometry/transform/follow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "geometry/overlay/draft.h"
-#include "geometry/resize/resize.h"
-#include "geometry/transform/angles.h"
-#include "geometry/transform/arithmetic.h"
+#include "geometry/angles.h"
+#include "geometry/arithmetic.h"
+#include "geometry/perspective.h"
+#include "geometry/transform/draft.h"
 #include "geometry/transform/mirror.h"
-#include "geometry/transform/perspective.h"
+#include "geometry/transform/resize.h"
 #include "geometry/transform/rotate.h"
 #include "geometry/transform/shear.h"
 #include "kernel/base/progress.h"

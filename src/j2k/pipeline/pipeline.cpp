@@ -1,4 +1,4 @@
-#include "j2k/pipeline.h"
+#include "j2k/pipeline/pipeline.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "geometry/resize/resize.h"
+#include "geometry/transform/resize.h"
 
 #include <gmock/gmock.h>
 
@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "geometry/overlay/overlays.h"
+#include "geometry/region/startup.h"
 #include "geometry/region_grids.h"
-#include "geometry/startup.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/bitmaps.h"

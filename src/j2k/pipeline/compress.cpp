@@ -5,7 +5,7 @@
 
 #include "j2k/codestream/flush.h"
 #include "j2k/params/finalize.h"
-#include "j2k/pipeline.h"
+#include "j2k/pipeline/pipeline.h"
 #include "platform/guard.h"
 
 namespace vexo {

@@ -1,4 +1,4 @@
-#include "display/gdi/region_format.h"
+#include "display/region_format.h"
 
 #include <atomic>
 

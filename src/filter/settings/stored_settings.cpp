@@ -1,4 +1,4 @@
-#include "filter/automation/stored_settings.h"
+#include "filter/settings/stored_settings.h"
 
 #include <optional>
 
