@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "dicom/dataset/data_set.h"
-#include "dicom/io/transfer_syntax.h"
 #include "dicom/tables/iod_table.h"
+#include "dicom/tables/transfer_syntax.h"
 #include "peers.h"
 #include "report.h"
 #include "support/pictures.h"

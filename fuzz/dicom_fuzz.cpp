@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/pixels/image_info.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "dicom/pixels/segmented_lut.h"
+#include "dicom/lut/segmented_lut.h"
+#include "dicom/pixels/image_info.h"
 #include "dicom/tables/table.h"
 #include "fixtures.h"
 #include "kernel/descriptor/descriptor.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "dicom/annotation/slots.h"
+#include "dicom/dataset/annotation_slots.h"
 
 namespace vexo {
 

@@ -4,6 +4,7 @@
 #include "dicom/bitmaps/frame_info.h"
 #include "dicom/bitmaps/frame_request.h"
 #include "dicom/dataset/data_set.h"
+#include "dicom/pixels/image_info.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/pixels/rows.h"
 #include "platform/text.h"

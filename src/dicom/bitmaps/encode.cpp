@@ -2,9 +2,10 @@
 #include <algorithm>
 
 #include "dicom/bitmaps/fitting.h"
+#include "dicom/bitmaps/frame_encoders.h"
 #include "dicom/bitmaps/transaction.h"
-#include "dicom/codec/frame_encoders.h"
 #include "dicom/dataset/level.h"
+#include "dicom/pixels/image_info.h"
 #include "kernel/palette/palette.h"
 #include "platform/global_memory.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dicom/bitmaps/frame_request.h"
-#include "dicom/pixels/image_info.h"
+#include "dicom/dataset/image_records.h"
 #include "kernel/bitmap/clone.h"
 
 namespace vexo {

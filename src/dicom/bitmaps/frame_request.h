@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dicom/base/codes.h"
-#include "dicom/bitmaps/frame_options.h"
+#include "dicom/dataset/frame_options.h"
 
 namespace vexo {
 

@@ -6,6 +6,7 @@
 #include "dicom/dataset/level.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/window_lut.h"
+#include "dicom/pixels/image_info.h"
 #include "kernel/descriptor/bit_range.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"

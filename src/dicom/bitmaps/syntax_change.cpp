@@ -5,6 +5,7 @@
 #include "dicom/bitmaps/pixel_module.h"
 #include "dicom/bitmaps/transaction.h"
 #include "dicom/lut/lut_data.h"
+#include "dicom/pixels/image_info.h"
 
 namespace vexo {
 namespace {

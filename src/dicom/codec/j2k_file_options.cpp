@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "dicom/dataset/data_set.h"
+#include "dicom/base/codes.h"
 #include "platform/result.h"
 
 namespace vexo {
@@ -35,14 +35,14 @@ bool hasValidQuantisation(const J2kFileOptions& options) {
          options.stepExponent >= 0 && options.stepExponent <= kLargestExponent;
 }
 
+}  // namespace
+
 bool copyOptions(J2kFileOptions options, J2kFileOptions* out, uint32_t size) {
   if (!out || size == 0) return false;
   options.size = size;
   std::memcpy(static_cast<void*>(out), &options, std::min<size_t>(size, sizeof options));
   return true;
 }
-
-}  // namespace
 
 int32_t WINAPI fmtCheckJ2kFileOptions(const J2kFileOptions* options) {
   if (!options || options->size != sizeof(J2kFileOptions)) return ERR_INVALID_PARAMETER;
@@ -61,21 +61,6 @@ int32_t WINAPI fmtCheckJ2kFileOptions(const J2kFileOptions* options) {
 
 int32_t WINAPI dcmGetDefaultJ2kOptions(J2kFileOptions* out, uint32_t size) {
   return copyOptions(DCM_DEFAULT_J2K_OPTIONS, out, size) ? DCM_SUCCESS : ERR_INVALID_PARAMETER;
-}
-
-uint16_t CDicomDataSet::ValidateJ2kOptions(const J2kFileOptions* options) {
-  return fmtCheckJ2kFileOptions(options) == SUCCESS ? DCM_SUCCESS : DCM_BAD_PARAMETER;
-}
-
-uint16_t CDicomDataSet::GetJ2kOptions(J2kFileOptions* out, uint32_t size) const {
-  return copyOptions(j2kOptions_, out, size) ? DCM_SUCCESS : DCM_BAD_PARAMETER;
-}
-
-uint16_t CDicomDataSet::SetJ2kOptions(const J2kFileOptions* options) {
-  if (!options) options = &DCM_DEFAULT_J2K_OPTIONS;
-  const uint16_t code = ValidateJ2kOptions(options);
-  if (code == DCM_SUCCESS) j2kOptions_ = *options;
-  return code;
 }
 
 }  // namespace vexo

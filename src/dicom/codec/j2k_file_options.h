@@ -39,6 +39,9 @@ static_assert(sizeof(J2kFileOptions) == 140);
 // What a data set starts with.
 inline constexpr J2kFileOptions DCM_DEFAULT_J2K_OPTIONS{.rateControl = J2K_CONTROL_QUALITY, .compressionRatio = 15.0f};
 
+// Copies the first `size` bytes, with that size in the first field. False for a null `out` or a size of 0.
+bool copyOptions(J2kFileOptions options, J2kFileOptions* out, uint32_t size);
+
 // ERR_INVALID_PARAMETER for null or a wrong size, ERR_J2K_TILE_SIZE for tiles too small for the levels, and
 // ERR_J2K_OPTIONS for any other value out of range.
 int32_t WINAPI fmtCheckJ2kFileOptions(const J2kFileOptions* options);

@@ -6,12 +6,12 @@
 
 #include "dicom/base/allocator.h"
 #include "dicom/codec/codec_bridge.h"
-#include "dicom/pixels/image_info.h"
 #include "jpeg/buffer_codec.h"
 
 namespace vexo {
 
 class CDicomDataSet;
+struct DicomImageInfo;
 
 // The samples of one frame on their way from a decoder into a bitmap.
 struct DicomFrameSamples {
@@ -42,6 +42,7 @@ inline constexpr DicomCodecEntries DCM_NO_CODEC_ENTRIES{};
 // The function pointers that are not decoders give toolkit codes.
 struct DicomCodecSlots {
   // The JPEG codec and the frame decoders are the library's own. The rest stays empty unless the module exports it.
+  // It is defined with the bitmap operations, above every folder whose decoder it names.
   DicomCodecSlots();
 
   decltype(&fltLoadBufferCMP) loadBufferCmp = fltLoadBufferCMP;

@@ -9,19 +9,19 @@
 #include <span>
 #include <string_view>
 
-#include "dicom/annotation/slots.h"
 #include "dicom/base/codes.h"
 #include "dicom/base/tree.h"
-#include "dicom/bitmaps/frame_options.h"
 #include "dicom/codec/slots.h"
-#include "dicom/dataset/element.h"
-#include "dicom/io/stream.h"
-#include "dicom/io/transfer_syntax.h"
-#include "dicom/lut/lut_records.h"
-#include "dicom/pixels/image_info.h"
-#include "dicom/presentation/records.h"
-#include "dicom/values/value_store.h"
-#include "dicom/values/value_types.h"
+#include "dicom/dataset/annotation_slots.h"
+#include "dicom/dataset/frame_options.h"
+#include "dicom/dataset/image_records.h"
+#include "dicom/dataset/lut_records.h"
+#include "dicom/dataset/presentation_records.h"
+#include "dicom/dataset/value_types.h"
+#include "dicom/element/element.h"
+#include "dicom/element/stream.h"
+#include "dicom/element/value_store.h"
+#include "dicom/tables/transfer_syntax.h"
 #include "kernel/bitmap/list.h"
 
 namespace vexo {
@@ -309,7 +309,7 @@ class CDicomDataSet {
   uint16_t CompressPixelData(uint32_t kind, uint32_t quality, BOOL keepPixelModule);
   uint16_t DecompressPixelData(BOOL keepPixelModule);
 
-  // ---- codec/
+  // ---- dataset/: codecs
   // The slots and the options outlast a reset.
 
   DicomCodecSlots& CodecSlots() { return codecSlots_; }

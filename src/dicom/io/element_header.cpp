@@ -1,7 +1,7 @@
 #include "dicom/io/element_header.h"
 
+#include "dicom/element/value_store.h"
 #include "dicom/tables/vr_table.h"
-#include "dicom/values/value_store.h"
 #include "platform/bytes.h"
 
 namespace vexo {

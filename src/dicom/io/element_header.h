@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "dicom/base/codes.h"
-#include "dicom/io/stream.h"
+#include "dicom/element/stream.h"
 #include "dicom/tables/tags.h"
 
 namespace vexo {

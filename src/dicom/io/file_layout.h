@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "dicom/dataset/element.h"
+#include "dicom/element/element.h"
 #include "dicom/io/element_header.h"
 
 namespace vexo {

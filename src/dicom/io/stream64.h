@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dicom/io/stream.h"
+#include "dicom/element/stream.h"
 
 namespace vexo {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "dicom/lut/lut_data.h"
-#include "dicom/pixels/segmented_lut.h"
+#include "dicom/lut/segmented_lut.h"
 #include "platform/text.h"
 
 namespace vexo {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dicom/pixels/image_info.h"
+#include "dicom/dataset/image_records.h"
 #include "kernel/descriptor/descriptor.h"
 
 namespace vexo {

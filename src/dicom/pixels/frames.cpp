@@ -5,6 +5,7 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
+#include "dicom/pixels/image_info.h"
 #include "platform/row_layout.h"
 
 namespace vexo {

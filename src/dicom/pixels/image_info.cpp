@@ -4,7 +4,7 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/lut/lut_data.h"
-#include "dicom/pixels/segmented_lut.h"
+#include "dicom/lut/segmented_lut.h"
 #include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 

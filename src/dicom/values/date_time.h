@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "dicom/values/value_types.h"
+#include "dicom/dataset/value_types.h"
 #include "platform/windows_types.h"
 
 namespace vexo {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "dicom/io/transfer_syntax.h"
+#include "dicom/tables/transfer_syntax.h"
 #include "filter/recording/jpeg_compressor.h"
 #include "filter/recording/video_format.h"
 #include "j2k/compress.h"

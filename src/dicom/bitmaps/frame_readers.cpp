@@ -1,4 +1,4 @@
-#include "dicom/codec/frame_readers.h"
+#include "dicom/bitmaps/frame_readers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dicom/codec/frame_encoders.h"
+#include "dicom/bitmaps/frame_encoders.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dicom/io/stream.h"
+#include "dicom/element/stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "dicom/pixels/segmented_lut.h"
+#include "dicom/lut/segmented_lut.h"
 
 #include <algorithm>
 
 #include "dicom/base/codes.h"
-#include "dicom/values/value_store.h"
+#include "dicom/element/value_store.h"
 #include "platform/bytes.h"
 
 namespace vexo {

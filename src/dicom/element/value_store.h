@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "dicom/base/uid.h"
-#include "dicom/dataset/element.h"
-#include "dicom/io/stream.h"
+#include "dicom/element/element.h"
+#include "dicom/element/stream.h"
 
 namespace vexo {
 

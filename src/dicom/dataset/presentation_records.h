@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dicom/values/value_types.h"
+#include "dicom/dataset/value_types.h"
 #include "platform/windows_types.h"
 
 namespace vexo {

@@ -1,7 +1,7 @@
 #include "dicom/codec/slots.h"
 
+#include "dicom/bitmaps/frame_readers.h"
 #include "dicom/bitmaps/from_samples.h"
-#include "dicom/codec/frame_readers.h"
 #include "dicom/lut/to_bitmap.h"
 #include "dicom/overlays/groups.h"
 #include "platform/module.h"

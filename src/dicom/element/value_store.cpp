@@ -1,4 +1,4 @@
-#include "dicom/values/value_store.h"
+#include "dicom/element/value_store.h"
 
 #include <algorithm>
 #include <cstring>

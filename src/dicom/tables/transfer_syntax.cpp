@@ -1,6 +1,8 @@
-#include "dicom/io/transfer_syntax.h"
+#include "dicom/tables/transfer_syntax.h"
 
-#include "dicom/dataset/data_set.h"
+#include <iterator>
+
+#include "dicom/base/codes.h"
 
 namespace vexo {
 namespace {
@@ -39,20 +41,6 @@ const char* transferSyntaxUid(uint32_t flags, uint32_t kind) {
   if (kind != DCM_COMPRESSION_NONE) return kind < std::size(kUidOfKind) ? kUidOfKind[kind] : nullptr;
   if (!(flags & DCM_DS_LITTLE_ENDIAN)) return UID_EXPLICIT_BIG_ENDIAN;
   return flags & DCM_DS_EXPLICIT_VR ? UID_EXPLICIT_LITTLE_ENDIAN : UID_IMPLICIT_LITTLE_ENDIAN;
-}
-
-BOOL CDicomDataSet::GetTransferSyntaxInfo(uint16_t* flags, uint32_t* kind, const char* uid) {
-  const auto own = uid ? std::nullopt : readUid(FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID));
-  if (own) uid = own->data();
-  const TransferSyntax syntax = transferSyntaxOf(uid ? uid : "");
-  if (flags) *flags = syntax.flags;
-  if (kind) *kind = syntax.kind;
-  return uid != nullptr;
-}
-
-BOOL CDicomDataSet::SetTransferSyntaxByKind(uint8_t flags, uint32_t kind) {
-  const char* uid = transferSyntaxUid(flags, kind);
-  return uid && SetAttributeText(nullptr, TAG_TRANSFER_SYNTAX_UID, uid);
 }
 
 }  // namespace vexo
