@@ -66,6 +66,8 @@ class CDicomDataSet {
   uint16_t CopyDS(DicomElement* destParent, CDicomDataSet* source, DicomElement* sourceElement);
   // TRUE when nothing is wrong. While it runs, nothing can be inserted, deleted or loaded.
   BOOL ValidateDS(DicomElementCallback callback, UserData user);
+  // TRUE when a frame is bad, or when there is no Pixel Data.
+  BOOL CheckFrames(uint32_t* badFrames, uint32_t* goodFrames);
 
   void GetInfo(uint32_t* classCode, uint16_t* flags);
   // Of the UID given, or of the data set's own. TRUE when the data set names a class, even an unknown one.
@@ -238,8 +240,6 @@ class CDicomDataSet {
   uint32_t GetFrameCount(DicomElement* pixelData);  // null allowed
   // The element that holds a frame of the whole data set; *frame becomes its number there. Null past the last.
   DicomElement* FindPixelDataOfFrame(uint32_t* frame);
-  // TRUE when a frame is bad, or when there is no Pixel Data.
-  BOOL CheckFrames(uint32_t* badFrames, uint32_t* goodFrames);
   // Without a buffer, *size receives the native frame size. With one it holds the room, then the bytes copied.
   uint16_t ReadFrameBytes(DicomElement* pixelData, uint32_t frame, void* buffer, uint32_t* size);
 
