@@ -6,7 +6,6 @@
 #include "display/painters/painters.h"
 #include "display/painters/source_rows.h"
 #include "geometry/perspective.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/storage/lock.h"
 
 namespace vexo {

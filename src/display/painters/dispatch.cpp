@@ -8,7 +8,6 @@
 #include "display/painters/painters.h"
 #include "display/rectangles.h"
 #include "geometry/perspective.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/pixels/runs.h"
 #include "kernel/storage/lock.h"
 #include "platform/guard.h"

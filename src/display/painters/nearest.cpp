@@ -9,7 +9,6 @@
 #include "display/rectangles.h"
 #include "geometry/perspective.h"
 #include "geometry/resize/nearest_rows.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/storage/lock.h"
 #include "platform/row_layout.h"
 

@@ -7,7 +7,6 @@
 #include "fileformat/save/save_contexts.h"
 #include "geometry/transform/perspective_change.h"
 #include "geometry/transform/resize.h"
-#include "kernel/bitmap/allocation.h"
 #include "kernel/palette/palette.h"
 #include "kernel/storage/lock.h"
 
