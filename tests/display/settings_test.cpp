@@ -8,7 +8,6 @@
 #include "display/fixtures.h"
 #include "kernel/base/thread_slots.h"
 #include "kernel/descriptor/region.h"
-#include "kernel/palette/color_value.h"
 #include "support/faults.h"
 
 namespace vexo::test {

@@ -4,7 +4,6 @@
 
 #include <tuple>
 
-#include "geometry/angles.h"
 namespace vexo {
 namespace {
 

@@ -8,7 +8,6 @@
 #include "display/gdi/paint_palette.h"
 #include "display/gdi/screen.h"
 #include "display/paint_lut.h"
-#include "display/region_format.h"
 #include "kernel/palette/palette_handles.h"
 #include "support/import_patch.h"
 

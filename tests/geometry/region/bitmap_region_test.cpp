@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "geometry/region/record.h"
-#include "geometry/region/startup.h"
-#include "kernel/palette/color_value.h"
 #include "support/bitmaps.h"
 #include "support/faults.h"
 #include "support/region_grids.h"
