@@ -17,7 +17,6 @@
 #include "kernel/bitmap/clone.h"
 #include "kernel/descriptor/bit_range.h"
 #include "kernel/descriptor/dimensions.h"
-#include "kernel/palette/palette.h"
 #include "kernel/pixels/rows.h"
 #include "platform/clock.h"
 #include "platform/guard.h"
