@@ -63,6 +63,30 @@ TEST(GlobalMemory, BlocksOfBothKindsGrowByAddress) {
   }
 }
 
+// Callers hand in the address of a fixed block where a handle is asked for, which Windows accepts.
+TEST(GlobalMemory, AFixedBlocksAddressServesAsItsHandle) {
+  void* block = allocateGlobal(4, Fill::zero);
+  ASSERT_TRUE(block);
+  storeLittle<uint32_t>(block, 0x01020304);
+  EXPECT_EQ(lockMovable(block), block);
+  EXPECT_GE(movableSize(block), 4u);
+  unlockMovable(block);
+  const HGLOBAL grown = resizeMovable(block, 100000, Fill::zero);
+  ASSERT_TRUE(grown);
+  auto* bytes = static_cast<uint8_t*>(lockMovable(grown));
+  EXPECT_EQ(bytes, grown);
+  EXPECT_GE(globalSize(bytes), 100000u);
+  EXPECT_EQ(loadLittle<uint64_t>(bytes), 0x01020304u);
+  EXPECT_EQ(bytes[99999], 0);
+  freeMovable(grown);
+
+  const MovableBlock movable(allocateMovable(8, Fill::zero));
+  ASSERT_TRUE(movable);
+  EXPECT_NE(lockMovable(movable.get()), movable.get()) << "a movable handle is not its block";
+  EXPECT_EQ(resizeMovable(movable.get(), 64, Fill::zero), movable.get());
+  EXPECT_GE(movableSize(movable.get()), 64u);
+}
+
 TEST(Mapping, ViewsOfAFileWriteThrough) {
   const test::ScratchDir dir;
   {

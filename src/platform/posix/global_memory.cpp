@@ -2,6 +2,7 @@
 
 #include <sys/sysinfo.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,19 @@ namespace {
 struct Movable {
   void* block;
 };
+
+// A movable handle is its record's address with the low bit set. Fixed blocks are aligned, so, as on Windows, the
+// address of a fixed block serves as its handle too.
+constexpr uintptr_t kMovableTag = 1;
+
+Movable* movableOf(HGLOBAL handle) {
+  const auto bits = reinterpret_cast<uintptr_t>(handle);
+  return bits & kMovableTag ? reinterpret_cast<Movable*>(bits & ~kMovableTag) : nullptr;
+}
+
+HGLOBAL handleOf(Movable* movable) {
+  return reinterpret_cast<HGLOBAL>(reinterpret_cast<uintptr_t>(movable) | kMovableTag);
+}
 
 // Stands in front of every block.
 struct alignas(std::max_align_t) Header {
@@ -51,19 +65,28 @@ void freeGlobal(void* block) {
 HGLOBAL allocateMovable(size_t size, Fill fill) {
   void* block = allocateGlobal(size, fill);
   if (!block) return nullptr;
-  auto* handle = new (std::nothrow) Movable{block};
-  headerOf(block)->owner = handle;
-  if (!handle) freeGlobal(block);
-  return handle;
+  auto* movable = new (std::nothrow) Movable{block};
+  headerOf(block)->owner = movable;
+  if (!movable) {
+    freeGlobal(block);
+    return nullptr;
+  }
+  return handleOf(movable);
 }
 
+// A fixed block that grows may move, and then its handle is its new address.
 HGLOBAL resizeMovable(HGLOBAL handle, size_t size, Fill fill) {
-  return resizeGlobal(lockMovable(handle), size, fill) ? handle : nullptr;
+  if (!handle) return nullptr;
+  void* block = resizeGlobal(lockMovable(handle), size, fill);
+  return block && movableOf(handle) ? handle : block;
 }
 
 size_t movableSize(HGLOBAL handle) { return handle ? globalSize(lockMovable(handle)) : 0; }
 
-void* lockMovable(HGLOBAL handle) { return handle ? static_cast<Movable*>(handle)->block : nullptr; }
+void* lockMovable(HGLOBAL handle) {
+  const Movable* movable = movableOf(handle);
+  return movable ? movable->block : handle;
+}
 
 // Here a block moves only when it is resized, so locks need no counting.
 void unlockMovable(HGLOBAL) {}
