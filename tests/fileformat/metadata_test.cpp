@@ -273,12 +273,17 @@ TEST_F(Metadata, EachOperationReachesTheFormatsThatHaveIt) {
 
 TEST_F(Metadata, WhatAFilterFindsReachesTheCaller) {
   format = FMT_TIF_96;
+  // A filter writes the type as a 32-bit word through the pointer that it is given, whatever the caller passed.
   on<&FilterRecord::fltGetTag, GetTagContext>([](GetTagContext& context) {
-    context.type = 5;
-    context.count = context.tag;
+    *context.type = 0x70005;
+    *context.count = context.tag;
     return SUCCESS;
   });
   EXPECT_EQ(fmtReadFileTag(file, 3, nullptr, nullptr, nullptr, nullptr), 24);
+  uint16_t type = 0;
+  uint32_t count = 0;
+  EXPECT_EQ(fmtReadFileTag(file, 2, &type, &count, nullptr, nullptr), 16);
+  EXPECT_EQ(std::tuple(type, count), std::tuple(uint16_t{5}, 2u));
 
   on<&FilterRecord::fltGetStamp, GetStampContext>([](GetStampContext& context) {
     *context.stamp = blankBitmap(1, 1, 24).release();

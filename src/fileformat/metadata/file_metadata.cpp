@@ -75,13 +75,21 @@ int32_t WINAPI fmtReadFileTag(const char* file, uint16_t tag, uint16_t* type, ui
                               const LoadOptions* options) {
   const KnownFile known(file, options);
   if (known.code() != SUCCESS) return known.code();
-  GetTagContext context{.fileName = known.name(), .tag = tag, .buffer = buffer, .options = orDefault(options)};
+  // The filter writes through both pointers whatever the caller asked for, and the type in a 32-bit word.
+  uint32_t foundType = 0;
+  uint32_t foundCount = 0;
+  GetTagContext context{.fileName = known.name(),
+                        .tag = tag,
+                        .type = &foundType,
+                        .count = &foundCount,
+                        .buffer = buffer,
+                        .options = orDefault(options)};
   const int32_t code = callFilter(known.filter(kReadsTags), &FilterRecord::fltGetTag, &context);
   if (code != SUCCESS) return code;
-  const auto foundType = static_cast<uint16_t>(context.type);
-  if (type) *type = foundType;
-  if (count) *count = context.count;
-  return tagBytes(foundType, context.count).value_or(ERR_INVALID_FORMAT);
+  const auto shortType = static_cast<uint16_t>(foundType);
+  if (type) *type = shortType;
+  if (count) *count = foundCount;
+  return tagBytes(shortType, foundCount).value_or(ERR_INVALID_FORMAT);
 }
 
 int32_t WINAPI fmtWriteFileTags(const char* file, const SaveOptions* options) {

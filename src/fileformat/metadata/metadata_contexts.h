@@ -25,9 +25,9 @@ struct GetTagContext {
   const char* fileName;
   uint16_t tag;
   uint16_t unused;
-  uint32_t type;  // out, like the count
-  uint32_t count;
-  void* buffer;  // may be null
+  uint32_t* type;   // out, in its low 16 bits; never null
+  uint32_t* count;  // out; never null
+  void* buffer;     // may be null
   FileInfo info;
   const ThreadSettings* settings = &threadSettings();
   LoadOptions options;
@@ -125,6 +125,7 @@ struct GetMarkersContext {
 #if UINTPTR_MAX == UINT32_MAX
 #pragma pack(pop)
 
+static_assert(offsetof(GetTagContext, type) == 8 && offsetof(GetTagContext, count) == 12);
 static_assert(offsetof(GetTagContext, options) == 1164 && offsetof(SetTagContext, markers) == 2798);
 static_assert(offsetof(SetCommentContext, table) == 2820 && offsetof(CommentContext, options) == 1168);
 static_assert(offsetof(GetCommentContext, table) == 1216 && offsetof(SizeCommentContext, settings) == 1204);
