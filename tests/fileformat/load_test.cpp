@@ -382,10 +382,13 @@ TEST_F(Load, ResizedEqualsALoadAndAStreamingResize) {
 
 TEST_F(Load, ResizedReportsAFilterThatFailsOrStopsEarly) {
   const TestBitmap picture = noiseBitmap(40, 30, 8);
+  // As with a plain load, a caller that gets an error has nothing to free.
   const auto resize = [&](int32_t width, uint32_t order = PIXORDER_BGR) {
     OwnedBitmap target;
     serve(*picture);
-    return fmtLoadFileResized(file, target.get(), kDesc, width, 0, 0, 0, order, nullptr, nullptr);
+    const int32_t code = fmtLoadFileResized(file, target.get(), kDesc, width, 0, 0, 0, order, nullptr, nullptr);
+    EXPECT_EQ(isAllocated(target.get()), code == SUCCESS) << code;
+    return code;
   };
   EXPECT_EQ(resize(0), ERR_INVALID_PARAMETER);
   EXPECT_EQ(resize(10, PIXORDER_GRAY), ERR_INVALID_PARAMETER);

@@ -170,7 +170,7 @@ int32_t writeRows(ResizeContext* resize, BitmapDesc& target) {
   return SUCCESS;
 }
 
-int32_t resizeInto(BitmapDesc* target, uint32_t structSize, Shape shape, LoaderThreadContext& context) {
+int32_t resizeInto(BitmapDesc* target, uint32_t structSize, Shape shape, LoaderThreadContext& context, bool& created) {
   {
     std::unique_lock lock(context.lock);
     context.changed.wait(lock, [&] { return context.started || context.loadResult; });
@@ -196,6 +196,7 @@ int32_t resizeInto(BitmapDesc* target, uint32_t structSize, Shape shape, LoaderT
   code = imgCreateBitmap(target, structSize, MEM_CONVENTIONAL, shape.width, shape.height, shape.bits, shape.order,
                          palette, source.viewPerspective, nullptr, 0);
   if (code != SUCCESS) return code;
+  created = true;
   if (isDeepGray(*target) && !hasLut(source)) target->flags |= source.flags & BMF_SIGNED;
   return writeRows(resize, *target);
 }
@@ -235,7 +236,8 @@ int32_t WINAPI fmtLoadFileResized(const char* file, BitmapDesc* target, uint32_t
   if (!worker.joinable()) return ERR_INVALID_PARAMETER;
 
   const Shape shape{width, height, bitsPerPixel, order, method};
-  int32_t code = guarded([&] { return resizeInto(target, structSize, shape, context); });
+  bool created = false;
+  int32_t code = guarded([&] { return resizeInto(target, structSize, shape, context, created); });
   {
     const std::lock_guard lock(context.lock);
     context.resizeResult = code;
@@ -243,7 +245,10 @@ int32_t WINAPI fmtLoadFileResized(const char* file, BitmapDesc* target, uint32_t
   }
   worker.join();
   if (code == SUCCESS) code = context.loadResult.value_or(SUCCESS);
-  return code == SUCCESS ? moveRegion(*target, *context.loaded, context.bottomUp) : code;
+  if (code == SUCCESS) code = moveRegion(*target, *context.loaded, context.bottomUp);
+  // As after a plain load, an error leaves nothing to free, even when the filter fails after the last row it gave.
+  if (code != SUCCESS && created) imgFreeBitmap(target);
+  return code;
 }
 
 }  // namespace vexo
