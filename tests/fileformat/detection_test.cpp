@@ -1,4 +1,5 @@
 #include <map>
+#include <thread>
 
 #include "fileformat/detection/signatures.h"
 #include "fileformat/documents/documents.h"
@@ -456,6 +457,16 @@ TEST_F(Filters, TheLeastRecentThatIsNotInUseIsEvicted) {
   EXPECT_EQ(recent(), "PSD GIF TGA 2");
   fmtSetPreloadFilters(0, 0, nullptr);
   EXPECT_FALSE(use("RAS"));
+}
+
+TEST_F(Filters, TheFirstCallAfterEveryThreadHasEndedFindsANewTable) {
+  imgCleanupThreadSlots(TRUE);
+  std::thread([] {
+    fmtGetThreadState();
+    filterRecord("TGA").ignored = 1;
+  }).join();
+  fmtGetThreadState();
+  EXPECT_FALSE(filterRecord("TGA").ignored);
 }
 
 TEST_F(Filters, WorkForAThreadWithoutARecord) {

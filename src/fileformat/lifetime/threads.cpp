@@ -49,6 +49,9 @@ FileThreadState* WINAPI fmtGetThreadState() {
 
 BOOL WINAPI fmtCreateThreadState() {
   if (stateSlot.get()) return TRUE;
+  // The records of ended threads go before this one is counted: when they were the last, the shared parts are torn
+  // down, and this record sets them up anew.
+  imgCleanupExitedThreads();
   if (auto* record = new (std::nothrow) FileThreadState) {
     noteAttempt(true);
     if (stateSlot.set(record)) return TRUE;
