@@ -2,10 +2,19 @@
 
 #include <cstring>
 
+#include "geometry/region/startup.h"
 #include "kernel/base/memory.h"
 
 namespace vexo::region {
 namespace {
+
+// Every region record is made in this file, so a program that can give a bitmap a region has it, and with it this
+// object. It hands the kernel the region functions before main, as the module does when it is loaded, and a program
+// that links the toolkit itself has nothing to call first. A table that a caller sets afterwards stays.
+struct RegionHooksAtStart {
+  RegionHooksAtStart() { imgInstallRegionHooks(); }
+};
+const RegionHooksAtStart regionHooksAtStart;
 
 void* copyToGlobal(std::span<const std::byte> bytes) {
   void* block = imgGlobalAlloc(bytes.size());
