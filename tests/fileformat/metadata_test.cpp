@@ -28,7 +28,8 @@ Markers markersOf(std::string_view codes) {
 std::string codesOf(MarkerCollection* markers) {
   std::string codes;
   uint32_t size = 0;
-  for (uint32_t i = 0, code = 0; fmtGetMarker(markers, i, &code, &size, nullptr) == SUCCESS; ++i) codes += code;
+  for (uint32_t i = 0, code = 0; fmtGetMarker(markers, i, &code, &size, nullptr) == SUCCESS; ++i)
+    codes += static_cast<char>(code);
   return codes;
 }
 
