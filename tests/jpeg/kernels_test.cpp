@@ -15,9 +15,12 @@ using platform::SimdLevel;
 using testing::ElementsAre;
 
 // The first sample of each component, for an image that repeats one pixel.
-std::array<int16_t, 3> samplesOf(uint32_t mode, uint32_t format, const Bytes& pixel, uint32_t flags = 0) {
+std::array<int16_t, 3> samplesOf(uint32_t mode, uint32_t format, const Bytes& pixel, uint32_t flags = 0,
+                                 SimdLevel level = platform::bestSimdLevel()) {
   JpegCodecState state = jpgInitState(mode);
   state.flags = flags;
+  state.simdLevel = level;
+  if (isYuvFormat(format)) state.colourFormat = format;
   if (format == JPG_FORMAT_RGB555) state.channelBits = {16};
   if (format == JPG_FORMAT_GRAY12) state.channelBits = {12};
   EXPECT_EQ(jpgResolveColourMode(state, Direction::encode), 0);
@@ -37,6 +40,27 @@ TEST(JpegKernels, PixelsBecomeTheirExactSamples) {
   EXPECT_EQ(samplesOf(JPG_MODE_GRAY, JPG_FORMAT_GRAY12, {0x21, 0x43, 0x65})[0], 0x321 * 8 - 16384);
   EXPECT_THAT(samplesOf(JPG_MODE_444, JPG_FORMAT_BGR, {0, 0, 0}, JPGF_CMP_TRANSFORM), ElementsAre(-16321, 63, 63));
   EXPECT_EQ(samplesOf(JPG_MODE_444, JPG_FORMAT_BGR, {255, 0, 0}, JPGF_CMP_TRANSFORM)[1], 16384);
+}
+
+// Studio levels become full ones, rounded half up and clipped: luma 16 to 235 and chroma 16 to 240 span 0 to 255.
+TEST(JpegKernels, YuvSamplesHaveFullLevels) {
+  const auto full = [](int level, int origin, double gain, int target) {
+    return std::clamp(static_cast<int>(std::floor((level - origin) * gain + 0.5)) + target, 0, 255);
+  };
+  for (int level = 0; level < 256; ++level) {
+    const auto byte = static_cast<uint8_t>(level);
+    const int luma = (full(level, 16, 255 / 219.0, 0) - 128) * 128;
+    const int chroma = (full(level, 128, 255 / 224.0, 128) - 128) * 128;
+    for (const uint32_t mode : {JPG_MODE_444, JPG_MODE_422, JPG_MODE_420}) {
+      for (const SimdLevel simd : platform::supportedSimdLevels()) {
+        EXPECT_THAT(samplesOf(mode, JPG_FORMAT_YUY2, {byte, 128, byte, 255}, 0, simd), ElementsAre(luma, 0, 16256))
+            << level;
+        EXPECT_THAT(samplesOf(mode, JPG_FORMAT_UYVY, {byte, 235, byte, 16}, 0, simd),
+                    ElementsAre(16256, chroma, chroma))
+            << level;
+      }
+    }
+  }
 }
 
 Bytes pixelOf(uint32_t flags, const std::array<int16_t, 3>& samples, uint32_t labVariant = 0) {
@@ -266,7 +290,7 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
   using Model = std::function<double(int x, int y, int c)>;
   const Model colourLuma = [&](int x, int y, int) { return luma(in.colour, x, y); };
   const Model coarseLuma = [&](int x, int y, int) { return luma(in.coarse, x, y); };
-  const Model firstChannel = [&](int x, int y, int) { return in.colour.at(x, y); };
+  const Model studioLuma = [&](int x, int y, int) { return (in.colour.at(x, y) - 16) * 255 / 219.0; };
   const Model grayLevel = [&](int x, int y, int) { return in.gray.at(x, y); };
   const Model colourWeighted = [&](int x, int y, int) { return weighted(in.colour, x, y); };
   const struct {
@@ -277,8 +301,8 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
       {{in.colour, in.colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY}, colourLuma, 2},
       {{in.colour, in.paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY}, colourLuma, 2},
       {{in.coarse, in.coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY}, coarseLuma, 2},
-      {{in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, firstChannel, 2},
-      {{in.colour, in.uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, firstChannel, 2},
+      {{in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, studioLuma, 2},
+      {{in.colour, in.uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, studioLuma, 2},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_444}, grayLevel, 3},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_422}, grayLevel, 3},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_420}, grayLevel, 3},

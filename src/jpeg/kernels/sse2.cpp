@@ -2,6 +2,7 @@
 
 #include "jpeg/kernels/colour_terms.h"
 #include "jpeg/kernels/levels.h"
+#include "jpeg/kernels/studio_levels.h"
 
 #define VEXO_KERNEL_ENTRY
 #define VEXO_KERNEL inline __attribute__((always_inline))
