@@ -138,6 +138,52 @@ TEST(JpegKernels, TheTransformsFollowTheirDefinition) {
   }
 }
 
+// Blocks of noise at a fine and a coarse step, and one of zeros, come back as the plain kernel gives them.
+TEST(JpegKernels, TheSseInverseTransformCanBeCalledByName) {
+  const Picture noise = noisePicture(3 * 8, 8, 1);
+  const auto planes = std::make_unique<Planes>(), plain = std::make_unique<Planes>(), sse = std::make_unique<Planes>();
+  for (int i = 0; i < 3 * 64; ++i)
+    planes->samples[0][i / 24][i % 24] = static_cast<int16_t>((noise.samples[i] - 128) * 128);
+  JpegCodecState state = jpgInitState(JPG_MODE_GRAY);
+  state.simdLevel = SimdLevel::plain;
+  state.pixelLayout = PixelLayout::byte;
+  for (const uint16_t step : {1, 40}) {
+    QuantTable steps;
+    steps.fill(step);
+    ForwardQuantiser forward;
+    InverseQuantiser inverse;
+    jpgBuildQuantTables(steps, forward);
+    jpgBuildQuantTables(steps, inverse);
+    Block zigzag[3], natural[3];
+    jpgSelectEncodeKernel(state).transform(planes->samples[0][0], 3, forward, zigzag);
+    for (int b = 0; b < 3; ++b) {
+      for (int k = 0; k < 64; ++k) natural[b][kNaturalOrder[k]] = zigzag[b][k];
+    }
+    natural[1].fill(0);
+    jpgSelectDecodeKernel(state).transform(natural, 3, inverse, plain->samples[0][0]);
+    jpgInverseDctSse(natural, 3, inverse, sse->samples[0][0]);
+    for (int y = 0; y < 8; ++y) {
+      EXPECT_TRUE(std::equal(sse->samples[0][y], sse->samples[0][y] + 24, plain->samples[0][y])) << step << ", " << y;
+    }
+  }
+}
+
+TEST(JpegKernels, AnAlignedCopyTouchesOnlyItsBytes) {
+  Bytes source(200);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+  alignas(32) uint8_t buffer[256];
+  for (const size_t offset : {0, 1, 17, 31, 32, 33}) {
+    for (const size_t count : {0, 1, 14, 31, 32, 33, 64, 95, 150}) {
+      std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+      jpgCopyAligned32(buffer + offset, source.data() + 3, count);
+      for (size_t i = 0; i < sizeof buffer; ++i) {
+        const bool copied = i >= offset && i < offset + count;
+        ASSERT_EQ(buffer[i], copied ? source[i - offset + 3] : 0xEE) << offset << ", " << count << ", " << i;
+      }
+    }
+  }
+}
+
 // Noise, then areas of only the extreme levels, which are what overflows a lane.
 Picture harshPicture(int width, int channels, int bits) {
   Picture picture = noisePicture(width, 67, channels, bits);

@@ -120,3 +120,11 @@ void accelerate(const JpegCodecState& state, EncodeKernels& kernels) { chooseKer
 void accelerate(const JpegCodecState& state, DecodeKernels& kernels) { chooseKernels(state, kernels); }
 
 }  // namespace vexo::jpeg::sse2
+
+namespace vexo::jpeg {
+
+void jpgInverseDctSse(const Block* blocks, uint32_t count, const InverseQuantiser& quantiser, int16_t* samples) {
+  sse2::jpgInverseDct(blocks, count, quantiser, samples);
+}
+
+}  // namespace vexo::jpeg
