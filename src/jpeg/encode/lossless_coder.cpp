@@ -204,8 +204,9 @@ int32_t LosslessCoder::jpgCompressLosslessRowLeft(BitWriter& writer, const uint8
   jpgUnpackLosslessRow(row, rowSamples_, state_.colourMode);
   if (std::exchange(restarted_, false)) firstOfRowAbove_[0] = 1u << (state_.precision - 1);
   jpgApplyPredictionLeft(firstOfRowAbove_[0], rowSamples_);
-  for (const uint32_t difference : rowSamples_)
+  for (const uint32_t difference : rowSamples_) {
     writer.jpgPutBits(codes_[0].encode(0, static_cast<int16_t>(difference)));
+  }
   return 0;
 }
 

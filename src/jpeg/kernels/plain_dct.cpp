@@ -94,9 +94,7 @@ void jpgCopyAligned32(uint8_t* destination, const uint8_t* source, size_t count)
   size_t i = 0;
   for (; i < lead; ++i) destination[i] = source[i];
   for (; count - i >= kAlignment; i += kAlignment) {
-    uint64_t words[kAlignment / sizeof(uint64_t)];
-    std::memcpy(words, source + i, kAlignment);
-    std::memcpy(std::assume_aligned<kAlignment>(destination + i), words, kAlignment);
+    std::memcpy(std::assume_aligned<kAlignment>(destination + i), source + i, kAlignment);
   }
   for (; i < count; ++i) destination[i] = source[i];
 }

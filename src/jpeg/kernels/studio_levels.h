@@ -29,17 +29,18 @@ struct StudioLevels {
 inline constexpr StudioLevels kStudioLuma{16, 0, 219}, kStudioChroma{128, 128, 224};
 
 // Every byte's full level, for the plain kernels.
-constexpr std::array<uint8_t, 256> tabulate(StudioLevels levels) {
+constexpr std::array<uint8_t, 256> fullLevelTable(StudioLevels levels) {
   std::array<uint8_t, 256> table{};
   for (int32_t level = 0; level < 256; ++level) table[level] = static_cast<uint8_t>(levels(level));
   return table;
 }
 
-inline constexpr std::array<uint8_t, 256> kFullLuma = tabulate(kStudioLuma), kFullChroma = tabulate(kStudioChroma);
+inline constexpr std::array<uint8_t, 256> kFullLuma = fullLevelTable(kStudioLuma),
+                                          kFullChroma = fullLevelTable(kStudioChroma);
 
 // The vector kernels take d = level - origin, add d x gain / 32768 rounded half up (what 16-bit lanes multiply), add
-// the target and limit the sum. Of the gains about the exact one, this finds one that gives every byte its full level
-// before the limits; the build fails if none does.
+// the target and limit the sum. Of the gains about the exact one, this finds one with which every byte comes out at
+// its full level; the build fails if none does.
 constexpr int32_t laneGain(StudioLevels levels) {
   constexpr int32_t kOne = 32768;
   const int32_t nearest = ((StudioLevels::kFullSpan - levels.span) * kOne + levels.span / 2) / levels.span;
