@@ -73,7 +73,8 @@ extern "C" {
 
 // Compresses rows that are padded to four bytes: gray of 8, 12 (packed) or 16 bits, BGR of 24 or 32, "YUY2" or "UYVY".
 // A positive height means bottom-up, but top-down for "YUY2", "UYVY" and "VGRY". Sixteen bits can only be lossless,
-// and YUV cannot. `destSize` brings the capacity and takes the size; output that does not fit gives ERR_FILE_WRITE.
+// and YUV cannot; YUV has studio levels, which are coded as full ones. `destSize` brings the capacity and takes the
+// size; output that does not fit gives ERR_FILE_WRITE.
 // The `extraLines` top-down rows of `extraBits`, if any, are coded in place of the image's first rows.
 int32_t WINAPI fltSaveBufferCMP(const void* bits, const BITMAPINFOHEADER* header, void* dest, uint32_t* destSize,
                                 int32_t quality, uint32_t flags, int32_t format, const void* extraBits,

@@ -52,9 +52,11 @@ Bytes packYuv(const Picture& picture, bool lumaFirst) {
   Bytes rows;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < roundUp(picture.width, 2); ++x) {
-      const uint8_t luma = byte(weighted(x, y, 0.299, 0.587, 0.114));
+      // Studio levels, as video has them.
+      const uint8_t luma = byte(16 + 219 / 255.0 * weighted(x, y, 0.299, 0.587, 0.114));
       const uint8_t chroma =
-          byte(128 + (x % 2 == 0 ? weighted(x, y, -0.1687, -0.3313, 0.5) : weighted(x, y, 0.5, -0.4187, -0.0813)));
+          byte(128 + 224 / 255.0 *
+                         (x % 2 == 0 ? weighted(x, y, -0.1687, -0.3313, 0.5) : weighted(x, y, 0.5, -0.4187, -0.0813)));
       rows.insert(rows.end(), {lumaFirst ? luma : chroma, lumaFirst ? chroma : luma});
     }
   }

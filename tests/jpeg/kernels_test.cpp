@@ -15,9 +15,12 @@ using platform::SimdLevel;
 using testing::ElementsAre;
 
 // The first sample of each component, for an image that repeats one pixel.
-std::array<int16_t, 3> samplesOf(uint32_t mode, uint32_t format, const Bytes& pixel, uint32_t flags = 0) {
+std::array<int16_t, 3> samplesOf(uint32_t mode, uint32_t format, const Bytes& pixel, uint32_t flags = 0,
+                                 SimdLevel level = platform::bestSimdLevel()) {
   JpegCodecState state = jpgInitState(mode);
   state.flags = flags;
+  state.simdLevel = level;
+  if (isYuvFormat(format)) state.colourFormat = format;
   if (format == JPG_FORMAT_RGB555) state.channelBits = {16};
   if (format == JPG_FORMAT_GRAY12) state.channelBits = {12};
   EXPECT_EQ(jpgResolveColourMode(state, Direction::encode), 0);
@@ -37,6 +40,27 @@ TEST(JpegKernels, PixelsBecomeTheirExactSamples) {
   EXPECT_EQ(samplesOf(JPG_MODE_GRAY, JPG_FORMAT_GRAY12, {0x21, 0x43, 0x65})[0], 0x321 * 8 - 16384);
   EXPECT_THAT(samplesOf(JPG_MODE_444, JPG_FORMAT_BGR, {0, 0, 0}, JPGF_CMP_TRANSFORM), ElementsAre(-16321, 63, 63));
   EXPECT_EQ(samplesOf(JPG_MODE_444, JPG_FORMAT_BGR, {255, 0, 0}, JPGF_CMP_TRANSFORM)[1], 16384);
+}
+
+// Studio levels become full ones, rounded half up and clipped: luma 16 to 235 and chroma 16 to 240 span 0 to 255.
+TEST(JpegKernels, YuvSamplesHaveFullLevels) {
+  const auto full = [](int level, int origin, double gain, int target) {
+    return std::clamp(static_cast<int>(std::floor((level - origin) * gain + 0.5)) + target, 0, 255);
+  };
+  for (int level = 0; level < 256; ++level) {
+    const auto byte = static_cast<uint8_t>(level);
+    const int luma = (full(level, 16, 255 / 219.0, 0) - 128) * 128;
+    const int chroma = (full(level, 128, 255 / 224.0, 128) - 128) * 128;
+    for (const uint32_t mode : {JPG_MODE_444, JPG_MODE_422, JPG_MODE_420}) {
+      for (const SimdLevel simd : platform::supportedSimdLevels()) {
+        EXPECT_THAT(samplesOf(mode, JPG_FORMAT_YUY2, {byte, 128, byte, 255}, 0, simd), ElementsAre(luma, 0, 16256))
+            << level;
+        EXPECT_THAT(samplesOf(mode, JPG_FORMAT_UYVY, {byte, 235, byte, 16}, 0, simd),
+                    ElementsAre(16256, chroma, chroma))
+            << level;
+      }
+    }
+  }
 }
 
 Bytes pixelOf(uint32_t flags, const std::array<int16_t, 3>& samples, uint32_t labVariant = 0) {
@@ -111,6 +135,52 @@ TEST(JpegKernels, TheTransformsFollowTheirDefinition) {
     }
     EXPECT_NEAR(natural[i], coefficient / 4, 1.25) << i;
     EXPECT_NEAR(planes->samples[0][i / 8][i % 8] / 256.0, std::clamp(sample, -128.0, 128.0), 1.25) << i;
+  }
+}
+
+// Blocks of noise at a fine and a coarse step, and one of zeros, come back as the plain kernel gives them.
+TEST(JpegKernels, TheSseInverseTransformCanBeCalledByName) {
+  const Picture noise = noisePicture(3 * 8, 8, 1);
+  const auto planes = std::make_unique<Planes>(), plain = std::make_unique<Planes>(), sse = std::make_unique<Planes>();
+  for (int i = 0; i < 3 * 64; ++i)
+    planes->samples[0][i / 24][i % 24] = static_cast<int16_t>((noise.samples[i] - 128) * 128);
+  JpegCodecState state = jpgInitState(JPG_MODE_GRAY);
+  state.simdLevel = SimdLevel::plain;
+  state.pixelLayout = PixelLayout::byte;
+  for (const uint16_t step : {1, 40}) {
+    QuantTable steps;
+    steps.fill(step);
+    ForwardQuantiser forward;
+    InverseQuantiser inverse;
+    jpgBuildQuantTables(steps, forward);
+    jpgBuildQuantTables(steps, inverse);
+    Block zigzag[3], natural[3];
+    jpgSelectEncodeKernel(state).transform(planes->samples[0][0], 3, forward, zigzag);
+    for (int b = 0; b < 3; ++b) {
+      for (int k = 0; k < 64; ++k) natural[b][kNaturalOrder[k]] = zigzag[b][k];
+    }
+    natural[1].fill(0);
+    jpgSelectDecodeKernel(state).transform(natural, 3, inverse, plain->samples[0][0]);
+    jpgInverseDctSse(natural, 3, inverse, sse->samples[0][0]);
+    for (int y = 0; y < 8; ++y) {
+      EXPECT_TRUE(std::equal(sse->samples[0][y], sse->samples[0][y] + 24, plain->samples[0][y])) << step << ", " << y;
+    }
+  }
+}
+
+TEST(JpegKernels, AnAlignedCopyTouchesOnlyItsBytes) {
+  Bytes source(200);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+  alignas(32) uint8_t buffer[256];
+  for (const size_t offset : {0, 1, 17, 31, 32, 33}) {
+    for (const size_t count : {0, 1, 14, 31, 32, 33, 64, 95, 150}) {
+      std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+      jpgCopyAligned32(buffer + offset, source.data() + 3, count);
+      for (size_t i = 0; i < sizeof buffer; ++i) {
+        const bool copied = i >= offset && i < offset + count;
+        ASSERT_EQ(buffer[i], copied ? source[i - offset + 3] : 0xEE) << offset << ", " << count << ", " << i;
+      }
+    }
   }
 }
 
@@ -266,7 +336,7 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
   using Model = std::function<double(int x, int y, int c)>;
   const Model colourLuma = [&](int x, int y, int) { return luma(in.colour, x, y); };
   const Model coarseLuma = [&](int x, int y, int) { return luma(in.coarse, x, y); };
-  const Model firstChannel = [&](int x, int y, int) { return in.colour.at(x, y); };
+  const Model studioLuma = [&](int x, int y, int) { return (in.colour.at(x, y) - 16) * 255 / 219.0; };
   const Model grayLevel = [&](int x, int y, int) { return in.gray.at(x, y); };
   const Model colourWeighted = [&](int x, int y, int) { return weighted(in.colour, x, y); };
   const struct {
@@ -277,8 +347,8 @@ TEST(JpegKernels, ConvertsBetweenFormatsAndModesAsTheModelSays) {
       {{in.colour, in.colourRows, JPG_FORMAT_BGR, JPG_MODE_GRAY}, colourLuma, 2},
       {{in.colour, in.paddedRows, JPG_FORMAT_BGRX, JPG_MODE_GRAY}, colourLuma, 2},
       {{in.coarse, in.coarseWords, JPG_FORMAT_RGB555, JPG_MODE_GRAY}, coarseLuma, 2},
-      {{in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, firstChannel, 2},
-      {{in.colour, in.uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, firstChannel, 2},
+      {{in.colour, in.yuy2, JPG_FORMAT_YUY2, JPG_MODE_GRAY}, studioLuma, 2},
+      {{in.colour, in.uyvy, JPG_FORMAT_UYVY, JPG_MODE_GRAY}, studioLuma, 2},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_444}, grayLevel, 3},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_422}, grayLevel, 3},
       {{in.gray, in.grayRows, JPG_FORMAT_GRAY8, JPG_MODE_420}, grayLevel, 3},

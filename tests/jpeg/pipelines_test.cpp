@@ -5,6 +5,7 @@
 #include "jpeg/decode/marker_reader.h"
 #include "jpeg/encode/bit_writer.h"
 #include "jpeg/encode/compress.h"
+#include "jpeg/encode/lossless_coder.h"
 #include "jpeg/encode/marker_writer.h"
 #include "jpeg/encode/optimal_tables.h"
 #include "jpeg/lossless_rows.h"
@@ -110,6 +111,52 @@ TEST(JpegCompress, LosslessRowsBecomeSamplesAndDifferences) {
   jpgApplyPredictionLeft(firstOfRowAbove, samples);
   EXPECT_THAT(samples, ElementsAre(2, UINT32_MAX, 71));
   EXPECT_EQ(firstOfRowAbove, 130u);
+}
+
+// Through the samples and their differences, a row is coded as the pipeline codes it, after a restart too.
+TEST(JpegCompress, LosslessRowsCanBeCodedByWayOfTheirDifferences) {
+  for (const auto& [mode, bits] :
+       {std::pair{JPG_MODE_LOSSLESS8, 8}, {JPG_MODE_LOSSLESS12, 12}, {JPG_MODE_LOSSLESS16, 16}}) {
+    const Picture picture = noisePicture(37, 5, 1, bits);
+    const Bytes rows = toDibRows(picture, RowOrder::topDown);
+    JpegCodecState state = stateFor(picture, mode);
+    if (bits == 16) state.channelBits = {16};
+    ASSERT_EQ(jpgResolveColourMode(state, Direction::encode), 0);
+    PerComponent<PresetTables> presets;
+    ASSERT_EQ(jpgGetPresetTables(mode, presets), 0);
+    const PerComponent<HuffmanTable> tables{*presets[0].dc};
+    const auto coded = [&](bool byDifferences) {
+      Bytes stream(4096);
+      OutputStream out{.destination = jpgMemoryDestination(stream)};
+      BitWriter writer(out, state.simdLevel);
+      LosslessCoder coder(state, tables);
+      for (int y = 0; y < picture.height; ++y) {
+        if (y == 3) coder.resetPredictors();
+        const uint8_t* row = &rows[y * rows.size() / picture.height];
+        if (byDifferences) {
+          EXPECT_EQ(coder.jpgCompressLosslessRowLeft(writer, row), 0);
+        } else {
+          coder.encodePixels(writer, row, 0, picture.width);
+        }
+      }
+      EXPECT_EQ(writer.jpgFlushBits(), 0);
+      return slice(stream, 0, jpgStreamPosition(out));
+    };
+    const Bytes expected = coded(false);
+    EXPECT_GT(expected.size(), picture.width * picture.height * bits / 16);
+    EXPECT_EQ(coded(true), expected) << bits;
+  }
+
+  const Picture colour = noisePicture(4, 1, 3);
+  JpegCodecState state = stateFor(colour, JPG_MODE_LOSSLESS_RGB);
+  ASSERT_EQ(jpgResolveColourMode(state, Direction::encode), 0);
+  PerComponent<PresetTables> presets;
+  ASSERT_EQ(jpgGetPresetTables(JPG_MODE_LOSSLESS_RGB, presets), 0);
+  Bytes stream(64);
+  OutputStream out{.destination = jpgMemoryDestination(stream)};
+  BitWriter writer(out, state.simdLevel);
+  LosslessCoder coder(state, {*presets[0].dc, *presets[1].dc, *presets[2].dc});
+  EXPECT_EQ(coder.jpgCompressLosslessRowLeft(writer, toDibRows(colour, RowOrder::topDown).data()), ERR_CODEC_FORMAT);
 }
 
 TEST(JpegCompress, RestartMarkersChangeNoPixel) {

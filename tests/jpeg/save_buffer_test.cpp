@@ -61,13 +61,15 @@ TEST(SaveBuffer, TwelveBitGrayDecodesIndependently) {
   EXPECT_GT(psnr(dcmdjpeg(stream, picture, DicomWrapper::kExtended), picture), 54);
 }
 
+// Its studio levels are stretched to full ones: luma from 16 to 235, chroma from 16 to 240 about 128.
 TEST(SaveBuffer, YuvIsCodedAsItsOwnComponents) {
   Picture yuv = photoPicture(45, 19, 3), rgb = yuv;
   for (int y = 0; y < yuv.height; ++y) {
     for (int x = 0; x < yuv.width; ++x) {
       yuv.at(x, y, 1) = static_cast<uint16_t>(100 + x / 2);
       yuv.at(x, y, 2) = static_cast<uint16_t>(160 - y);
-      const double luma = yuv.at(x, y), u = yuv.at(x, y, 1) - 128, v = yuv.at(x, y, 2) - 128;
+      const double luma = std::clamp((yuv.at(x, y) - 16) * 255 / 219.0, 0.0, 255.0);
+      const double u = (yuv.at(x, y, 1) - 128) * 255 / 224.0, v = (yuv.at(x, y, 2) - 128) * 255 / 224.0;
       const double channels[]{luma + 1.402 * v, luma - 0.344 * u - 0.714 * v, luma + 1.772 * u};
       for (int c = 0; c < 3; ++c) rgb.at(x, y, c) = static_cast<uint16_t>(std::clamp(channels[c] + 0.5, 0.0, 255.0));
     }

@@ -84,9 +84,9 @@ int32_t ScanControl::jpgCheckRestart(bool needsBits, bool& restarted) {
       }
       reader_.stopAt(marker);
     }
-    const uint32_t number = reader_.marker() - kRst0;
-    if (interval_ != 0 && (!due || number != expectedNumber_)) return ERR_RESYNC_NEEDED;
-    restart(number);
+    const int32_t marker = reader_.marker();
+    if (const int32_t code = jpgCheckRestartMarker(marker, due, interval_, expectedNumber_)) return code;
+    restart(static_cast<uint32_t>(marker - kRst0));
     needsBits = true;
   }
   return 0;

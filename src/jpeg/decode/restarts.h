@@ -3,8 +3,17 @@
 
 #include "jpeg/decode/scan_reader.h"
 #include "jpeg/decode/segment_parsers.h"
+#include "jpeg/markers.h"
+#include "platform/result.h"
 
 namespace vexo::jpeg {
+
+// Whether a restart marker may end the MCUs in front of it: with no interval any may, and otherwise only the one
+// expected, where a restart is due. ERR_RESYNC_NEEDED for any other.
+constexpr int32_t jpgCheckRestartMarker(int32_t marker, bool due, uint32_t interval, uint32_t expectedNumber) {
+  if (interval == 0) return 0;
+  return due && marker == static_cast<int32_t>(kRst0 + expectedNumber) ? 0 : ERR_RESYNC_NEEDED;
+}
 
 enum class ScanEnd {
   notYet,

@@ -3,7 +3,10 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "jpeg/lossless_rows.h"
+#include "platform/result.h"
 #include "platform/row_layout.h"
 
 namespace vexo::jpeg {
@@ -143,7 +146,7 @@ void jpgEncodeLosslessSample(BitWriter& writer, const SymbolCodes& codes, uint32
 }  // namespace
 
 LosslessCoder::LosslessCoder(const JpegCodecState& state, const PerComponent<HuffmanTable>& tables)
-    : state_(state), bitsPerPixel_(jpgBitsPerPixel(state.pixelLayout)) {
+    : state_(state), bitsPerPixel_(jpgBitsPerPixel(state.pixelLayout)), rowSamples_(state.width) {
   for (uint32_t c = 0; c < state.componentCount; ++c) {
     codes_[c] = SymbolCodes(tables[c]);
     groupable_ = groupable_ && tables[c] == tables[0];
@@ -194,6 +197,17 @@ void LosslessCoder::encodePixels(BitWriter& writer, const uint8_t* row, uint32_t
     ++begin;
   }
   for (uint32_t x = begin; x < end; x += kRunPixels) encodeAgainstLeft(writer, row, x, std::min(x + kRunPixels, end));
+}
+
+int32_t LosslessCoder::jpgCompressLosslessRowLeft(BitWriter& writer, const uint8_t* row) {
+  if (state_.componentCount != 1) return ERR_CODEC_FORMAT;
+  jpgUnpackLosslessRow(row, rowSamples_, state_.colourMode);
+  if (std::exchange(restarted_, false)) firstOfRowAbove_[0] = 1u << (state_.precision - 1);
+  jpgApplyPredictionLeft(firstOfRowAbove_[0], rowSamples_);
+  for (const uint32_t difference : rowSamples_) {
+    writer.jpgPutBits(codes_[0].encode(0, static_cast<int16_t>(difference)));
+  }
+  return 0;
 }
 
 }  // namespace vexo::jpeg

@@ -2,6 +2,7 @@
 
 #include "jpeg/kernels/colour_terms.h"
 #include "jpeg/kernels/levels.h"
+#include "jpeg/kernels/studio_levels.h"
 
 #define VEXO_KERNEL_ENTRY VEXO_AVX2
 #define VEXO_KERNEL VEXO_AVX2 inline __attribute__((always_inline))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "jpeg/codec_state.h"
@@ -75,6 +76,13 @@ DecodeKernels jpgSelectDecodeKernel(const JpegCodecState& state);
 
 // Copies the pixels that a partial span has, and repeats the last up to `wanted`.
 void jpgExtendEdgeMcu(const JpegCodecState& state, const uint8_t* row, uint32_t present, uint32_t wanted, uint8_t* out);
+
+// The SSE2 inverse transform, whatever level the state would choose. Every build may run SSE2.
+void jpgInverseDctSse(const Block* blocks, uint32_t count, const InverseQuantiser& quantiser, int16_t* samples);
+
+// Copies `count` bytes between blocks that do not overlap: byte by byte up to the destination's next 32-byte boundary,
+// then 32 bytes at a time, then byte by byte again.
+void jpgCopyAligned32(uint8_t* destination, const uint8_t* source, size_t count);
 
 // Stores decoded pixels in the caller's row `y` from column `x` on, in its layout. No other pixel changes.
 void jpgCopyPartialMcu(const uint8_t* pixels, DecodedPixel pixel, uint32_t count, uint8_t* row, uint32_t x, uint32_t y,

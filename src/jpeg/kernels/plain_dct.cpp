@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "jpeg/kernels/levels.h"
 
@@ -83,3 +85,18 @@ void jpgInverseDct12(const Block* blocks, uint32_t count, const InverseQuantiser
 }
 
 }  // namespace vexo::jpeg::plain
+
+namespace vexo::jpeg {
+
+void jpgCopyAligned32(uint8_t* destination, const uint8_t* source, size_t count) {
+  constexpr size_t kAlignment = 32;
+  const size_t lead = std::min(-reinterpret_cast<uintptr_t>(destination) % kAlignment, count);
+  size_t i = 0;
+  for (; i < lead; ++i) destination[i] = source[i];
+  for (; count - i >= kAlignment; i += kAlignment) {
+    std::memcpy(std::assume_aligned<kAlignment>(destination + i), source + i, kAlignment);
+  }
+  for (; i < count; ++i) destination[i] = source[i];
+}
+
+}  // namespace vexo::jpeg

@@ -2,6 +2,7 @@
 
 #include "jpeg/kernels/colour_terms.h"
 #include "jpeg/kernels/levels.h"
+#include "jpeg/kernels/studio_levels.h"
 #include "platform/bytes.h"
 #include "platform/row_layout.h"
 
@@ -60,11 +61,13 @@ struct GrayAsColourReader : SharesAreSamples {
   static Ycc read(const uint8_t* row, uint32_t x, int shift) { return fromChannels(row[x], row[x], row[x], shift); }
 };
 
+// Studio levels come in, and full ones are coded.
 template <uint32_t kLumaAt>
 struct YuvReader : SharesAreSamples {
   static Ycc read(const uint8_t* row, uint32_t x, int shift) {
     const uint8_t* chroma = row + x / 2 * 4 + 1 - kLumaAt;
-    return {toSample(row[2 * x + kLumaAt]), toSample(chroma[0]) >> shift, toSample(chroma[2]) >> shift};
+    return {toSample(kFullLuma[row[2 * x + kLumaAt]]), toSample(kFullChroma[chroma[0]]) >> shift,
+            toSample(kFullChroma[chroma[2]]) >> shift};
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "jpeg/kernels/colour_terms.h"
 #include "jpeg/kernels/levels.h"
+#include "jpeg/kernels/studio_levels.h"
 
 #define VEXO_KERNEL_ENTRY
 #define VEXO_KERNEL inline __attribute__((always_inline))
@@ -119,3 +120,11 @@ void accelerate(const JpegCodecState& state, EncodeKernels& kernels) { chooseKer
 void accelerate(const JpegCodecState& state, DecodeKernels& kernels) { chooseKernels(state, kernels); }
 
 }  // namespace vexo::jpeg::sse2
+
+namespace vexo::jpeg {
+
+void jpgInverseDctSse(const Block* blocks, uint32_t count, const InverseQuantiser& quantiser, int16_t* samples) {
+  sse2::jpgInverseDct(blocks, count, quantiser, samples);
+}
+
+}  // namespace vexo::jpeg

@@ -55,14 +55,23 @@ struct BgrReader {
   }
 };
 
+// Studio levels to full ones, as the plain kernels look them up.
+template <StudioLevels kLevels, int kGain>
+VEXO_KERNEL Lanes toFullLevel(Lanes level) {
+  const Lanes above = level - splat(kLevels.origin);
+  return clamp(above + multiplyFraction(above, splat(kGain)) + splat(kLevels.target), splat(0),
+               splat(StudioLevels::kFullSpan));
+}
+
 template <bool kLumaFirst>
 struct YuvReader {
   template <int kShift>
   static VEXO_KERNEL Ycc read(const uint8_t* row, uint32_t x) {
     const Lanes words = load(row + 2 * x), first = words & 0xFF, second = words >> 8;
-    const auto pairs = WideLanes(shiftDown(toSample(kLumaFirst ? second : first), kShift));
-    return {toSample(kLumaFirst ? first : second), Lanes((pairs & 0xFFFF) | pairs << 16),
-            Lanes(pairs >> 16 | (pairs & 0xFFFF0000))};
+    const Lanes luma = toFullLevel<kStudioLuma, kLumaLaneGain>(kLumaFirst ? first : second);
+    const Lanes chroma = toFullLevel<kStudioChroma, kChromaLaneGain>(kLumaFirst ? second : first);
+    const auto pairs = WideLanes(shiftDown(toSample(chroma), kShift));
+    return {toSample(luma), Lanes((pairs & 0xFFFF) | pairs << 16), Lanes(pairs >> 16 | (pairs & 0xFFFF0000))};
   }
 };
 
