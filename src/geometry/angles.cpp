@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "geometry/arithmetic.h"
+
 namespace vexo {
 namespace {
 
@@ -41,6 +43,20 @@ int32_t WINAPI geoSine(int32_t angle) {
 }
 
 int32_t WINAPI geoCosine(int32_t angle) { return geoSine(reducedAngle(angle) + kQuarterTurn); }
+
+POINT centredTurnOffset(int32_t turnedWidth, int32_t turnedHeight, int32_t frameWidth, int32_t frameHeight,
+                        int32_t clockwise) {
+  // A frame's column runs against the source's rows after a quarter turn, and its row against the source's columns
+  // after three; a half turn reverses both. The lower source pixel is then the higher one in the frame.
+  const int32_t angle = reducedAngle(clockwise);
+  const bool columnsAgainst = angle == kQuarterTurn || angle == kHalfTurn;
+  const bool rowsAgainst = angle == kHalfTurn || angle == kThreeQuarterTurn;
+  const auto half = [](int64_t difference, bool against) {
+    return saturated(against ? difference >> 1 : -(-difference >> 1));
+  };
+  return {half(int64_t{frameWidth} - turnedWidth, columnsAgainst),
+          half(int64_t{frameHeight} - turnedHeight, rowsAgainst)};
+}
 
 int64_t slantOver(int64_t rows, int32_t angle) { return rows * std::abs(geoSine(angle)) / geoCosine(angle); }
 

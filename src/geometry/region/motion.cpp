@@ -60,7 +60,7 @@ int32_t transpose(BitmapRegion& region) {
   });
 }
 
-// Exact, pixel for pixel. A target that is not the turned size shares its centre with it.
+// Exact, pixel for pixel. A target that is not the turned size shares its centre with it, as the pixels do.
 int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t width, int32_t height, int32_t angle) {
   int32_t code = angle == kQuarterTurn || angle == kHalfTurn ? rgnMirrorRecordTopBottom(&region, height) : SUCCESS;
   if (code == SUCCESS && angle >= kHalfTurn) code = mirrorRecordLeftRight(region, width);
@@ -69,8 +69,8 @@ int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t wi
     std::swap(width, height);
   }
   if (code != SUCCESS) return code;
-  return rgnOffset(&region, saturated((int64_t{target.width} - width) / 2),
-                   saturated((int64_t{target.height} - height) / 2));
+  const POINT offset = centredTurnOffset(width, height, target.width, target.height, angle);
+  return rgnOffset(&region, offset.x, offset.y);
 }
 
 struct Rotation {
