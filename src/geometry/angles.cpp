@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "geometry/arithmetic.h"
+#include "platform/row_layout.h"
 
 namespace vexo {
 namespace {
@@ -59,6 +60,14 @@ POINT centredTurnOffset(int32_t turnedWidth, int32_t turnedHeight, int32_t frame
 }
 
 int64_t slantOver(int64_t rows, int32_t angle) { return rows * std::abs(geoSine(angle)) / geoCosine(angle); }
+
+int64_t slantShift(int64_t rows, int32_t angle) {
+  const int64_t sine = std::abs(geoSine(angle));
+  const int64_t cosine = geoCosine(angle);
+  const int64_t remainders = rows * (sine % cosine);
+  const int64_t carries = remainders > 0 ? (remainders - 1) / cosine : -ceilDivide(-remainders, cosine);
+  return rows * (sine / cosine) + carries;
+}
 
 void WINAPI geoRotatePoint(FloatPoint* point, float centreX, float centreY, int32_t angle) {
   const float sine = static_cast<float>(geoSine(angle)) / kFixedOne;

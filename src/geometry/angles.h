@@ -39,6 +39,11 @@ constexpr bool isSlant(int32_t angle) { return angle > -kQuarterTurn && angle < 
 // count.
 int64_t slantOver(int64_t rows, int32_t angle);
 
+// Where a shear puts that row: the remainders of the tangent add a pixel only once they have passed a whole one, so a
+// row that the tangent takes exactly to a pixel's edge stays short of it. Rows before the one that stays go the other
+// way.
+int64_t slantShift(int64_t rows, int32_t angle);
+
 struct FloatPoint {
   float x, y;
 };
