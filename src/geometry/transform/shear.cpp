@@ -143,16 +143,16 @@ int32_t shearStored(BitmapDesc& bitmap, const Shear& shear) {
 
 namespace geometry {
 
-// Worked out from the row that the stored rows start from (RowOffsets), the quarter turn that slants rows shown as
-// columns, and the mirror image that takes a negative slant: in a mirror image of a picture turned that way, the
-// picture itself is flipped.
+// Worked out from the stored row that the shear starts from (RowOffsets), the quarter turn by which rows shown as
+// columns are slanted, and the mirror image on which a negative slant is made, which for a turned picture is a flip of
+// the picture as shown. A perspective outside the eight counts as top-left, as it does for the pixels.
 ShownSlant::ShownSlant(uint32_t perspective, bool horizontal, int32_t angle, int64_t lines)
     : angle_(angle), lines_(lines) {
   const bool firstMovesMost = (angle > 0) == horizontal;  // the top row, or the left column
-  const bool columnsRunRight = perspective == PERSP_TOP_LEFT || perspective == PERSP_BOTTOM_LEFT;
+  const bool columnsRunLeft = perspective == PERSP_TOP_RIGHT || perspective == PERSP_BOTTOM_RIGHT;
   const bool columnsRunDown = perspective == PERSP_LEFT_TOP || perspective == PERSP_RIGHT_TOP;
   const bool columnsRunUp = perspective == PERSP_RIGHT_BOTTOM || perspective == PERSP_LEFT_BOTTOM;
-  fromLast_ = columnsRunRight || (firstMovesMost ? columnsRunDown : columnsRunUp);
+  fromLast_ = !columnsRunLeft && !(firstMovesMost ? columnsRunUp : columnsRunDown);
   fromFarSide_ = firstMovesMost != fromLast_;
 }
 
