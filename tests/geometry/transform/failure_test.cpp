@@ -146,8 +146,9 @@ TEST(Failures, AStopAnywhereInTurningOverInPlacePutsBackTheRowsDone) {
 
 TEST(Failures, ARowThatCannotBeStoredInTurningOverInPlacePutsBackTheRowsDone) {
   for (const InPlace& operation : kInPlace) {
-    for (const auto& [store, fault] :
+    for (const auto& [kind, fault] :
          {std::pair(Store::disk, Fault::write), std::pair(Store::runs, Fault::allocation)}) {
+      const Store store = kind;
       SCOPED_TRACE(testing::Message() << operation.name << " on perspective " << operation.perspective << ", store "
                                       << static_cast<int>(store));
       TestBitmap scene = makeScene(9, 20, 1, operation.perspective, store);
