@@ -102,7 +102,7 @@ struct InPlace {
   uint32_t perspective;
 };
 
-int32_t rotateBy9000(BitmapDesc* bitmap) { return geoRotateBitmap(bitmap, 9000, 0, 0); }
+int32_t rotateBy9000(BitmapDesc* bitmap) { return geoRotateBitmap(bitmap, 9000, ROTATE_FIT_IMAGE, 0); }
 int32_t rotateBy18000(BitmapDesc* bitmap) { return geoRotateBitmap(bitmap, 18000, 0, 0); }
 int32_t rotateBy27000(BitmapDesc* bitmap) { return geoRotateBitmap(bitmap, 27000, ROTATE_FIT_IMAGE, 0); }
 
