@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "geometry/arithmetic.h"
+#include "platform/row_layout.h"
+
 namespace vexo {
 namespace {
 
@@ -42,7 +45,29 @@ int32_t WINAPI geoSine(int32_t angle) {
 
 int32_t WINAPI geoCosine(int32_t angle) { return geoSine(reducedAngle(angle) + kQuarterTurn); }
 
+POINT centredTurnOffset(int32_t turnedWidth, int32_t turnedHeight, int32_t frameWidth, int32_t frameHeight,
+                        int32_t clockwise) {
+  // A frame's column runs against the source's rows after a quarter turn, and its row against the source's columns
+  // after three; a half turn reverses both. The lower source pixel is then the higher one in the frame.
+  const int32_t angle = reducedAngle(clockwise);
+  const bool columnsAgainst = angle == kQuarterTurn || angle == kHalfTurn;
+  const bool rowsAgainst = angle == kHalfTurn || angle == kThreeQuarterTurn;
+  const auto half = [](int64_t difference, bool against) {
+    return saturated(against ? difference >> 1 : -(-difference >> 1));
+  };
+  return {half(int64_t{frameWidth} - turnedWidth, columnsAgainst),
+          half(int64_t{frameHeight} - turnedHeight, rowsAgainst)};
+}
+
 int64_t slantOver(int64_t rows, int32_t angle) { return rows * std::abs(geoSine(angle)) / geoCosine(angle); }
+
+int64_t slantShift(int64_t rows, int32_t angle) {
+  const int64_t sine = std::abs(geoSine(angle));
+  const int64_t cosine = geoCosine(angle);
+  const int64_t remainders = rows * (sine % cosine);
+  const int64_t carries = remainders > 0 ? (remainders - 1) / cosine : -ceilDivide(-remainders, cosine);
+  return rows * (sine / cosine) + carries;
+}
 
 void WINAPI geoRotatePoint(FloatPoint* point, float centreX, float centreY, int32_t angle) {
   const float sine = static_cast<float>(geoSine(angle)) / kFixedOne;

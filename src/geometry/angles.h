@@ -26,12 +26,23 @@ constexpr int32_t reducedAngle(int64_t angle) {
 int32_t WINAPI geoSine(int32_t angle);
 int32_t WINAPI geoCosine(int32_t angle);
 
+// Where a picture that has been turned clockwise by a right angle lies in a frame that shares its middle: the place of
+// its top-left corner. Where a side cannot be centred, the offset rounds as the rotation's nearest pixel breaks a tie,
+// toward the lower pixel of the source.
+POINT centredTurnOffset(int32_t turnedWidth, int32_t turnedHeight, int32_t frameWidth, int32_t frameHeight,
+                        int32_t clockwise);
+
 // Whether rows can be slanted by the angle.
 constexpr bool isSlant(int32_t angle) { return angle > -kQuarterTurn && angle < kQuarterTurn; }
 
 // How far a slant moves a row that is `rows` away from the one that stays, cut toward zero. The angle's sign does not
 // count.
 int64_t slantOver(int64_t rows, int32_t angle);
+
+// Where a shear puts that row: the remainders of the tangent add a pixel only once they have passed a whole one, so a
+// row that the tangent takes exactly to a pixel's edge stays short of it. Rows before the one that stays go the other
+// way.
+int64_t slantShift(int64_t rows, int32_t angle);
 
 struct FloatPoint {
   float x, y;

@@ -1,5 +1,6 @@
 #include "support/scene.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,16 @@ int straysFrom(const Grid& a, const Grid& b, int distance) {
     }
   }
   return count;
+}
+
+// The pixels, the region and the overlay all cover the mark.
+TestBitmap coverScene(const Grid& mark, int width, int height, int left, int top, uint32_t perspective,
+                      uint32_t overlayPerspective) {
+  const Grid picture = makeGrid(width, height, [&](int x, int y) { return mark.at(x - left, y - top); });
+  TestBitmap scene = bitmapShowing(picture, 1, perspective);
+  setRegion(*scene, storedGrid(*scene));
+  addOverlay(*scene, 0, *bitmapShowing(mark, 1, overlayPerspective), left, top);
+  return scene;
 }
 
 }  // namespace
@@ -140,14 +151,16 @@ TestBitmap makeScene(int width, int height, int bits, uint32_t perspective, Stor
 }
 
 TestBitmap markedScene(int width, int height, uint32_t perspective) {
+  const Grid mark = makeGrid(width / 2, height / 3, [](int x, int y) { return x < 4 || y < 4; });
+  return coverScene(mark, width, height, width / 4, height / 3, perspective, PERSP_LEFT_BOTTOM + 1 - perspective);
+}
+
+TestBitmap coveredScene(int width, int height, uint32_t perspective, uint32_t overlayPerspective) {
   const int left = width / 4;
   const int top = height / 3;
-  const Grid mark = makeGrid(width / 2, height / 3, [](int x, int y) { return x < 4 || y < 4; });
-  const Grid picture = makeGrid(width, height, [&](int x, int y) { return mark.at(x - left, y - top); });
-  TestBitmap scene = bitmapShowing(picture, 1, perspective);
-  setRegion(*scene, storedGrid(*scene));
-  addOverlay(*scene, 0, *bitmapShowing(mark, 1, PERSP_LEFT_BOTTOM + 1 - perspective), left, top);
-  return scene;
+  std::mt19937 random(static_cast<uint32_t>(width * height));
+  const Grid mark = makeGrid(width - left - 1, height - top, [&](int, int) { return random() % 2; });
+  return coverScene(mark, width, height, left, top, perspective, overlayPerspective);
 }
 
 }  // namespace vexo::test

@@ -68,4 +68,8 @@ TestBitmap makeScene(int width, int height, int bits, uint32_t perspective, Stor
 // A scene whose white pixels, region and overlay all cover one L-shaped mark on black. The size is as shown.
 TestBitmap markedScene(int width, int height, uint32_t perspective);
 
+// The same with a mark of noise, placed off the middle, that reaches the bottom edge. The overlay's bitmap has a
+// perspective of its own.
+TestBitmap coveredScene(int width, int height, uint32_t perspective, uint32_t overlayPerspective);
+
 }  // namespace vexo::test

@@ -1,6 +1,5 @@
 #include "geometry/region/motion.h"
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "geometry/perspective.h"
 #include "geometry/region/bitmap_region.h"
 #include "geometry/region/builder.h"
-#include "platform/row_layout.h"
 
 namespace vexo {
 namespace {
@@ -60,7 +58,7 @@ int32_t transpose(BitmapRegion& region) {
   });
 }
 
-// Exact, pixel for pixel. A target that is not the turned size shares its centre with it.
+// Exact, pixel for pixel. A target that is not the turned size shares its centre with it, as the pixels do.
 int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t width, int32_t height, int32_t angle) {
   int32_t code = angle == kQuarterTurn || angle == kHalfTurn ? rgnMirrorRecordTopBottom(&region, height) : SUCCESS;
   if (code == SUCCESS && angle >= kHalfTurn) code = mirrorRecordLeftRight(region, width);
@@ -69,8 +67,8 @@ int32_t turnClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t wi
     std::swap(width, height);
   }
   if (code != SUCCESS) return code;
-  return rgnOffset(&region, saturated((int64_t{target.width} - width) / 2),
-                   saturated((int64_t{target.height} - height) / 2));
+  const POINT offset = centredTurnOffset(width, height, target.width, target.height, angle);
+  return rgnOffset(&region, offset.x, offset.y);
 }
 
 struct Rotation {
@@ -144,13 +142,6 @@ int32_t rotateClockwise(BitmapRegion& region, const BitmapDesc& target, int32_t 
   });
 }
 
-// As the pixels move: the remainders carry only once they are past a whole pixel.
-int64_t shearShift(int64_t distance, Rotation by) {
-  const int64_t remainders = distance * (by.sine % by.cosine);
-  const int64_t carries = remainders > 0 ? (remainders - 1) / by.cosine : -ceilDivide(-remainders, by.cosine);
-  return distance * (by.sine / by.cosine) + carries;
-}
-
 }  // namespace
 
 int32_t WINAPI rgnMirrorLeftRight(BitmapDesc* bitmap) {
@@ -194,12 +185,11 @@ int32_t WINAPI rgnShear(BitmapDesc* bitmap, int32_t angle) {
   if (const int32_t code = checkDescriptor(bitmap, ERR_NOT_ALLOCATED); code != SUCCESS) return code;
   if (!bitmap->region) return SUCCESS;
   if (angle <= -kQuarterTurn || angle >= kQuarterTurn) return ERR_INVALID_PARAMETER;
-  const Rotation slant{geoSine(std::abs(angle)), geoCosine(std::abs(angle))};
   const bool fromFirstRow = isMirrored(bitmap->viewPerspective);
   return changeRegion(*bitmap, [&](BitmapRegion& region) {
     const RECT old = region.bounds;
     return region::rebuildRegion(region, old.top, old.bottom, [&](RegionBuilder& builder, int32_t row) {
-      const int64_t shift = shearShift(fromFirstRow ? row : int64_t{bitmap->height} - 1 - row, slant);
+      const int64_t shift = slantShift(fromFirstRow ? row : int64_t{bitmap->height} - 1 - row, angle);
       for (const RegionRun run : runsOf(region, row)) {
         rgnBuilderAddRun(builder, saturated(run.start + shift), saturated(run.end + shift));
       }

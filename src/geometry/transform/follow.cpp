@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "geometry/angles.h"
@@ -27,8 +28,9 @@ struct Place {
   int64_t x, y, width, height;
 };
 
-// `move(place)` gives an overlay its new place, and `change(slot, newPlace)` makes its pixels fit that. An overlay that
-// is still in its bit plane has only a place to move, and one without a size reaches to the edges wherever they are.
+// `move(place, bitmap)` gives an overlay its new place, and `change(slot, newPlace)` makes its pixels fit that. An
+// overlay that is still in its bit plane has only a place to move, and one without a size reaches to the edges wherever
+// they are.
 template <class Move, class Change>
 int32_t follow(OverlayBlock* block, Move move, Change change) {
   if (!block) return SUCCESS;
@@ -37,7 +39,7 @@ int32_t follow(OverlayBlock* block, Move move, Change change) {
   for (OverlaySlot& slot : block->slots) {
     if (!geometry::followsImage(slot) || slot.bitmap->width == 0 || slot.bitmap->height == 0) continue;
     BitmapDesc& bitmap = *slot.bitmap;
-    const Place place = move(Place{slot.originX, slot.originY, shownWidth(bitmap), shownHeight(bitmap)});
+    const Place place = move(Place{slot.originX, slot.originY, shownWidth(bitmap), shownHeight(bitmap)}, bitmap);
     const int32_t code = isAllocated(&bitmap)
                              ? change(slot, place)
                              : describeOverlay(bitmap, saturated(place.width), saturated(place.height));
@@ -64,7 +66,7 @@ Place placeWithin(const FloatBounds& bounds) {
 int32_t WINAPI geoMirrorOverlays(OverlayBlock* block, int32_t imageWidth) {
   return follow(
       block,
-      [&](Place old) {
+      [&](Place old, const BitmapDesc&) {
         return Place{imageWidth - old.width - old.x, old.y, old.width, old.height};
       },
       [](OverlaySlot& slot, Place) { return geoMirrorBitmap(slot.bitmap); });
@@ -73,7 +75,7 @@ int32_t WINAPI geoMirrorOverlays(OverlayBlock* block, int32_t imageWidth) {
 int32_t WINAPI geoFlipOverlays(OverlayBlock* block, int32_t imageHeight) {
   return follow(
       block,
-      [&](Place old) {
+      [&](Place old, const BitmapDesc&) {
         return Place{old.x, imageHeight - old.height - old.y, old.width, old.height};
       },
       [](OverlaySlot& slot, Place) { return geoFlipBitmap(slot.bitmap); });
@@ -98,7 +100,7 @@ int32_t WINAPI geoResizeOverlays(OverlayBlock* block, const BitmapDesc* source, 
   const auto down = [&](int64_t length) { return length * shownHeight(*target) / shownHeight(*source); };
   return follow(
       block,
-      [&](Place old) {
+      [&](Place old, const BitmapDesc&) {
         return Place{across(old.x), down(old.y), std::max<int64_t>(across(old.width), 1),
                      std::max<int64_t>(down(old.height), 1)};
       },
@@ -108,19 +110,18 @@ int32_t WINAPI geoResizeOverlays(OverlayBlock* block, const BitmapDesc* source, 
       });
 }
 
-int32_t WINAPI geoShearOverlays(int32_t imageWidth, int32_t imageHeight, OverlayBlock* block, BOOL horizontal,
-                                int32_t angle) {
+int32_t WINAPI geoShearOverlays(int32_t imageWidth, int32_t imageHeight, uint32_t imagePerspective, OverlayBlock* block,
+                                BOOL horizontal, int32_t angle) {
   if (block && !isSlant(angle)) return ERR_INVALID_PARAMETER;
+  const geometry::ShownSlant image(imagePerspective, horizontal, angle, horizontal ? imageHeight : imageWidth);
   return follow(
       block,
-      [&](Place place) {
-        if (horizontal) {
-          place.x += slantOver(angle > 0 ? imageHeight - place.y - place.height : place.y, angle);
-          place.width += slantOver(place.height, angle);
-        } else {
-          place.y += slantOver(angle > 0 ? place.x : imageWidth - place.x - place.width, angle);
-          place.height += slantOver(place.width, angle);
-        }
+      [&](Place place, const BitmapDesc& overlay) {
+        const auto [along, across, length, lines] = horizontal ? std::tie(place.x, place.y, place.width, place.height)
+                                                               : std::tie(place.y, place.x, place.height, place.width);
+        const geometry::ShownSlant own(overlay.viewPerspective, horizontal, angle, lines);
+        along += image[across + own.first()] - own[own.first()];
+        length += slantOver(lines, angle);
         return place;
       },
       [&](OverlaySlot& slot, Place) { return geoShearBitmap(slot.bitmap, angle, horizontal, kClear); });
@@ -133,7 +134,7 @@ int32_t WINAPI geoRotateOverlays(OverlayBlock* block, int32_t angle, float centr
   if (block && !(std::abs(dx) < kFarthestMove && std::abs(dy) < kFarthestMove)) return ERR_INVALID_PARAMETER;
   return follow(
       block,
-      [&](Place old) {
+      [&](Place old, const BitmapDesc&) {
         FloatBounds bounds{};
         geoGetRotatedRectBounds(saturated(old.x), saturated(old.y), saturated(old.width), saturated(old.height),
                                 centreX, centreY, kFullTurn - reducedAngle(angle), &bounds);

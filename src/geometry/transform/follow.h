@@ -16,9 +16,10 @@ int32_t WINAPI geoMoveOverlays(OverlayBlock* block, int32_t dx, int32_t dy);
 int32_t WINAPI geoResizeOverlays(OverlayBlock* block, const BitmapDesc* source, const BitmapDesc* target,
                                  uint32_t sizeFlags);
 
-// The size is the image's before the shear.
-int32_t WINAPI geoShearOverlays(int32_t imageWidth, int32_t imageHeight, OverlayBlock* block, BOOL horizontal,
-                                int32_t angle);
+// The size and perspective are the image's before the shear. Each overlay slants on its own, and is placed so that the
+// line that its bitmap keeps in place lands where the image moved it; at a tangent of a whole number every line does.
+int32_t WINAPI geoShearOverlays(int32_t imageWidth, int32_t imageHeight, uint32_t imagePerspective, OverlayBlock* block,
+                                BOOL horizontal, int32_t angle);
 
 // Clockwise about the centre, which lands on the new centre.
 int32_t WINAPI geoRotateOverlays(OverlayBlock* block, int32_t angle, float centreX, float centreY, float newCentreX,

@@ -1,5 +1,5 @@
-// Turning a bitmap over, in place. A call that fails or is stopped leaves the rows done so far reversed, and the region
-// and the overlays where they were; but banded rows change their order only when all are done.
+// Turning a bitmap over, in place. A call that fails or is stopped puts back the rows that it did, and leaves the
+// region and the overlays where they were; banded rows change their order only when all are done.
 #pragma once
 
 #include <cstdint>

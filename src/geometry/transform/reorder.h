@@ -32,10 +32,12 @@ inline Reversal shownMirror(const BitmapDesc& bitmap) {
   return isTransposed(bitmap.viewPerspective) ? Reversal::rowOrder : Reversal::eachRow;
 }
 
+// Whole or not at all.
 int32_t reverseRegion(BitmapDesc& bitmap, Reversal reversal);
 
-// The pixels and the region. The first works in place, unless it is to reverse the order of banded rows. The second
-// keeps every band of the source until the copy is whole, so that a stop or a failure leaves the bitmap as it was.
+// The pixels and the region; a stop or a failure leaves the bitmap as it was. The first works in place, unless it is
+// to reverse the order of banded rows, and then takes back the rows that it did, as far as the storage lets it write
+// them. The second keeps every band of the source until the copy is whole.
 int32_t reverseStored(BitmapDesc& bitmap, Reversal reversal, Percents percents = {});
 int32_t reverseIntoNewStorage(BitmapDesc& bitmap, bool mirrorRows, Percents percents);
 

@@ -11,6 +11,7 @@
 namespace vexo::geometry {
 namespace {
 
+// Each change of rows is whole or none, as far as the storage takes a row back after a later one failed.
 class PlainRows {
  public:
   explicit PlainRows(BitmapDesc& bitmap)
@@ -34,8 +35,11 @@ class PlainRows {
     if (mirrored) {
       for (uint8_t* pixels : {one, other}) geoMirrorRow(pixels, bitmap_.width, bitmap_.bitsPerPixel);
     }
-    const int32_t code = upper_.commit();
-    return code == SUCCESS ? lower_.commit() : code;
+    int32_t code = upper_.commit();
+    if (code != SUCCESS) return code;
+    code = lower_.commit();
+    if (code != SUCCESS) static_cast<void>(upper_.write(row, held_.data()));
+    return code;
   }
 
  private:
@@ -54,27 +58,60 @@ class RunRows {
 
   int32_t exchange(uint32_t row, uint32_t otherRow, bool mirrored) {
     swapStoredRuns(bitmap_, row, otherRow);
-    if (!mirrored) return SUCCESS;
-    const int32_t code = mirror(row);
-    return code == SUCCESS ? mirror(otherRow) : code;
+    int32_t code = mirrored ? mirror(row) : SUCCESS;
+    if (code == SUCCESS && mirrored) {
+      code = mirror(otherRow);
+      if (code != SUCCESS) static_cast<void>(mirror(row));
+    }
+    if (code != SUCCESS) swapStoredRuns(bitmap_, row, otherRow);
+    return code;
   }
 
  private:
   BitmapDesc& bitmap_;
 };
 
+// Every step reverses rows that no other step touches, and undoes itself when it is taken again.
+template <class Rows>
+class InPlaceReversal {
+ public:
+  InPlaceReversal(BitmapDesc& bitmap, Reversal reversal) : rows_(bitmap), height_(bitmap.height), reversal_(reversal) {}
+
+  int32_t run(Percents percents) {
+    const uint32_t pairs = (reversal_ == Reversal::both ? height_ + 1 : height_) / 2;
+    const uint32_t steps = reversal_ == Reversal::eachRow ? height_ : pairs;
+    return Progress(steps, percents.first, percents.last).run([&](uint32_t step) {
+      const int32_t code = reverse(step);
+      if (code == SUCCESS) ++done_;
+      return code;
+    });
+  }
+
+  // The steps that were done, last first. Nothing is reported.
+  void undo() {
+    while (done_ > 0) static_cast<void>(reverse(--done_));
+  }
+
+ private:
+  int32_t reverse(uint32_t step) {
+    if (reversal_ == Reversal::eachRow) return rows_.mirror(step);
+    const uint32_t opposite = height_ - 1 - step;
+    return step == opposite ? rows_.mirror(step) : rows_.exchange(step, opposite, reversal_ == Reversal::both);
+  }
+
+  Rows rows_;
+  uint32_t height_;
+  Reversal reversal_;
+  uint32_t done_ = 0;
+};
+
 template <class Rows>
 int32_t reverseInPlace(BitmapDesc& bitmap, Reversal reversal, Percents percents) {
-  Rows rows(bitmap);
-  const uint32_t height = bitmap.height;
-  if (reversal == Reversal::eachRow) {
-    return Progress(height, percents.first, percents.last).run([&](uint32_t row) { return rows.mirror(row); });
-  }
-  const bool mirrored = reversal == Reversal::both;
-  return Progress((mirrored ? height + 1 : height) / 2, percents.first, percents.last).run([&](uint32_t row) {
-    const uint32_t opposite = height - 1 - row;
-    return row == opposite ? rows.mirror(row) : rows.exchange(row, opposite, mirrored);
-  });
+  InPlaceReversal<Rows> rows(bitmap, reversal);
+  int32_t code = rows.run(percents);
+  if (code == SUCCESS) code = reverseRegion(bitmap, reversal);
+  if (code != SUCCESS) rows.undo();
+  return code;
 }
 
 int32_t copyReversed(const BitmapDesc& source, BitmapDesc& target, bool mirrorRows, Percents percents) {
@@ -94,8 +131,12 @@ int32_t copyReversed(const BitmapDesc& source, BitmapDesc& target, bool mirrorRo
 
 int32_t reverseRegion(BitmapDesc& bitmap, Reversal reversal) {
   const RegionHooks& hooks = regionHooks();
-  const int32_t code = reversal == Reversal::eachRow ? SUCCESS : callHook(hooks.mirrorTopBottom, &bitmap);
-  return code != SUCCESS || reversal == Reversal::rowOrder ? code : callHook(hooks.mirrorLeftRight, &bitmap);
+  const bool flips = reversal != Reversal::eachRow;
+  int32_t code = flips ? callHook(hooks.mirrorTopBottom, &bitmap) : SUCCESS;
+  if (code != SUCCESS || reversal == Reversal::rowOrder) return code;
+  code = callHook(hooks.mirrorLeftRight, &bitmap);
+  if (code != SUCCESS && flips) static_cast<void>(callHook(hooks.mirrorTopBottom, &bitmap));
+  return code;
 }
 
 int32_t reverseIntoNewStorage(BitmapDesc& bitmap, bool mirrorRows, Percents percents) {
@@ -114,8 +155,7 @@ int32_t reverseStored(BitmapDesc& bitmap, Reversal reversal, Percents percents) 
     return reverseIntoNewStorage(bitmap, reversal == Reversal::both, percents);
   }
   const auto reverse = bitmap.flags & BMF_COMPRESSED ? reverseInPlace<RunRows> : reverseInPlace<PlainRows>;
-  const int32_t code = reverse(bitmap, reversal, percents);
-  return code == SUCCESS ? reverseRegion(bitmap, reversal) : code;
+  return reverse(bitmap, reversal, percents);
 }
 
 }  // namespace vexo::geometry

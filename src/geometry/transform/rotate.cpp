@@ -119,12 +119,26 @@ int32_t turnExactly(BitmapDesc& bitmap, int32_t angle, Percents percents) {
   return turnStored(bitmap, {.clockwise = angle == kThreeQuarterTurn}, percents);
 }
 
+// Where the middle of the stored picture goes. At a right angle the pixels land whole, and the middle with them.
+FloatPoint turnedMiddle(const BitmapDesc& bitmap, const Plan& plan) {
+  if (plan.angle % kQuarterTurn == 0) {
+    const int32_t clockwise = reducedAngle(-int64_t{plan.angle});
+    const bool across = clockwise % kHalfTurn != 0;
+    const int32_t width = across ? bitmap.height : bitmap.width;
+    const int32_t height = across ? bitmap.width : bitmap.height;
+    const POINT offset = centredTurnOffset(width, height, plan.width, plan.height, clockwise);
+    const FloatPoint middle = middleOf(width, height);
+    return {static_cast<float>(offset.x) + middle.x, static_cast<float>(offset.y) + middle.y};
+  }
+  FloatPoint after = middleOf(bitmap.width, bitmap.height);
+  geoRotatePoint(&after, plan.centre.x, plan.centre.y, plan.angle);
+  return {after.x - plan.centre.x + plan.newCentre.x, after.y - plan.centre.y + plan.newCentre.y};
+}
+
 // They turn about the middle of the picture, and go where that goes.
 int32_t rotateOverlays(OverlayBlock* overlays, const BitmapDesc& bitmap, int32_t angle, const Plan& plan) {
   if (angle % kFullTurn == 0) return SUCCESS;
-  FloatPoint after = middleOf(bitmap.width, bitmap.height);
-  geoRotatePoint(&after, plan.centre.x, plan.centre.y, plan.angle);
-  after = {after.x - plan.centre.x + plan.newCentre.x, after.y - plan.centre.y + plan.newCentre.y};
+  FloatPoint after = turnedMiddle(bitmap, plan);
   if (isMirrored(plan.perspective)) after.y = static_cast<float>(plan.height) - after.y;
   const FloatPoint before = middleOf(shownWidth(bitmap), shownHeight(bitmap));
   return geoRotateOverlays(overlays, angle, before.x, before.y, after.x, after.y);

@@ -13,8 +13,7 @@ inline constexpr uint32_t ROTATE_CUBIC = 0x4;         // likewise, and it goes b
 inline constexpr uint32_t ROTATE_GIVEN_CENTRE = 0x8;  // also fits the image, and resamples even at right angles
 
 // Turns the picture clockwise as shown, by hundredths of a degree, and gives uncovered pixels the fill colour. The
-// region and the overlays follow. The bitmap comes back top-left or bottom-left. A failure leaves it unchanged, but for
-// a half turn, which works in place.
+// region and the overlays follow. The bitmap comes back top-left or bottom-left. A failure leaves it unchanged.
 int32_t WINAPI geoRotateBitmap(BitmapDesc* bitmap, int32_t angle, uint32_t flags, uint32_t fillColor);
 
 // The centre is in stored pixels.

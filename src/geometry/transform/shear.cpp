@@ -38,8 +38,7 @@ struct Shear {
 class RowOffsets {
  public:
   RowOffsets(const BitmapDesc& source, int32_t angle)
-      : sine_(geoSine(std::abs(angle))),
-        cosine_(geoCosine(angle)),
+      : angle_(angle),
         height_(source.height),
         growth_(slantOver(source.height, angle)),
         fromLastRow_(!isMirrored(source.viewPerspective)) {
@@ -52,16 +51,12 @@ class RowOffsets {
   }
 
   int32_t operator[](uint32_t row) const {
-    const int64_t distance = fromLastRow_ ? height_ - 1 - row : row;
-    // The remainders add a pixel only once they have passed a whole one.
-    const int64_t carries = std::max<int64_t>(distance * (sine_ % cosine_) - 1, 0) / cosine_;
-    const int64_t offset = distance * (sine_ / cosine_) + carries;
+    const int64_t offset = slantShift(fromLastRow_ ? height_ - 1 - row : row, angle_);
     return static_cast<int32_t>(fromRight_ ? growth_ - offset : offset);
   }
 
  private:
-  int32_t sine_;
-  int32_t cosine_;
+  int32_t angle_;
   uint32_t height_;
   int64_t growth_;
   bool fromLastRow_;
@@ -146,6 +141,28 @@ int32_t shearStored(BitmapDesc& bitmap, const Shear& shear) {
 
 }  // namespace
 
+namespace geometry {
+
+// Worked out from the stored row that the shear starts from (RowOffsets), the quarter turn by which rows shown as
+// columns are slanted, and the mirror image on which a negative slant is made, which for a turned picture is a flip of
+// the picture as shown. A perspective outside the eight counts as top-left, as it does for the pixels.
+ShownSlant::ShownSlant(uint32_t perspective, bool horizontal, int32_t angle, int64_t lines)
+    : angle_(angle), lines_(lines) {
+  const bool firstMovesMost = (angle > 0) == horizontal;  // the top row, or the left column
+  const bool columnsRunLeft = perspective == PERSP_TOP_RIGHT || perspective == PERSP_BOTTOM_RIGHT;
+  const bool columnsRunDown = perspective == PERSP_LEFT_TOP || perspective == PERSP_RIGHT_TOP;
+  const bool columnsRunUp = perspective == PERSP_RIGHT_BOTTOM || perspective == PERSP_LEFT_BOTTOM;
+  fromLast_ = !columnsRunLeft && !(firstMovesMost ? columnsRunUp : columnsRunDown);
+  fromFarSide_ = firstMovesMost != fromLast_;
+}
+
+int64_t ShownSlant::operator[](int64_t line) const {
+  const int64_t shift = slantShift(fromLast_ ? lines_ - 1 - line : line, angle_);
+  return fromFarSide_ ? slantOver(lines_, angle_) - shift : shift;
+}
+
+}  // namespace geometry
+
 int32_t WINAPI geoShearBitmap(BitmapDesc* bitmap, int32_t angle, BOOL horizontal, uint32_t fillColor) {
   if (const int32_t code = checkAllocated(bitmap); code != SUCCESS) return code;
   if (!isSlant(angle)) return ERR_INVALID_PARAMETER;
@@ -158,7 +175,8 @@ int32_t WINAPI geoShearBitmap(BitmapDesc* bitmap, int32_t angle, BOOL horizontal
   return geometry::changeWithOverlays(
       *bitmap,
       [&](OverlayBlock* overlays) {
-        return geoShearOverlays(shownWidth(*bitmap), shownHeight(*bitmap), overlays, horizontal, angle);
+        return geoShearOverlays(shownWidth(*bitmap), shownHeight(*bitmap), bitmap->viewPerspective, overlays,
+                                horizontal, angle);
       },
       [&] { return shearStored(*bitmap, shear); });
 }

@@ -11,7 +11,7 @@ namespace vexo {
 // bitmap comes back plain unless it is very large.
 int32_t WINAPI geoTurnBitmap90(BitmapDesc* bitmap, BOOL clockwise, uint32_t percentStart, uint32_t percentEnd);
 
-// In place, as a flip is; the region and the overlays follow.
+// In place, as a flip is; the region and the overlays follow. A failure leaves the bitmap unchanged.
 int32_t WINAPI geoTurnBitmap180(BitmapDesc* bitmap, uint32_t percentStart, uint32_t percentEnd);
 
 // The pixels alone, into an allocated bitmap of the exchanged size. The first wants both stored as runs. The second

@@ -180,8 +180,10 @@ TEST(Rotation, SignedSamplesBlendThroughZero) {
   }
 }
 
+// Between right angles the region is traced from corners of pixels, and the overlays turn apart from the image, so
+// an edge may fall either side of a pixel that the picture cuts.
 TEST(Rotation, ThePictureTurnsAlikeInEveryPerspectiveWithItsRegionAndOverlay) {
-  for (const int32_t angle : {3000, 9000, -11111}) {
+  for (const int32_t angle : {3000, -11111}) {
     for (const uint32_t flags : {0u, ROTATE_FIT_IMAGE, ROTATE_GIVEN_CENTRE}) {
       Grid upright;
       for (const uint32_t perspective : kAllPerspectives) {
@@ -195,6 +197,28 @@ TEST(Rotation, ThePictureTurnsAlikeInEveryPerspectiveWithItsRegionAndOverlay) {
         EXPECT_EQ(strays(view.pixels, upright, 1), 0);
         EXPECT_EQ(strays(view.pixels, view.region, 2), 0);
         EXPECT_EQ(strays(view.pixels, view.overlay, 2), 0);
+      }
+    }
+  }
+}
+
+// Sides that differ by an odd number leave the turned picture half a pixel off the middle, so every pixel is a tie.
+TEST(Rotation, AtRightAnglesTheRegionAndOverlayKeepToThePixelsWhateverTheSides) {
+  const std::pair<int, int> kSides[] = {{6, 9}, {9, 6}, {5, 8}, {8, 5}, {4, 7}, {10, 6}};
+  for (const auto& [width, height] : kSides) {
+    for (const int32_t angle : {9000, 18000, 27000}) {
+      for (const uint32_t flags : {0u, ROTATE_FIT_IMAGE, ROTATE_GIVEN_CENTRE}) {
+        for (const uint32_t perspective : kAllPerspectives) {
+          for (const uint32_t overlayPerspective : kAllPerspectives) {
+            SCOPED_TRACE(testing::Message() << width << 'x' << height << ", angle " << angle << ", flags " << flags
+                                            << ", perspectives " << perspective << " and " << overlayPerspective);
+            TestBitmap scene = coveredScene(width, height, perspective, overlayPerspective);
+            ASSERT_EQ(geoRotateBitmapEx(scene.get(), angle, flags, 0, 0, 100, 3, -2.5F), SUCCESS);
+            const View view = viewOf(*scene);
+            EXPECT_EQ(view.region, view.pixels);
+            EXPECT_EQ(view.overlay, view.pixels);
+          }
+        }
       }
     }
   }

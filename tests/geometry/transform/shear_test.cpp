@@ -49,19 +49,48 @@ TEST(Shear, RowsAndColumnsSlantByTheTangentAtAnyDepthAndInAnyStorage) {
   }
 }
 
+// Where the tangent is not a whole number, the pixels that a line gains from the remainders depend on the line that
+// stays, which differs with the perspective: pictures may differ by two pixels, and an overlay's bitmap, whose line is
+// its own, may fall a pixel short of or past the image's.
 TEST(Shear, ThePictureSlantsAlikeInEveryPerspectiveWithItsRegionAndOverlay) {
   for (const int32_t angle : {3500, -3500}) {
     for (const BOOL horizontal : {TRUE, FALSE}) {
       Grid upright;
       for (const uint32_t perspective : kAllPerspectives) {
-        SCOPED_TRACE(testing::Message() << angle << ", horizontal " << horizontal << ", perspective " << perspective);
-        TestBitmap scene = markedScene(40, 30, perspective);
-        ASSERT_EQ(geoShearBitmap(scene.get(), angle, horizontal, 0), SUCCESS);
-        const View view = viewOf(*scene);
-        if (perspective == PERSP_TOP_LEFT) upright = view.pixels;
-        EXPECT_EQ(strays(view.pixels, upright, 2), 0);
-        EXPECT_EQ(view.region, view.pixels);
-        EXPECT_EQ(strays(view.pixels, view.overlay, 2), 0);
+        for (const uint32_t overlayPerspective : kAllPerspectives) {
+          SCOPED_TRACE(testing::Message() << angle << ", horizontal " << horizontal << ", perspectives " << perspective
+                                          << " and " << overlayPerspective);
+          TestBitmap scene = coveredScene(40, 30, perspective, overlayPerspective);
+          ASSERT_EQ(geoShearBitmap(scene.get(), angle, horizontal, 0), SUCCESS);
+          const View view = viewOf(*scene);
+          if (perspective == PERSP_TOP_LEFT) upright = view.pixels;
+          EXPECT_EQ(strays(view.pixels, upright, 2), 0);
+          EXPECT_EQ(view.region, view.pixels);
+          EXPECT_EQ(strays(view.pixels, view.overlay, 1), 0);
+        }
+      }
+    }
+  }
+}
+
+// The table's tangent of 45 degrees is 1, so every row moves a whole number of pixels more than the last, and an
+// overlay, slanted on its own, can cover its pixels exactly wherever it lies.
+TEST(Shear, AtATangentOfOneTheRegionAndOverlayKeepToThePixelsInEveryPairOfPerspectives) {
+  for (const auto& [width, height] : {std::pair(9, 6), std::pair(6, 9), std::pair(8, 6)}) {
+    for (const int32_t angle : {4500, -4500}) {
+      for (const BOOL horizontal : {TRUE, FALSE}) {
+        for (const uint32_t perspective : kAllPerspectives) {
+          for (const uint32_t overlayPerspective : kAllPerspectives) {
+            SCOPED_TRACE(testing::Message()
+                         << width << 'x' << height << ", angle " << angle << ", horizontal " << horizontal
+                         << ", perspectives " << perspective << " and " << overlayPerspective);
+            TestBitmap scene = coveredScene(width, height, perspective, overlayPerspective);
+            ASSERT_EQ(geoShearBitmap(scene.get(), angle, horizontal, 0), SUCCESS);
+            const View view = viewOf(*scene);
+            EXPECT_EQ(view.region, view.pixels);
+            EXPECT_EQ(view.overlay, view.pixels);
+          }
+        }
       }
     }
   }
