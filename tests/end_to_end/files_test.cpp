@@ -7,6 +7,7 @@ namespace vexo::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
 using testing::StartsWith;
@@ -15,6 +16,13 @@ const std::string kError = "VEXO DICOM Writer Error: ";
 
 class Files : public WriterTest {
  protected:
+  static std::string lastLineOf(const std::string& text) { return text.substr(text.rfind('\n') + 1); }
+
+  static std::string systemTempDirectory() {
+    char directory[MAX_PATH];
+    return {directory, GetTempPathA(MAX_PATH, directory)};
+  }
+
   // Implicit VR with a bare meta header, an icon, and attributes that describe quite another image.
   void writeTemplate(const std::string& name) {
     dir.writeText("template.txt", R"((0008,0016) UI [1.2.840.10008.5.1.4.1.1.3.1]
@@ -286,28 +294,98 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
   EXPECT_EQ(shownIn(), clip.shown);
 }
 
-TEST_F(Files, AFailedSaveLeavesTheEarlierOutputAlone) {
+TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDirectory) {
+  enum class Trouble { writeToEarlierOutput, writeToNewOutput, folderGone };
+  for (const Trouble trouble : {Trouble::writeToEarlierOutput, Trouble::writeToNewOutput, Trouble::folderGone}) {
+    SCOPED_TRACE(static_cast<int>(trouble));
+    dir.run("mkdir sub");
+    if (trouble == Trouble::writeToEarlierOutput) dir.writeText("sub/out.dcm", "earlier");
+    WriterGraph graph(dir.path("sub/out.dcm"), clip.type);
+    graph.run();
+    for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
+    if (trouble == Trouble::folderGone) {
+      // The graph pauses the filter on its way to a stop, which offers a temporary file. Without one the stop goes on.
+      dir.run("rm -r sub");
+      graph.control->Stop();
+    } else {
+      const InjectedFault failure(Fault::write, 0, writerModule());
+      graph.stop();
+      EXPECT_TRUE(failure.struck());
+    }
+    std::vector<std::string> messages = takeMessages();
+    if (trouble == Trouble::folderGone) {
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_THAT(messages[0], StartsWith("Temp File: Invalid file path."));
+      messages.erase(messages.begin());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    const char* problem =
+        trouble == Trouble::folderGone ? "Error Generating Temp file name" : "Error Writing DICOM file";
+    EXPECT_THAT(messages[0], StartsWith(kError + problem + ".\nThe recording is saved instead as:\n"));
+    const std::string savedAs = lastLineOf(messages[0]);
+    EXPECT_THAT(savedAs, StartsWith(systemTempDirectory() + "DIC"));
+    EXPECT_THAT(savedAs, EndsWith(".DIC"));
+    if (trouble == Trouble::writeToEarlierOutput) {
+      EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
+      EXPECT_EQ(dir.readText("sub/out.dcm"), "earlier");
+    }
+    dir.run("rm -rf sub");
+    DeleteFileA((savedAs.substr(0, savedAs.size() - 3) + "tmp").c_str());
+    ASSERT_TRUE(MoveFileA(savedAs.c_str(), output.c_str()));
+    EXPECT_EQ(shownIn(), clip.shown);
+    dir.run("rm out.dcm");
+  }
+}
+
+TEST_F(Files, ARecordingThatCannotBeWrittenAnywhereStaysWithTheFilter) {
   dir.writeText("out.dcm", "earlier");
   WriterGraph graph(output, clip.type);
   graph.run();
-  require(graph.deliver(clip.samples[0]));
+  for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
   {
     const InjectedFault full(Fault::fullDisk, 0, writerModule());
     graph.stop();
   }
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Error Writing DICOM file"));
+  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Error Writing DICOM file.\nThe recording could not be saved "
+                                                   "anywhere. It stays with the filter, for the application to save, "
+                                                   "until the next run."));
   EXPECT_THAT(dir.list(), ElementsAre("out.dcm"));
   EXPECT_EQ(dir.readText("out.dcm"), "earlier");
+
+  dcmSetMemoryMode(DCM_MEMORY_GLOBAL);
+  LONG_PTR kept = 0;
+  require(graph.writer->get_DicomDS(&kept));
+  ASSERT_NE(kept, 0);
+  ASSERT_EQ(reinterpret_cast<CDicomDataSet*>(kept)->SaveDS(output.c_str(), 0), DCM_SUCCESS);
+  EXPECT_EQ(shownIn(), clip.shown);
 }
 
+// A viewer holds the output open, and so it can be neither deleted nor replaced.
 TEST_F(Files, AnOutputThatCannotBeReplacedLeavesTheRecordingBesideIt) {
-  dir.writeText("out.dcm", "earlier");
-  WriterGraph graph(output, clip.type);
-  const platform::File viewer(output.c_str(), {.sharing = platform::Sharing::readWrite});
-  graph.record(clip.samples);
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Can't delete temp file"));
-  EXPECT_EQ(dir.readText("out.dcm"), "earlier");
-  EXPECT_EQ(shownIn("*.tmp"), clip.shown);
+  for (const bool ontoTemplate : {false, true}) {
+    SCOPED_TRACE(ontoTemplate);
+    if (ontoTemplate) {
+      writeTemplate("out.dcm");
+    } else {
+      dir.writeText("out.dcm", "earlier");
+    }
+    const Bytes earlier = dir.read("out.dcm");
+    WriterGraph graph(output, clip.type);
+    if (ontoTemplate) require(graph.writer->put_DICOMTemplateFile(bstr(output).get()));
+    {
+      const platform::File viewer(output.c_str(), {.sharing = platform::Sharing::readWrite});
+      graph.record(clip.samples);
+    }
+    const std::vector<std::string> messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], StartsWith(kError + "Can't delete temp file.\nThe recording is saved instead as:\n"));
+    const std::string savedAs = lastLineOf(messages[0]);
+    const std::string besideName = savedAs.substr(savedAs.find_last_of("\\/") + 1);
+    EXPECT_EQ(dir.read("out.dcm"), earlier);
+    EXPECT_THAT(dir.list(), ElementsAre(besideName, "out.dcm"));
+    EXPECT_EQ(shownIn(besideName), clip.shown);
+    dir.run("rm *");
+  }
 }
 
 TEST_F(Files, WithoutAUsableOutputATemporaryFileIsOffered) {

@@ -120,7 +120,7 @@ int32_t Recorder::StopStreaming() {
 
 SaveResult Recorder::save(const char* outputFileName) {
   const std::lock_guard lock(lock_);
-  return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult::writeFailed;
+  return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult{SaveProblem::writeFailed};
 }
 
 bool Recorder::isCompressorBegun() {
