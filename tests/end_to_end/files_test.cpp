@@ -51,11 +51,12 @@ class Files : public WriterTest {
     dir.run("dump2dcm +ti template.txt " + name + " && rm template.txt");
   }
 
-  // A placeholder patient and a minimal data set lack much that an IOD asks for; that is not looked at here.
+  // A placeholder patient and a minimal data set lack much that an IOD asks for; that is not looked at here, nor the
+  // conditional synchronization module, which waits empty for a source that gives its clock.
   std::string encodingErrors() {
     return dir
         .tryRun(
-            "dciodvfy out.dcm 2>&1 | grep Error | grep -iE "
+            "dciodvfy out.dcm 2>&1 | grep Error | grep -v 'Module=<Synchronization>' | grep -iE "
             "'meta|MediaStorage|Transfer ?Syntax|value representation|invalid for this VR|UID|Pixel ?Data|Planar|"
             "Palette|Module=<ImagePixel'")
         .output;
@@ -87,8 +88,19 @@ TEST_F(Files, EachClassGivesAWellFormedFile) {
                                               {"PatientBirthDate", "DA [19651110]"},
                                               {"FrameTime", "DS [40.]"},
                                               {"LossyImageCompression", "CS [01]"}}));
-    EXPECT_FALSE(file.contains("PatientAge") || file.contains("PatientBreedDescription"))
-        << "an empty optional element stayed";
+    EXPECT_FALSE(file.contains("PatientAge")) << "an empty Type 3 element stayed";
+    EXPECT_FALSE(file.contains("PatientBreedDescription")) << "the patient is an animal";
+    EXPECT_EQ(file["SpecificCharacterSet"], "CS [ISO_IR 100]");
+    if (code == XA_IMAGE_STORAGE) {
+      EXPECT_THAT(file, IsSupersetOf(Attributes{{"XRayTubeCurrent", "IS (no value available)"},
+                                                {"ExposureTime", "IS (no value available)"},
+                                                {"Exposure", "IS (no value available)"},
+                                                {"PositionerMotion", "CS (no value available)"}}));
+    }
+    // A new data set has no class to fill in.
+    if (code != UNKNOWN) {
+      EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
+    }
     EXPECT_EQ(encodingErrors(), "");
     EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -i Photometric").output, "");
     dir.run("dcmj2pnm +Fa out.dcm frame");
