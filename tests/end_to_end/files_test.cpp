@@ -175,13 +175,29 @@ TEST_F(Files, ARelativeOutputStaysWhereItWasAtRun) {
   EXPECT_EQ(shownIn(), clip.shown);
 }
 
-TEST_F(Files, ACorruptTemplateIsReportedAndDoneWithout) {
-  dir.writeText("template.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xEE'));
-  WriterGraph graph(output, clip.type);
-  require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
-  graph.record(clip.samples);
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "The input template DICOM file is corrupted"));
-  EXPECT_EQ(shownIn(), clip.shown);
+// A template is looked at when it is named, and read at Run, by when it may have been emptied.
+TEST_F(Files, ACorruptOrEmptyTemplateIsReportedAndDoneWithout) {
+  enum class Template { corrupt, emptiedBeforeRun, metaOnly };
+  for (const Template kind : {Template::corrupt, Template::emptiedBeforeRun, Template::metaOnly}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    if (kind == Template::corrupt) {
+      dir.writeText("template.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xEE'));
+    } else {
+      dir.writeText("template.txt", "(0002,0002) UI [1.2.840.10008.5.1.4.1.1.3.1]\n(0002,0003) UI [1.2.3.4]\n");
+      dir.run("dump2dcm +te template.txt template.dcm");
+    }
+    WriterGraph graph(output, clip.type);
+    require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
+    if (kind == Template::emptiedBeforeRun) dir.writeText("template.dcm", "");
+    graph.record(clip.samples);
+    EXPECT_THAT(takeMessages(), ElementsAre(kError + "The input template DICOM file is corrupted"));
+    Attributes file = attributesOf();
+    EXPECT_THAT(file, IsSupersetOf(Attributes{{"SOPClassUID", "UI [1.2.840.10008.5.1.4.1.1.7]"},
+                                              {"PatientName", "PN [Anonymous]"},
+                                              {"SpecificCharacterSet", "CS [ISO_IR 100]"}}));
+    EXPECT_TRUE(file.contains("StudyInstanceUID") && file.contains("SeriesInstanceUID"));
+    EXPECT_EQ(shownIn(), clip.shown);
+  }
 }
 
 TEST_F(Files, VgryParametersAreWrittenOnlyWhenGiven) {
