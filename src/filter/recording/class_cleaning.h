@@ -10,9 +10,9 @@ namespace vexo {
 // Whether it has no value, or is a sequence with no value anywhere inside.
 bool isEmptyElement(const DicomElement* element);
 
-// Deletes the empty elements that the class lists as Type 3 alone, empty items, the empty attributes of a patient who
-// is not a person, and the user-optional modules that hold nothing. Empty conditional elements stay, for whoever fills
-// them in. An unknown class changes nothing.
+// Deletes the empty elements that the class lists as Type 3 alone, empty items, the empty attributes that only a
+// non-human patient has, and the user-optional modules that hold nothing. Other empty conditional elements stay, for
+// whoever fills them in. An unknown class changes nothing.
 void CleanDataSet(uint32_t classCode, CDicomDataSet& dataSet);
 
 }  // namespace vexo
