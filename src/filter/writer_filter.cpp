@@ -10,12 +10,14 @@
 namespace vexo {
 namespace {
 
+// The empty file under the name's first form stays, whatever the answer.
 std::optional<Path> offerTemporaryFile(const char* problem) {
-  const auto name = temporaryRecordingName();
-  if (!name) return std::nullopt;
+  const auto temporary = temporaryRecordingName();
+  if (!temporary) return std::nullopt;
   const std::string question =
-      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + name->data();
-  return MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) == IDYES ? name : std::nullopt;
+      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + temporary->name.data();
+  if (MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) != IDYES) return std::nullopt;
+  return temporary->name;
 }
 
 // The current directory may be another by the time of Stop, as any file dialog of the host changes it.

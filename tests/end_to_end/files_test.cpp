@@ -18,6 +18,11 @@ class Files : public WriterTest {
  protected:
   static std::string lastLineOf(const std::string& text) { return text.substr(text.rfind('\n') + 1); }
 
+  // The empty file that keeps a temporary name unique.
+  static std::string firstFormOf(const std::string& temporaryName) {
+    return temporaryName.substr(0, temporaryName.size() - 3) + "tmp";
+  }
+
   static std::string systemTempDirectory() {
     char directory[MAX_PATH];
     return {directory, GetTempPathA(MAX_PATH, directory)};
@@ -344,6 +349,7 @@ TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDi
     if (trouble == Trouble::folderGone) {
       ASSERT_EQ(messages.size(), 2u);
       EXPECT_THAT(messages[0], StartsWith("Temp File: Invalid file path."));
+      DeleteFileA(firstFormOf(lastLineOf(messages[0])).c_str());
       messages.erase(messages.begin());
     }
     ASSERT_EQ(messages.size(), 1u);
@@ -358,7 +364,7 @@ TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDi
       EXPECT_EQ(dir.readText("sub/out.dcm"), "earlier");
     }
     dir.run("rm -rf sub");
-    DeleteFileA((savedAs.substr(0, savedAs.size() - 3) + "tmp").c_str());
+    DeleteFileA(firstFormOf(savedAs).c_str());
     ASSERT_TRUE(MoveFileA(savedAs.c_str(), output.c_str()));
     EXPECT_EQ(shownIn(), clip.shown);
     dir.run("rm out.dcm");

@@ -42,8 +42,13 @@ bool RenameOutputFile(const char* temporaryName, const char* outputFileName) {
 
 SaveResult saveElsewhere(CDicomDataSet& dataSet, SaveProblem problem) {
   SaveResult result{problem};
-  const auto name = temporaryRecordingName();
-  if (name && writeWhole(dataSet, name->data())) result.savedAs = *name;
+  const auto temporary = temporaryRecordingName();
+  if (!temporary) return result;
+  if (writeWhole(dataSet, temporary->name.data())) {
+    result.savedAs = temporary->name;
+  } else {
+    platform::deleteFile(temporary->firstForm.data());
+  }
   return result;
 }
 
@@ -66,17 +71,18 @@ SaveResult saveRecording(CDicomDataSet& dataSet, const char* outputFileName) {
   return result;
 }
 
-std::optional<Path> temporaryRecordingName() {
+std::optional<TemporaryName> temporaryRecordingName() {
   constexpr std::string_view kMark = "DIC";
   constexpr int kAttempts = 16;
   const Path directory = platform::systemTempDirectory();
   if (textOf(directory).empty()) return std::nullopt;
   // A name whose first form was deleted, by a clean-up of the directory, may come again: its recording stays.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto name = platform::createUniqueFile(directory.data(), kMark.data());
-    if (!name || textOf(*name).size() <= kMark.size()) return std::nullopt;
-    kMark.copy(name->data() + textOf(*name).size() - kMark.size(), kMark.size());
-    if (!platform::fileIdentity(name->data())) return name;
+    const auto firstForm = platform::createUniqueFile(directory.data(), kMark.data());
+    if (!firstForm || textOf(*firstForm).size() <= kMark.size()) return std::nullopt;
+    TemporaryName temporary{*firstForm, *firstForm};
+    kMark.copy(temporary.name.data() + textOf(temporary.name).size() - kMark.size(), kMark.size());
+    if (!platform::fileIdentity(temporary.name.data())) return temporary;
   }
   return std::nullopt;
 }

@@ -29,8 +29,12 @@ struct SaveResult {
 SaveResult saveRecording(CDicomDataSet& dataSet, const char* outputFileName);
 
 // A new name in the system's temporary directory, "DIC" before and "DIC" as its extension, for a recording with
-// nowhere else to go. The empty file under the name with the system's extension stays, and keeps this one unique.
-std::optional<Path> temporaryRecordingName();
+// nowhere else to go. An empty file under its first form, with the system's extension, keeps it unique.
+struct TemporaryName {
+  Path name;
+  Path firstForm;
+};
+std::optional<TemporaryName> temporaryRecordingName();
 
 // Creates the file when it is missing, and leaves an existing one as it is.
 bool canCreateOutput(const char* outputFileName);
