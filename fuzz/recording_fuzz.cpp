@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   recorder.StopStreaming();
   CDicomDataSet saved;
-  if (recorder.save(files.outputFileName.data()) != SaveResult::saved) std::abort();
+  if (recorder.save(files.outputFileName.data()).problem != SaveProblem::none) std::abort();
   if (saved.LoadDS(files.outputFileName.data(), 0) != DCM_SUCCESS) std::abort();
   if (saved.GetFrameCount(nullptr) != (isWhole ? 2 : 0)) std::abort();
   platform::deleteFile(files.outputFileName.data());

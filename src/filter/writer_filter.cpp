@@ -10,15 +10,14 @@
 namespace vexo {
 namespace {
 
+// The empty file under the name's first form stays, whatever the answer.
 std::optional<Path> offerTemporaryFile(const char* problem) {
-  constexpr std::string_view kMark = "DIC";
-  auto name = platform::createUniqueFile(platform::systemTempDirectory().data(), kMark.data());
-  if (!name) return std::nullopt;
-  // It takes the place of the extension too. The empty file under the first name stays, and keeps this one unique.
-  kMark.copy(name->data() + textOf(*name).size() - kMark.size(), kMark.size());
+  const auto temporary = temporaryRecordingName();
+  if (!temporary) return std::nullopt;
   const std::string question =
-      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + name->data();
-  return MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) == IDYES ? name : std::nullopt;
+      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + temporary->name.data();
+  if (MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) != IDYES) return std::nullopt;
+  return temporary->name;
 }
 
 // The current directory may be another by the time of Stop, as any file dialog of the host changes it.
@@ -28,13 +27,24 @@ Path fullPathOf(const Path& name) {
   return length != 0 && length < MAX_PATH ? full : name;
 }
 
-void reportSave(SaveResult result) {
-  switch (result) {
-    case SaveResult::saved: return;
-    case SaveResult::noTemporaryName: return showError("Error Generating Temp file name");
-    case SaveResult::writeFailed: return showError("Error Writing DICOM file");
-    case SaveResult::notReplaced: return showError("Can't delete temp file");
+const char* problemText(SaveProblem problem) {
+  switch (problem) {
+    case SaveProblem::none: return "";
+    case SaveProblem::noTemporaryName: return "Error Generating Temp file name";
+    case SaveProblem::writeFailed: return "Error Writing DICOM file";
+    case SaveProblem::notReplaced: return "Can't delete temp file";
   }
+  return "";
+}
+
+// The user must learn where the recording is, since it cannot be taken again.
+void reportSave(const SaveResult& result) {
+  if (result.problem == SaveProblem::none) return;
+  std::string text = problemText(result.problem);
+  text += result.isSaved() ? std::string(".\nThe recording is saved instead as:\n") + result.savedAs.data()
+                           : ".\nThe recording could not be saved anywhere. It stays with the filter, for the "
+                             "application to save, until the next run.";
+  showError(text.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace vexo::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
 using testing::StartsWith;
@@ -15,6 +16,18 @@ const std::string kError = "VEXO DICOM Writer Error: ";
 
 class Files : public WriterTest {
  protected:
+  static std::string lastLineOf(const std::string& text) { return text.substr(text.rfind('\n') + 1); }
+
+  // The empty file that keeps a temporary name unique.
+  static std::string firstFormOf(const std::string& temporaryName) {
+    return temporaryName.substr(0, temporaryName.size() - 3) + "tmp";
+  }
+
+  static std::string systemTempDirectory() {
+    char directory[MAX_PATH];
+    return {directory, GetTempPathA(MAX_PATH, directory)};
+  }
+
   // Implicit VR with a bare meta header, an icon, and attributes that describe quite another image.
   void writeTemplate(const std::string& name) {
     dir.writeText("template.txt", R"((0008,0016) UI [1.2.840.10008.5.1.4.1.1.3.1]
@@ -43,11 +56,12 @@ class Files : public WriterTest {
     dir.run("dump2dcm +ti template.txt " + name + " && rm template.txt");
   }
 
-  // A placeholder patient and a minimal data set lack much that an IOD asks for; that is not looked at here.
+  // A placeholder patient and a minimal data set lack much that an IOD asks for; that is not looked at here, nor the
+  // conditional synchronization module, which waits empty for a source that gives its clock.
   std::string encodingErrors() {
     return dir
         .tryRun(
-            "dciodvfy out.dcm 2>&1 | grep Error | grep -iE "
+            "dciodvfy out.dcm 2>&1 | grep Error | grep -v 'Module=<Synchronization>' | grep -iE "
             "'meta|MediaStorage|Transfer ?Syntax|value representation|invalid for this VR|UID|Pixel ?Data|Planar|"
             "Palette|Module=<ImagePixel'")
         .output;
@@ -79,8 +93,19 @@ TEST_F(Files, EachClassGivesAWellFormedFile) {
                                               {"PatientBirthDate", "DA [19651110]"},
                                               {"FrameTime", "DS [40.]"},
                                               {"LossyImageCompression", "CS [01]"}}));
-    EXPECT_FALSE(file.contains("PatientAge") || file.contains("PatientBreedDescription"))
-        << "an empty optional element stayed";
+    EXPECT_FALSE(file.contains("PatientAge")) << "an empty Type 3 element stayed";
+    EXPECT_FALSE(file.contains("PatientBreedDescription")) << "the patient is an animal";
+    EXPECT_EQ(file["SpecificCharacterSet"], "CS [ISO_IR 100]");
+    if (code == XA_IMAGE_STORAGE) {
+      EXPECT_THAT(file, IsSupersetOf(Attributes{{"XRayTubeCurrent", "IS (no value available)"},
+                                                {"ExposureTime", "IS (no value available)"},
+                                                {"Exposure", "IS (no value available)"},
+                                                {"PositionerMotion", "CS (no value available)"}}));
+    }
+    // A new data set has no class to fill in.
+    if (code != UNKNOWN) {
+      EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
+    }
     EXPECT_EQ(encodingErrors(), "");
     EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -i Photometric").output, "");
     dir.run("dcmj2pnm +Fa out.dcm frame");
@@ -155,13 +180,29 @@ TEST_F(Files, ARelativeOutputStaysWhereItWasAtRun) {
   EXPECT_EQ(shownIn(), clip.shown);
 }
 
-TEST_F(Files, ACorruptTemplateIsReportedAndDoneWithout) {
-  dir.writeText("template.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xEE'));
-  WriterGraph graph(output, clip.type);
-  require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
-  graph.record(clip.samples);
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "The input template DICOM file is corrupted"));
-  EXPECT_EQ(shownIn(), clip.shown);
+// A template is looked at when it is named, and read at Run, by when it may have been emptied.
+TEST_F(Files, ACorruptOrEmptyTemplateIsReportedAndDoneWithout) {
+  enum class Template { corrupt, emptiedBeforeRun, metaOnly };
+  for (const Template kind : {Template::corrupt, Template::emptiedBeforeRun, Template::metaOnly}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    if (kind == Template::corrupt) {
+      dir.writeText("template.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xEE'));
+    } else {
+      dir.writeText("template.txt", "(0002,0002) UI [1.2.840.10008.5.1.4.1.1.3.1]\n(0002,0003) UI [1.2.3.4]\n");
+      dir.run("dump2dcm +te template.txt template.dcm");
+    }
+    WriterGraph graph(output, clip.type);
+    require(graph.writer->put_DICOMTemplateFile(bstr(dir.path("template.dcm")).get()));
+    if (kind == Template::emptiedBeforeRun) dir.writeText("template.dcm", "");
+    graph.record(clip.samples);
+    EXPECT_THAT(takeMessages(), ElementsAre(kError + "The input template DICOM file is corrupted"));
+    Attributes file = attributesOf();
+    EXPECT_THAT(file, IsSupersetOf(Attributes{{"SOPClassUID", "UI [1.2.840.10008.5.1.4.1.1.7]"},
+                                              {"PatientName", "PN [Anonymous]"},
+                                              {"SpecificCharacterSet", "CS [ISO_IR 100]"}}));
+    EXPECT_TRUE(file.contains("StudyInstanceUID") && file.contains("SeriesInstanceUID"));
+    EXPECT_EQ(shownIn(), clip.shown);
+  }
 }
 
 TEST_F(Files, VgryParametersAreWrittenOnlyWhenGiven) {
@@ -286,28 +327,99 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
   EXPECT_EQ(shownIn(), clip.shown);
 }
 
-TEST_F(Files, AFailedSaveLeavesTheEarlierOutputAlone) {
+TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDirectory) {
+  enum class Trouble { writeToEarlierOutput, writeToNewOutput, folderGone };
+  for (const Trouble trouble : {Trouble::writeToEarlierOutput, Trouble::writeToNewOutput, Trouble::folderGone}) {
+    SCOPED_TRACE(static_cast<int>(trouble));
+    dir.run("mkdir sub");
+    if (trouble == Trouble::writeToEarlierOutput) dir.writeText("sub/out.dcm", "earlier");
+    WriterGraph graph(dir.path("sub/out.dcm"), clip.type);
+    graph.run();
+    for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
+    if (trouble == Trouble::folderGone) {
+      // The graph pauses the filter on its way to a stop, which offers a temporary file. Without one the stop goes on.
+      dir.run("rm -r sub");
+      graph.control->Stop();
+    } else {
+      const InjectedFault failure(Fault::write, 0, writerModule());
+      graph.stop();
+      EXPECT_TRUE(failure.struck());
+    }
+    std::vector<std::string> messages = takeMessages();
+    if (trouble == Trouble::folderGone) {
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_THAT(messages[0], StartsWith("Temp File: Invalid file path."));
+      DeleteFileA(firstFormOf(lastLineOf(messages[0])).c_str());
+      messages.erase(messages.begin());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    const char* problem =
+        trouble == Trouble::folderGone ? "Error Generating Temp file name" : "Error Writing DICOM file";
+    EXPECT_THAT(messages[0], StartsWith(kError + problem + ".\nThe recording is saved instead as:\n"));
+    const std::string savedAs = lastLineOf(messages[0]);
+    EXPECT_THAT(savedAs, StartsWith(systemTempDirectory() + "DIC"));
+    EXPECT_THAT(savedAs, EndsWith(".DIC"));
+    if (trouble == Trouble::writeToEarlierOutput) {
+      EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
+      EXPECT_EQ(dir.readText("sub/out.dcm"), "earlier");
+    }
+    dir.run("rm -rf sub");
+    DeleteFileA(firstFormOf(savedAs).c_str());
+    ASSERT_TRUE(MoveFileA(savedAs.c_str(), output.c_str()));
+    EXPECT_EQ(shownIn(), clip.shown);
+    dir.run("rm out.dcm");
+  }
+}
+
+TEST_F(Files, ARecordingThatCannotBeWrittenAnywhereStaysWithTheFilter) {
   dir.writeText("out.dcm", "earlier");
   WriterGraph graph(output, clip.type);
   graph.run();
-  require(graph.deliver(clip.samples[0]));
+  for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
   {
     const InjectedFault full(Fault::fullDisk, 0, writerModule());
     graph.stop();
   }
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Error Writing DICOM file"));
+  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Error Writing DICOM file.\nThe recording could not be saved "
+                                                   "anywhere. It stays with the filter, for the application to save, "
+                                                   "until the next run."));
   EXPECT_THAT(dir.list(), ElementsAre("out.dcm"));
   EXPECT_EQ(dir.readText("out.dcm"), "earlier");
+
+  dcmSetMemoryMode(DCM_MEMORY_GLOBAL);
+  LONG_PTR kept = 0;
+  require(graph.writer->get_DicomDS(&kept));
+  ASSERT_NE(kept, 0);
+  ASSERT_EQ(reinterpret_cast<CDicomDataSet*>(kept)->SaveDS(output.c_str(), 0), DCM_SUCCESS);
+  EXPECT_EQ(shownIn(), clip.shown);
 }
 
+// A viewer holds the output open, and so it can be neither deleted nor replaced.
 TEST_F(Files, AnOutputThatCannotBeReplacedLeavesTheRecordingBesideIt) {
-  dir.writeText("out.dcm", "earlier");
-  WriterGraph graph(output, clip.type);
-  const platform::File viewer(output.c_str(), {.sharing = platform::Sharing::readWrite});
-  graph.record(clip.samples);
-  EXPECT_THAT(takeMessages(), ElementsAre(kError + "Can't delete temp file"));
-  EXPECT_EQ(dir.readText("out.dcm"), "earlier");
-  EXPECT_EQ(shownIn("*.tmp"), clip.shown);
+  for (const bool ontoTemplate : {false, true}) {
+    SCOPED_TRACE(ontoTemplate);
+    if (ontoTemplate) {
+      writeTemplate("out.dcm");
+    } else {
+      dir.writeText("out.dcm", "earlier");
+    }
+    const Bytes earlier = dir.read("out.dcm");
+    WriterGraph graph(output, clip.type);
+    if (ontoTemplate) require(graph.writer->put_DICOMTemplateFile(bstr(output).get()));
+    {
+      const platform::File viewer(output.c_str(), {.sharing = platform::Sharing::readWrite});
+      graph.record(clip.samples);
+    }
+    const std::vector<std::string> messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], StartsWith(kError + "Can't delete temp file.\nThe recording is saved instead as:\n"));
+    const std::string savedAs = lastLineOf(messages[0]);
+    const std::string besideName = savedAs.substr(savedAs.find_last_of("\\/") + 1);
+    EXPECT_EQ(dir.read("out.dcm"), earlier);
+    EXPECT_THAT(dir.list(), ElementsAre(besideName, "out.dcm"));
+    EXPECT_EQ(shownIn(besideName), clip.shown);
+    dir.run("rm *");
+  }
 }
 
 TEST_F(Files, WithoutAUsableOutputATemporaryFileIsOffered) {

@@ -12,21 +12,29 @@ namespace {
 // A tag, and that of the sequence whose items hold it: 0 at the top level.
 using Place = std::pair<uint32_t, uint32_t>;
 
-// Whether each place is required. Modules overlap, and one row that requires an element is enough.
-using Places = std::map<Place, bool>;
+// The types that the class's rows give each place, one bit a type. Modules overlap, and each row counts.
+using Places = std::map<Place, uint32_t>;
 
-// An empty conditional element claims that its condition holds: an empty breed makes the patient an animal. Only two
-// have conditions that a recording meets.
-bool isRequired(const DicomIodItem& row) {
-  return row.usage == DCM_TYPE_1 || row.usage == DCM_TYPE_2 ||
-         (row.usage == DCM_TYPE_2C && (row.code == TAG_LATERALITY || row.code == TAG_PATIENT_ORIENTATION));
-}
+constexpr uint32_t bitOf(uint16_t type) { return 1u << type; }
+
+// A recording's patient is a person. Present, even empty, these would say otherwise, and ask for more of the same.
+constexpr uint32_t kNonHumanPatientTags[] = {
+    0x00102201,  // Patient Species Description
+    0x00102202,  // Patient Species Code Sequence
+    0x00102203,  // Patient's Sex Neutered
+    0x00102292,  // Patient Breed Description
+    0x00102293,  // Patient Breed Code Sequence
+    0x00102294,  // Breed Registration Sequence
+    0x00102297,  // Responsible Person
+    0x00102298,  // Responsible Person Role
+    0x00102299,  // Responsible Organization
+};
 
 void collectRows(const DicomIodItem* parent, uint32_t sequence, Places& places) {
   const CDicomIodTable& table = dicomIodTable();
   for (const DicomIodItem* row = table.GetFirstChild(parent); row; row = table.GetNext(row, TRUE)) {
     const bool isElement = row->type == DCM_IOD_ELEMENT;
-    if (isElement) places[{row->code, sequence}] |= isRequired(*row);
+    if (isElement) places[{row->code, sequence}] |= bitOf(row->usage);
     collectRows(row, isElement ? row->code : sequence, places);
   }
 }
@@ -42,15 +50,20 @@ bool IsEmptyModule(const DicomModuleList& module) {
   return std::ranges::all_of(std::span(module.elements, module.count), isEmptyElement);
 }
 
-void deleteEmptyOptional(CDicomDataSet& dataSet, DicomElement* first, uint32_t sequence, const Places& places) {
+// An empty item says nothing, and its sequence may go without it. An element goes when every row of it is Type 3.
+bool mayGoWhenEmpty(const DicomElement& element, uint32_t sequence, const Places& places) {
+  const auto place = places.find({element.tag, sequence});
+  return element.isItem() || (place != places.end() && place->second == bitOf(DCM_TYPE_3)) ||
+         std::ranges::find(kNonHumanPatientTags, element.tag) != std::end(kNonHumanPatientTags);
+}
+
+void deleteEmptyType3(CDicomDataSet& dataSet, DicomElement* first, uint32_t sequence, const Places& places) {
   for (DicomElement* next = first; next;) {
     DicomElement* element = std::exchange(next, next->next);
-    const auto place = places.find({element->tag, sequence});
-    const bool isOptional = element->isItem() || (place != places.end() && !place->second);
-    if (isOptional && isEmptyElement(element)) {
+    if (mayGoWhenEmpty(*element, sequence, places) && isEmptyElement(element)) {
       dataSet.DeleteElement(element);
     } else {
-      deleteEmptyOptional(dataSet, element->firstChild, element->isItem() ? sequence : element->tag, places);
+      deleteEmptyType3(dataSet, element->firstChild, element->isItem() ? sequence : element->tag, places);
     }
   }
 }
@@ -58,14 +71,14 @@ void deleteEmptyOptional(CDicomDataSet& dataSet, DicomElement* first, uint32_t s
 void DeleteEmptyElementsType3(uint32_t classCode, CDicomDataSet& dataSet) {
   Places places;
   collectRows(dicomIodTable().FindClass(classCode), 0, places);
-  deleteEmptyOptional(dataSet, dataSet.GetFirstElement(nullptr, TRUE, TRUE), 0, places);
+  deleteEmptyType3(dataSet, dataSet.GetFirstElement(nullptr, TRUE, TRUE), 0, places);
 }
 
 void DeleteEmptyModulesOptional(uint32_t classCode, CDicomDataSet& dataSet) {
   const CDicomIodTable& table = dicomIodTable();
   for (uint32_t index = 0; index < table.GetModuleCount(classCode); ++index) {
     const DicomIodItem* module = table.GetModuleByIndex(classCode, index);
-    if (module->usage == DCM_USAGE_M) continue;
+    if (module->usage != DCM_USAGE_U) continue;
     const DicomModuleList* elements = dataSet.FindModule(module->code);
     if (elements && IsEmptyModule(*elements)) dataSet.DeleteModule(module->code);
   }

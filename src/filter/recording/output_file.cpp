@@ -1,6 +1,9 @@
 #include "filter/recording/output_file.h"
 
+#include <string_view>
+
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace vexo {
 namespace {
@@ -23,29 +26,65 @@ std::optional<Path> GenerateNewFile(const char* outputFileName) {
   return directory ? platform::createUniqueFile(directory->data(), "") : std::nullopt;
 }
 
-SaveResult writeWhole(CDicomDataSet& dataSet, const char* name) {
-  if (dataSet.SaveDS(name, DCM_DS_DEFAULT | DCM_SAVE_GROUP_LENGTHS) == DCM_SUCCESS) return SaveResult::saved;
-  platform::deleteFile(name);
-  return SaveResult::writeFailed;
+// Without the flush, a power cut just afterwards could leave a name on a file whose bytes never reached the disk.
+bool writeWhole(CDicomDataSet& dataSet, const char* name) {
+  if (dataSet.SaveDS(name, DCM_DS_DEFAULT | DCM_SAVE_GROUP_LENGTHS) != DCM_SUCCESS) {
+    platform::deleteFile(name);
+    return false;
+  }
+  platform::flushFile(openForWriting(name).get());
+  return true;
 }
 
-// Without the flush, a power cut just afterwards could leave the name on a file whose bytes never reached the disk.
-SaveResult RenameOutputFile(const char* temporaryName, const char* outputFileName) {
-  platform::flushFile(openForWriting(temporaryName).get());
-  return platform::replaceFile(temporaryName, outputFileName) ? SaveResult::saved : SaveResult::notReplaced;
+bool RenameOutputFile(const char* temporaryName, const char* outputFileName) {
+  return platform::replaceFile(temporaryName, outputFileName);
+}
+
+SaveResult saveElsewhere(CDicomDataSet& dataSet, SaveProblem problem) {
+  SaveResult result{problem};
+  const auto temporary = temporaryRecordingName();
+  if (!temporary) return result;
+  if (writeWhole(dataSet, temporary->name.data())) {
+    result.savedAs = temporary->name;
+  } else {
+    platform::deleteFile(temporary->firstForm.data());
+  }
+  return result;
 }
 
 }  // namespace
 
 SaveResult saveRecording(CDicomDataSet& dataSet, const char* outputFileName) {
-  if (!holdsData(outputFileName)) return writeWhole(dataSet, outputFileName);
+  SaveResult result;
+  copyText(result.savedAs, outputFileName);
+  if (!holdsData(outputFileName)) {
+    return writeWhole(dataSet, outputFileName) ? result : saveElsewhere(dataSet, SaveProblem::writeFailed);
+  }
 
   const auto temporary = GenerateNewFile(outputFileName);
-  if (!temporary) return SaveResult::noTemporaryName;
-  if (const SaveResult result = writeWhole(dataSet, temporary->data()); result != SaveResult::saved) return result;
+  if (!temporary) return saveElsewhere(dataSet, SaveProblem::noTemporaryName);
+  if (!writeWhole(dataSet, temporary->data())) return saveElsewhere(dataSet, SaveProblem::writeFailed);
   // An application's data set may have been loaded from the output, and would hold it open.
   dataSet.DetachSource();
-  return RenameOutputFile(temporary->data(), outputFileName);
+  // The file beside the output is whole, and may be the only copy: it stays under its own name.
+  if (!RenameOutputFile(temporary->data(), outputFileName)) return {SaveProblem::notReplaced, *temporary};
+  return result;
+}
+
+std::optional<TemporaryName> temporaryRecordingName() {
+  constexpr std::string_view kMark = "DIC";
+  constexpr int kAttempts = 16;
+  const Path directory = platform::systemTempDirectory();
+  if (textOf(directory).empty()) return std::nullopt;
+  // A name whose first form was deleted, by a clean-up of the directory, may come again: its recording stays.
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const auto firstForm = platform::createUniqueFile(directory.data(), kMark.data());
+    if (!firstForm || textOf(*firstForm).size() <= kMark.size()) return std::nullopt;
+    TemporaryName temporary{*firstForm, *firstForm};
+    kMark.copy(temporary.name.data() + textOf(temporary.name).size() - kMark.size(), kMark.size());
+    if (!platform::fileIdentity(temporary.name.data())) return temporary;
+  }
+  return std::nullopt;
 }
 
 bool canCreateOutput(const char* outputFileName) { return static_cast<bool>(openForWriting(outputFileName)); }

@@ -1,19 +1,40 @@
-// Writes a recording to its file without ever putting at risk what the file held before.
+// Writes a recording to its file without ever putting at risk what the file held before, nor the recording itself.
 #pragma once
+
+#include <optional>
 
 #include "dicom/dataset/data_set.h"
 
 namespace vexo {
 
-enum class SaveResult {
-  saved,
-  noTemporaryName,  // nothing was written
+// Why a recording is not under the output's name.
+enum class SaveProblem {
+  none,
+  noTemporaryName,  // none could be made beside the output
   writeFailed,      // nothing half-written is left
-  notReplaced,      // the recording is whole, under a temporary name beside the output
+  notReplaced,      // the output stays as it was
 };
 
-// An output that holds data is replaced only by a file that is already whole.
+struct SaveResult {
+  SaveProblem problem = SaveProblem::none;
+  Path savedAs{};  // the file that holds the whole recording; empty when none does
+
+  bool isSaved() const { return savedAs[0] != '\0'; }
+};
+
+// An output that holds data is replaced only by a file that is already whole. A recording that cannot have the
+// output's name goes whole to a temporary name: beside the output when it was written there, else in the system's
+// temporary directory, which also holds the data set's values and so had room for them. Only when that fails too is
+// nothing saved, and the data set is then the only copy.
 SaveResult saveRecording(CDicomDataSet& dataSet, const char* outputFileName);
+
+// A new name in the system's temporary directory, "DIC" before and "DIC" as its extension, for a recording with
+// nowhere else to go. An empty file under its first form, with the system's extension, keeps it unique.
+struct TemporaryName {
+  Path name;
+  Path firstForm;
+};
+std::optional<TemporaryName> temporaryRecordingName();
 
 // Creates the file when it is missing, and leaves an existing one as it is.
 bool canCreateOutput(const char* outputFileName);

@@ -10,12 +10,23 @@
 namespace vexo {
 namespace {
 
+// Whether it holds more than its file meta information. An empty file reads as holding nothing at all.
+bool describesAnything(CDicomDataSet& dataSet) {
+  for (DicomElement* element = dataSet.GetFirstElement(nullptr, TRUE, FALSE); element;
+       element = dataSet.GetNextElement(element, TRUE, FALSE)) {
+    if (element->tag >> 16 != DCM_META_GROUP) return true;
+  }
+  return false;
+}
+
 // Copies all but the pixels and closes the file, which may well be the output too. The copy has the data set's own
-// encoding, whatever the template's.
+// encoding, whatever the template's. A template with nothing to give counts as corrupted: a recording from it would
+// have no patient, study or series.
 bool copyTemplate(AttributeWriter& attributes, const char* fileName) {
   const auto source = std::make_unique<CDicomDataSet>();
   if (source->LoadDS(fileName, 0) != DCM_SUCCESS) return false;
   AttributeWriter(*source).remove({TAG_PIXEL_DATA});
+  if (!describesAnything(*source)) return false;
   attributes.check(attributes.dataSet().CopyDS(nullptr, source.get(), nullptr) == DCM_SUCCESS);
   return true;
 }
@@ -120,7 +131,7 @@ int32_t Recorder::StopStreaming() {
 
 SaveResult Recorder::save(const char* outputFileName) {
   const std::lock_guard lock(lock_);
-  return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult::writeFailed;
+  return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult{SaveProblem::writeFailed};
 }
 
 bool Recorder::isCompressorBegun() {

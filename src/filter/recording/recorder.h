@@ -38,7 +38,7 @@ class Recorder {
   SampleResult ProcessSample(std::span<const uint8_t> sample);
   int32_t StopStreaming();
 
-  // The data set lives on until the next run.
+  // The data set lives on until the next run, and is all there is of the recording when nothing could be saved.
   SaveResult save(const char* outputFileName);
 
   bool isCompressorBegun();

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 #include "dicom/dataset/attribute_writer.h"
 #include "filter/recording/formats.h"
 #include "platform/text.h"
@@ -16,8 +18,10 @@ constexpr int kWidth = 9, kHeight = 7, kFrames = 3;
 
 struct Outcome {
   bool reported = false;  // some failure reached the caller
-  bool saved = false;
+  bool saved = false;     // under the output's name
+  Path savedElsewhere{};
   uint32_t stored = 0;
+  uint32_t kept = 0;  // frames that the data set held after the save
 };
 
 // What a file holds, apart from the values that differ from run to run.
@@ -48,7 +52,9 @@ Contents contentsOf(const Path& name) {
 
 class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
  protected:
-  Recording() {
+  // The values of the data set and the recordings that cannot have their names go to the system's directory.
+  Recording() : earlierTemporaryDirectory(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+    setenv("TMPDIR", temporaryDirectory.path().c_str(), 1);
     copyText(files.outputFileName, dir.path("out.dcm"));
     for (int frame = 0; frame < kFrames; ++frame) {
       samples.push_back(toDibRows(noisePicture(kWidth, kHeight, 3, 8, frame), RowOrder::bottomUp));
@@ -68,7 +74,10 @@ class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
       ++outcome.stored;
     }
     recorder.StopStreaming();
-    outcome.saved = recorder.save(files.outputFileName.data()) == SaveResult::saved;
+    const SaveResult result = recorder.save(files.outputFileName.data());
+    outcome.saved = result.problem == SaveProblem::none;
+    if (!outcome.saved && result.isSaved()) outcome.savedElsewhere = result.savedAs;
+    outcome.kept = recorder.dataSet()->GetFrameCount(nullptr);
     outcome.reported = !outcome.saved || outcome.stored < kFrames;
     return outcome;
   }
@@ -79,25 +88,47 @@ class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
     ASSERT_EQ(whole.frames.size(), size_t{kFrames});
     const Bytes earlier = dir.read("out.dcm");
     for (const Fault fault : {Fault::allocation, Fault::write, Fault::fullDisk}) {
+      int savedElsewhere = 0;
+      // The frames stored are somewhere whole: under the output's name, in the temporary directory, or in the data set.
       const auto check = [&](const Outcome& outcome) {
         ASSERT_THAT(dir.list(), testing::ElementsAre("out.dcm"));
+        const std::vector stored(whole.frames.begin(), whole.frames.begin() + outcome.stored);
         if (!outcome.saved) {
           ASSERT_EQ(dir.read("out.dcm"), earlier);
-          return;
         }
-        const Contents contents = contentsOf(files.outputFileName);
-        EXPECT_EQ(contents.tags, whole.tags);
-        EXPECT_EQ(contents.frames, std::vector(whole.frames.begin(), whole.frames.begin() + outcome.stored));
+        if (outcome.saved || outcome.savedElsewhere[0] != '\0') {
+          const Contents contents = contentsOf(outcome.saved ? files.outputFileName : outcome.savedElsewhere);
+          EXPECT_EQ(contents.tags, whole.tags);
+          EXPECT_EQ(contents.frames, stored);
+          savedElsewhere += outcome.saved ? 0 : 1;
+        } else {
+          EXPECT_EQ(outcome.kept, outcome.stored);
+        }
         dir.write("out.dcm", earlier);
+        temporaryDirectory.run("rm -f ./*");
       };
       EXPECT_GT(failEachInTurn(
                     fault, [&] { return record(); }, check),
                 kFrames);
+      // One failed write at the save leaves room for another file.
+      if (fault == Fault::write) {
+        EXPECT_GT(savedElsewhere, 0);
+      }
       dir.write("out.dcm", earlier);
     }
   }
 
+  ~Recording() override {
+    if (earlierTemporaryDirectory.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", earlierTemporaryDirectory.c_str(), 1);
+    }
+  }
+
   const ScratchDir dir;
+  const ScratchDir temporaryDirectory;
+  const std::string earlierTemporaryDirectory;
   const VideoFormat format = rgbFormat(kWidth, kHeight);
   RecordingFiles files;
   std::vector<Bytes> samples;
