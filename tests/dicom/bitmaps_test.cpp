@@ -88,6 +88,45 @@ TEST_F(Bitmaps, ComeFromFramesThatOtherProgramsEncoded) {
   }
 }
 
+// The codec fills whatever buffer it is given, and takes a stream of half the height for one field of a frame. A
+// stream must describe the picture that the attributes do, and hold bytes enough for it, before the buffer is had.
+TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {
+  ASSERT_EQ(insert(photoPicture(16, 8, 1, 8), DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+  DicomElement* item = pixelData()->lastChild;
+  const std::string stream = storedText(dataSet, item);
+  const auto decodes = [&](uint16_t rows, uint16_t columns, uint16_t bits) {
+    setWord(dataSet, TAG_ROWS, rows);
+    setWord(dataSet, TAG_COLUMNS, columns);
+    for (const uint32_t tag : {TAG_BITS_ALLOCATED, TAG_BITS_STORED}) setWord(dataSet, tag, bits);
+    setWord(dataSet, TAG_HIGH_BIT, bits - 1);
+    OwnedBitmap out;
+    const InjectedFault budget(Fault::budget, 1 << 22);
+    return dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+  };
+  const struct {
+    uint16_t rows, columns, bits, code;
+  } cases[] = {{8, 16, 8, DCM_SUCCESS},
+               {16, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {4, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {8, 15, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {8, 16, 16, DCM_BAD_IMAGE_ATTRIBUTES},
+               {65535, 65535, 8, DCM_BAD_IMAGE_ATTRIBUTES}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(decodes(row.rows, row.columns, row.bits), row.code) << row.rows << 'x' << row.columns << 'x' << row.bits;
+  }
+
+  // A frame header that claims the large picture as well is refused for want of bytes, as is a stream without one.
+  std::string claims = stream;
+  const size_t header = claims.find("\xFF\xC3");
+  ASSERT_NE(header, std::string::npos);
+  claims.replace(header + 5, 4, "\xFF\xFF\xFF\xFF");
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
+  EXPECT_EQ(decodes(65535, 65535, 8), DCM_READ_FAILED);
+  claims.erase(header, 2);
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
+  EXPECT_EQ(decodes(8, 16, 8), DCM_READ_FAILED);
+}
+
 TEST_F(Bitmaps, AreMadeFromEveryNativeLayout) {
   struct Case {
     const char* photometric;
