@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "bitmap_fixtures.h"
+#include "dicom/codec/jpeg_frame_header.h"
+#include "jpeg/buffer_codec.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/faults.h"
@@ -125,6 +127,41 @@ TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {
   claims.erase(header, 2);
   ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
   EXPECT_EQ(decodes(8, 16, 8), DCM_READ_FAILED);
+}
+
+// A video card may deliver an interlaced frame as its two fields, one stream after the other, each of half the height.
+TEST_F(Bitmaps, OfJpegTakeBothFieldsOfAnInterlacedFrame) {
+  for (const int height : {8, 9}) {
+    startOver();
+    const Picture photo = photoPicture(16, height, 1);
+    ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+    const Bytes rows = toDibRows(photo, RowOrder::topDown);
+    const BITMAPINFOHEADER header{sizeof header, photo.width, -photo.height, 1, 8};
+    const auto fields = [&](uint32_t flags) {
+      Bytes stream(rows.size() + 4096);
+      auto size = static_cast<uint32_t>(stream.size());
+      EXPECT_EQ(fltSaveBufferCMP(rows.data(), &header, stream.data(), &size, 0, flags, FMT_JPEG_444, nullptr, 0),
+                SUCCESS);
+      stream.resize(size);
+      return stream;
+    };
+    DicomElement* item = pixelData()->lastChild;
+    const auto decodes = [&](const Bytes& stream) {
+      EXPECT_TRUE(dataSet.SetBinaryValue(item, stream.data(), static_cast<uint32_t>(stream.size())));
+      OwnedBitmap out;
+      return dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    };
+    const Bytes both = fields(FLT_SAVE_TWO_FIELDS | FLT_SAVE_FRAME_MODE);
+    ASSERT_EQ(decodes(both), DCM_SUCCESS) << height;
+    EXPECT_TRUE(picture() == photo) << height;
+
+    // Without the second field, or without the segment that names the first, the stream is one picture of half the
+    // height.
+    const size_t second = both.size() - afterFirstPicture(both).size();
+    EXPECT_EQ(decodes(Bytes(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(second))),
+              DCM_BAD_IMAGE_ATTRIBUTES);
+    EXPECT_EQ(decodes(fields(FLT_SAVE_TWO_FIELDS)), DCM_BAD_IMAGE_ATTRIBUTES) << height;
+  }
 }
 
 TEST_F(Bitmaps, AreMadeFromEveryNativeLayout) {
