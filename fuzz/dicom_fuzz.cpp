@@ -16,7 +16,6 @@ constexpr uint32_t kFramesTried = 3;
 constexpr int16_t kPointsTried = 3;
 constexpr uint32_t kLargestFrame = 1 << 16;
 constexpr uint32_t kLargestLut = 1 << 16;
-constexpr uint32_t kMostPixels = 1 << 12;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -92,13 +91,9 @@ void useOverlays(CDicomDataSet& dataSet) {
   dataSet.DeleteOverlay(0);
 }
 
-// A few bytes of JPEG may rightly stand for a picture of gigabytes, so large images are left out.
+// Whatever size the attributes declare, a frame is decoded only when its bytes can hold it.
 void useBitmaps(CDicomDataSet& dataSet, uint32_t choice) {
   DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
-  DicomFrameInfo info;
-  if (dataSet.GetFrameInfo(pixelData, &info, 0) != DCM_SUCCESS || uint64_t{info.rows} * info.columns > kMostPixels) {
-    return;
-  }
   OwnedBitmap bitmap;
   const uint32_t flags = choice & (DCM_FRAME_OVERLAYS | DCM_FRAME_MODALITY_LUT | DCM_FRAME_VOI_LUT);
   if (dataSet.GetFrame(pixelData, bitmap.get(), sizeof *bitmap, 0, flags, nullptr, 0) != DCM_SUCCESS) return;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "bitmap_fixtures.h"
+#include "dicom/codec/jpeg_frame_header.h"
+#include "jpeg/buffer_codec.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
 #include "support/faults.h"
@@ -85,6 +87,80 @@ TEST_F(Bitmaps, ComeFromFramesThatOtherProgramsEncoded) {
     if (bits > 8) continue;
     load("f");
     EXPECT_GT(psnr(picture(), decodedBy("dcmdjpeg", photo)[0]), 45) << channels;
+  }
+}
+
+// The codec fills whatever buffer it is given, and takes a stream of half the height for one field of a frame. A
+// stream must describe the picture that the attributes do, and hold bytes enough for it, before the buffer is had.
+TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {
+  ASSERT_EQ(insert(photoPicture(16, 8, 1, 8), DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+  DicomElement* item = pixelData()->lastChild;
+  const std::string stream = storedText(dataSet, item);
+  const auto decodes = [&](uint16_t rows, uint16_t columns, uint16_t bits) {
+    setWord(dataSet, TAG_ROWS, rows);
+    setWord(dataSet, TAG_COLUMNS, columns);
+    for (const uint32_t tag : {TAG_BITS_ALLOCATED, TAG_BITS_STORED}) setWord(dataSet, tag, bits);
+    setWord(dataSet, TAG_HIGH_BIT, bits - 1);
+    OwnedBitmap out;
+    const InjectedFault budget(Fault::budget, 1 << 22);
+    return dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+  };
+  const struct {
+    uint16_t rows, columns, bits, code;
+  } cases[] = {{8, 16, 8, DCM_SUCCESS},
+               {16, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {4, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {8, 15, 8, DCM_BAD_IMAGE_ATTRIBUTES},
+               {8, 16, 16, DCM_BAD_IMAGE_ATTRIBUTES},
+               {65535, 65535, 8, DCM_BAD_IMAGE_ATTRIBUTES}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(decodes(row.rows, row.columns, row.bits), row.code) << row.rows << 'x' << row.columns << 'x' << row.bits;
+  }
+
+  // A frame header that claims the large picture as well is refused for want of bytes, as is a stream without one.
+  std::string claims = stream;
+  const size_t header = claims.find("\xFF\xC3");
+  ASSERT_NE(header, std::string::npos);
+  claims.replace(header + 5, 4, "\xFF\xFF\xFF\xFF");
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
+  EXPECT_EQ(decodes(65535, 65535, 8), DCM_READ_FAILED);
+  claims.erase(header, 2);
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
+  EXPECT_EQ(decodes(8, 16, 8), DCM_READ_FAILED);
+}
+
+// A video card may deliver an interlaced frame as its two fields, one stream after the other, each of half the height.
+TEST_F(Bitmaps, OfJpegTakeBothFieldsOfAnInterlacedFrame) {
+  for (const int height : {8, 9}) {
+    startOver();
+    const Picture photo = photoPicture(16, height, 1);
+    ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+    const Bytes rows = toDibRows(photo, RowOrder::topDown);
+    const BITMAPINFOHEADER header{sizeof header, photo.width, -photo.height, 1, 8};
+    const auto fields = [&](uint32_t flags) {
+      Bytes stream(rows.size() + 4096);
+      auto size = static_cast<uint32_t>(stream.size());
+      EXPECT_EQ(fltSaveBufferCMP(rows.data(), &header, stream.data(), &size, 0, flags, FMT_JPEG_444, nullptr, 0),
+                SUCCESS);
+      stream.resize(size);
+      return stream;
+    };
+    DicomElement* item = pixelData()->lastChild;
+    const auto decodes = [&](const Bytes& stream) {
+      EXPECT_TRUE(dataSet.SetBinaryValue(item, stream.data(), static_cast<uint32_t>(stream.size())));
+      OwnedBitmap out;
+      return dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    };
+    const Bytes both = fields(FLT_SAVE_TWO_FIELDS | FLT_SAVE_FRAME_MODE);
+    ASSERT_EQ(decodes(both), DCM_SUCCESS) << height;
+    EXPECT_TRUE(picture() == photo) << height;
+
+    // Without the second field, or without the segment that names the first, the stream is one picture of half the
+    // height.
+    const size_t second = both.size() - afterFirstPicture(both).size();
+    EXPECT_EQ(decodes(Bytes(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(second))),
+              DCM_BAD_IMAGE_ATTRIBUTES);
+    EXPECT_EQ(decodes(fields(FLT_SAVE_TWO_FIELDS)), DCM_BAD_IMAGE_ATTRIBUTES) << height;
   }
 }
 

@@ -285,5 +285,97 @@ TEST_F(Files, APartOfAValueIsCopiedInEitherByteOrder) {
   EXPECT_EQ(dataSet.GetGroupLength(element, DCM_DS_DEFAULT), 22u);
 }
 
+// Devices leave command elements in the files that they store, and converters an odd group before the meta group.
+TEST_F(Files, CommandElementsStayInMemoryAndOutOfAFile) {
+  constexpr uint32_t kOddGroup = 0x00010010;
+  const std::string commands = shortElement(TAG_AFFECTED_SOP_CLASS_UID, "UI", "1.2.3\0"s) +
+                               shortElement(TAG_COMMAND_FIELD, "US", word(1)) + shortElement(kOddGroup, "LO", "odd ");
+  ASSERT_EQ(load(explicitStart + commands + name), DCM_SUCCESS);
+  const std::vector<uint32_t> tags{TAG_AFFECTED_SOP_CLASS_UID, TAG_COMMAND_FIELD, kOddGroup, TAG_TRANSFER_SYNTAX_UID,
+                                   TAG_PATIENT_NAME};
+  EXPECT_EQ(tagsOf(dataSet), tags);
+  ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), DCM_SAVE_GROUP_LENGTHS), DCM_SUCCESS);
+  EXPECT_EQ(tagsOf(dataSet), tags);
+
+  const std::string file = dir.readText("out");
+  EXPECT_EQ(file.substr(DCM_PREAMBLE_BYTES, 10), "DICM" + word(2) + word(0) + "UL");
+  EXPECT_THAT(dir.run("dcmdump out 2>&1"),
+              AllOf(HasSubstr("(0002,0010) UI =LittleEndianExplicit"), HasSubstr("(0010,0010) PN [Name]"),
+                    Not(HasSubstr("(0000,")), Not(HasSubstr("(0001,")), Not(HasSubstr("W: "))));
+  EXPECT_EQ(dir.runPython("import pydicom\n"
+                          "d = pydicom.dcmread('out')\n"
+                          "print(d.file_meta.TransferSyntaxUID, d.PatientName, [t for t in d.keys() if t.group < 2])"),
+            "1.2.840.10008.1.2.1 Name []\n");
+  // A command set goes out bare, as a network peer reads it.
+  EXPECT_THAT(savedText(dataSet, kBare | DCM_DS_IMPLICIT_LITTLE),
+              StartsWith(implicitElement(TAG_AFFECTED_SOP_CLASS_UID, "1.2.3\0"s)));
+}
+
+// An endoscope's video, as another toolkit writes it, whatever syntax that toolkit knows of.
+void writeTemplate(const ScratchDir& dir, const std::string& syntaxUid, const std::string& pixelData) {
+  dir.runPython(
+      "import pydicom\n"
+      "from pydicom.dataset import Dataset, FileMetaDataset\n"
+      "from pydicom.encaps import encapsulate\n"
+      "d = Dataset()\n"
+      "d.PatientName, d.Rows, d.Columns = 'Endoscope', 4, 4\n" +
+      pixelData +
+      "d.file_meta = FileMetaDataset()\n"
+      "d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.77.1.1.1'\n"
+      "d.file_meta.MediaStorageSOPInstanceUID = '2.25.1'\n"
+      "d.file_meta.TransferSyntaxUID = '" +
+      syntaxUid +
+      "'\n"
+      "d.is_little_endian, d.is_implicit_VR = True, False\n"
+      "with open('in', 'wb') as file:\n"
+      "  file.write(bytes(128) + b'DICM')\n"
+      "  out = pydicom.filebase.DicomFileLike(file)\n"
+      "  out.is_little_endian, out.is_implicit_VR = True, False\n"
+      "  pydicom.filewriter.write_file_meta_info(out, d.file_meta)\n"
+      "  pydicom.filewriter.write_dataset(out, d)\n");
+}
+
+// Every syntax but two has its data set in explicit VR little endian, also those that came after this library.
+TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
+  const char* const later[] = {"1.2.840.10008.1.2.4.102", "1.2.840.10008.1.2.4.107", "1.2.840.10008.1.2.4.201",
+                               "1.2.840.10008.1.2.4.110", "1.2.826.0.1.3680043.2.1143.7"};
+  for (const char* uid : later) {
+    SCOPED_TRACE(uid);
+    writeTemplate(dir, uid,
+                  "d.PixelData = encapsulate([b'video frames'])\n"
+                  "d['PixelData'].VR, d['PixelData'].is_undefined_length = 'OB', True\n");
+    ASSERT_EQ(dataSet.LoadDS(dir.path("in").c_str(), 0), DCM_SUCCESS);
+    uint16_t flags = 0;
+    uint32_t kind = 0;
+    dataSet.GetInfo(nullptr, &flags);
+    EXPECT_EQ(flags, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_LITTLE);
+    EXPECT_TRUE(dataSet.GetTransferSyntaxInfo(nullptr, &kind));
+    EXPECT_EQ(kind, DCM_COMPRESSION_OTHER);
+    EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_PATIENT_NAME)), "Endoscope");
+    DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+    ASSERT_NE(pixelData, nullptr);
+    EXPECT_EQ(dataSet.GetFrameCount(pixelData), 1u);
+    BitmapDesc frame;
+    EXPECT_EQ(dataSet.GetFrame(pixelData, &frame, sizeof frame, 0, 0, nullptr, 0), DCM_UNSUPPORTED_COMPRESSION);
+    // Saved again, it keeps its label and its encapsulated Pixel Data.
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    EXPECT_EQ(dir.runPython("import pydicom\n"
+                            "from pydicom.encaps import generate_pixel_data_frame\n"
+                            "d = pydicom.dcmread('out')\n"
+                            "print(d.file_meta.TransferSyntaxUID, *generate_pixel_data_frame(d.PixelData))"),
+              std::string(uid) + " b'video frames'\n");
+  }
+
+  for (const char* uid : {UID_IMPLICIT_LITTLE_ENDIAN, UID_PAPYRUS_IMPLICIT_LITTLE_ENDIAN}) {
+    ASSERT_EQ(load(fileStart(uid) + implicitElement(TAG_PATIENT_NAME, "Name")), DCM_SUCCESS) << uid;
+    EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+  }
+
+  // A deflated data set cannot be parsed, and says so.
+  writeTemplate(dir, UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN, "");
+  EXPECT_EQ(dataSet.LoadDS(dir.path("in").c_str(), 0), DCM_UNSUPPORTED_COMPRESSION);
+  EXPECT_THAT(tagsOf(dataSet), IsEmpty());
+}
+
 }  // namespace
 }  // namespace vexo::test

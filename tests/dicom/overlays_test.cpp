@@ -2,6 +2,7 @@
 
 #include "bitmap_fixtures.h"
 #include "geometry/overlay/overlays.h"
+#include "support/faults.h"
 
 namespace vexo::test {
 namespace {
@@ -111,6 +112,43 @@ TEST_F(Overlays, TravelWithAFrameAndLeaveTheCallersPixelsAlone) {
     ASSERT_EQ(geoGetOverlayBitmap(back.get(), slot, &shared, sizeof shared, OVERLAY_SHARE), SUCCESS);
     EXPECT_THAT(valuesOf(shared), ElementsAre(1, 0));
   }
+}
+
+// The overlays of the data set change together with a frame that goes in, or not at all.
+TEST_F(Overlays, StayAsTheyWereWhenTheirFrameFailsToGoIn) {
+  const OverlayAttributes attributes = graphics(3, 2);
+  ASSERT_EQ(dataSet.SetOverlayAttributes(1, &attributes, 0), DCM_SUCCESS);
+  ASSERT_EQ(dataSet.SetOverlayBitmap(1, noiseBitmap(3, 2, 1, Store::mapped, 1).get(), 0), DCM_SUCCESS);
+  const auto overlays = [&] {
+    std::string state;
+    for (const uint32_t tag : tagsOf(dataSet)) {
+      if (tag >> 24 == 0x60) state += std::to_string(tag) + '=' + storedText(dataSet, tag) + ';';
+    }
+    return state;
+  };
+  const std::string before = overlays();
+  TestBitmap image = bitmapOf(blankPicture(4, 2, 1, 8));
+  TestBitmap plane = blankBitmap(2, 1, 1);
+  setValues(*plane, {1, 0});
+  ASSERT_EQ(geoSetOverlayBitmap(image.get(), 0, plane.get(), OVERLAY_COPY), SUCCESS);
+
+  // Without a JPEG 2000 codec, the frame cannot be coded.
+  EXPECT_EQ(insert(*image, DCM_COMPRESSION_J2K, DCM_PHOTOMETRIC_MONOCHROME2, DCM_FRAME_OVERLAYS), DCM_NO_PIXEL_DATA);
+  EXPECT_EQ(overlays(), before);
+
+  for (const Fault fault : {Fault::allocation, Fault::write}) {
+    std::string last = overlays();
+    const auto inserted = [&] {
+      return insert(*image, DCM_COMPRESSION_RLE, DCM_PHOTOMETRIC_MONOCHROME2, DCM_FRAME_OVERLAYS);
+    };
+    failEachInTurn(fault, inserted, [&](uint16_t code) {
+      EXPECT_TRUE(code == DCM_SUCCESS || overlays() == last) << code;
+      last = overlays();
+    });
+  }
+  ASSERT_EQ(read(0), DCM_SUCCESS);
+  EXPECT_TRUE(group == 0 && got.details.columns == 2 && got.details.rows == 1);
+  EXPECT_EQ(count(), 1u);
 }
 
 }  // namespace

@@ -58,12 +58,15 @@ class Presentation : public testing::Test {
   DicomPresentationInfo info{sizeof info, -7, "LABEL", "What it shows", &date, &time, "Doe^Jane"};
   DicomGraphicLayer layer{sizeof layer, "TOP", 4, rgb + 1, rgb, "Measurements"};
   DicomGraphicObject graphic{sizeof graphic, "TOP", DCM_GRAPHIC_POLYLINE, DCM_UNITS_DISPLAY, 5, 3, points};
-  DicomTextObject text{sizeof text,        "TOP",      "Stenosis",        points, points + 2, DCM_UNITS_PIXEL,
+  DicomTextObject text{sizeof text,        "TOP",      "Stenosis\\7%",    points, points + 2, DCM_UNITS_PIXEL,
                        DCM_JUSTIFY_CENTER, points + 4, DCM_UNITS_DISPLAY, TRUE};
 };
 
 TEST_F(Presentation, AWholeStateIsReadBackByUsAndByAnotherReader) {
   ASSERT_EQ(build(), DCM_SUCCESS);
+  DicomTextObject stored{};
+  EXPECT_EQ(dcmGetTextObject(&state, state.GetFirstGraphicAnnotation(), 0, &stored, sizeof stored), DCM_SUCCESS);
+  EXPECT_STREQ(stored.text, text.text);
   ASSERT_EQ(state.SaveDS(dir.path("state").c_str(), 0), DCM_SUCCESS);
   const std::string dump = dir.run("dcmdump +p +P 0070,0022 +P 0070,0024 +P 0070,0014 +P 0070,0067 +P 0008,1160 state");
   EXPECT_THAT(dump, HasSubstr(R"((0070,0001).(0070,0009).(0070,0022) FL 1.5\2\3\4\5\6)"));

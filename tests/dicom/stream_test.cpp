@@ -3,6 +3,7 @@
 #include "dicom/io/stream64.h"
 #include "fixtures.h"
 #include "kernel/base/memory.h"
+#include "platform/global_memory.h"
 
 namespace vexo::test {
 namespace {
@@ -51,6 +52,34 @@ TEST(Stream, LeavesAnAttachedFileOpenAndNoTemporaryOneBehind) {
   }
   platform::readFile(file.get(), &letter, 1);
   EXPECT_EQ(letter, 'b');
+}
+
+// Nobody else can reach the block of a memory stream that was opened, so it goes with the stream even without
+// DCM_STREAM_AUTO_CLOSE, while a caller's attached block stays. The leak check of the sanitizer build judges.
+TEST(Stream, FreesTheBlockThatItGrewItselfAndNoOther) {
+  constexpr uint16_t kKept = DCM_STREAM_MEMORY | DCM_STREAM_READ | DCM_STREAM_WRITE;
+  {
+    DicomStream stream;
+    ASSERT_TRUE(stream.Open(nullptr, kKept));
+    EXPECT_TRUE(stream.Write("abc", 3) && stream.Close(FALSE));
+    char text[3];
+    EXPECT_TRUE(stream.readAt(0, text, 3));
+    ASSERT_TRUE(stream.Open(nullptr, kKept));
+    EXPECT_EQ(stream.size(), 0u);
+    EXPECT_TRUE(stream.Write("de", 2));
+  }
+  DicomStream64* record = dcmStream64Open(nullptr, kKept);
+  EXPECT_EQ(dcmStream64Write(record, "abc", 3), 3u);
+  dcmStream64Close(record);
+
+  void* block = imgGlobalAlloc(8);
+  {
+    DicomStream stream;
+    stream.Attach(reinterpret_cast<intptr_t>(block), kKept);
+    EXPECT_EQ(stream.size(), 8u);
+  }
+  EXPECT_EQ(platform::globalSize(block), 8u);
+  imgGlobalFree(block);
 }
 
 TEST(Stream64, CountsBytesAndClosesWhatItOpened) {

@@ -188,6 +188,34 @@ TEST(TypedValues, EachSetterFeedsItsGetter) {
   check(VR_DT, DicomDateTimeValue{2026, 1, 2, 3, 4, 5, 6, 100}, &Set::SetDateTimeValue, &Set::GetDateTimeValue);
 }
 
+// A text of one value comes back as it was stored: the pad byte that the library added is not part of it, and spaces
+// that the text itself had are.
+TEST(TypedValues, ATextOfOneValueComesBackWithoutItsPad) {
+  CDicomDataSet dataSet;
+  for (const uint16_t vr : {VR_LT, VR_ST, VR_UT}) {
+    for (const std::string text : {"Hello\\World", "Hello\\World ", " odd  ", ""}) {
+      DicomElement* element = put(dataSet, kAnyTag, vr, "previous");
+      ASSERT_TRUE(dataSet.SetStringValue(element, text.c_str(), 1));
+      dataSet.FreeValue(element);
+      EXPECT_EQ(storedText(dataSet, element), text + std::string(text.size() % 2, ' '));
+      const char* got = dataSet.GetStringValue(element, 0, 1);
+      EXPECT_EQ(got ? got : "(none)", text.empty() ? "(none)" : text) << vr;
+      EXPECT_EQ(shownText(dataSet, element), text.empty() ? "(no text)" : text);
+    }
+  }
+  // An odd length in a file is made even when it is loaded, and that pad is the library's too.
+  constexpr uint32_t kImageComments = 0x00204000;
+  DicomStream file;
+  file.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
+  const std::string bytes = fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + shortElement(kImageComments, "LT", "abc");
+  file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CDicomDataSet loaded;
+  ASSERT_EQ(loaded.LoadStream(&file, 0, FALSE), DCM_SUCCESS);
+  ASSERT_EQ(loaded.FixOddLengthValues(), DCM_SUCCESS);
+  EXPECT_EQ(storedText(loaded, kImageComments), "abc ");
+  EXPECT_STREQ(loaded.GetStringValue(loaded.FindChildElement(nullptr, kImageComments), 0, 1), "abc");
+}
+
 TEST(Attributes, AreFoundUpwardAndConverted) {
   CDicomDataSet dataSet;
   DicomElement* item = addItem(dataSet, put(dataSet, TAG_ICON_IMAGE_SEQUENCE, VR_SQ, ""));

@@ -25,7 +25,9 @@ constexpr KindNames kKinds[] = {{"None", FMT_DICOM_GRAY, FMT_DICOM_COLOR},
                                 {"Unknown", 0, 0},
                                 {"Unknown", 0, 0},
                                 {"JPEG2000 Lossless", FMT_DICOM_J2K_GRAY, FMT_DICOM_J2K_COLOR},
-                                {"JPEG2000", FMT_DICOM_J2K_GRAY, FMT_DICOM_J2K_COLOR}};
+                                {"JPEG2000", FMT_DICOM_J2K_GRAY, FMT_DICOM_J2K_COLOR},
+                                {"Unknown", 0, 0}};
+static_assert(std::size(kKinds) == DCM_COMPRESSION_OTHER + 1);
 
 // An icon may be native in a file whose image is compressed.
 uint32_t kindOfFrame(const DicomImageInfo& info) {

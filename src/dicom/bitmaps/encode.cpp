@@ -5,6 +5,7 @@
 #include "dicom/bitmaps/frame_encoders.h"
 #include "dicom/bitmaps/transaction.h"
 #include "dicom/dataset/level.h"
+#include "dicom/overlays/groups.h"
 #include "dicom/pixels/image_info.h"
 #include "kernel/palette/palette.h"
 #include "platform/global_memory.h"
@@ -48,8 +49,10 @@ class CDicomDataSet::FrameEncoder {
     if (code == DCM_SUCCESS && isFirst) code = startImage(choosesSyntax);
     if (code == DCM_SUCCESS) code = fitCopy();
     if (code == DCM_SUCCESS) code = copy_.finishRows(image_, request_);
-    if (code == DCM_SUCCESS && has(DCM_FRAME_OVERLAYS)) code = dataSet_.StoreBitmapOverlays(&copy_.bitmap());
+    // The overlays in spare bits go into the pixels that are coded; the data set's overlays change only after that.
+    if (code == DCM_SUCCESS && has(DCM_FRAME_OVERLAYS)) code = writeOverlayPlanes(copy_.bitmap());
     if (code == DCM_SUCCESS) code = encode();
+    if (code == DCM_SUCCESS && has(DCM_FRAME_OVERLAYS)) code = dataSet_.StoreBitmapOverlays(&copy_.bitmap());
     if (code == DCM_SUCCESS && image_.gray && has(DCM_FRAME_STORE_LUT)) {
       code = dataSet_.ConvertGrayToPresentation(pixelData_, &copy_.bitmap());
     }

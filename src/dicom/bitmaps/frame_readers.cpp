@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dicom/codec/jpeg_frame_header.h"
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
 #include "kernel/bitmap/allocation.h"
@@ -89,6 +90,33 @@ void scaleToWords(const DicomImageInfo& info, std::span<uint8_t> bytes) {
   }
 }
 
+// An interlaced frame, as video cards deliver it, is two pictures of half the height, one a field, in one stream.
+bool holdsBothFields(const DicomImageInfo& info, const JpegFrameHeader& first, std::span<const uint8_t> stream) {
+  if (!first.firstField || first.lines != (info.rows + 1) / 2) return false;
+  const auto second = readJpegFrameHeader(afterFirstPicture(stream));
+  // The second field of an odd number of rows may be coded with as many as the first.
+  return second && (second->lines == info.rows / 2 || second->lines == first.lines) &&
+         second->samplesPerLine == first.samplesPerLine && second->components == first.components &&
+         second->precision == first.precision;
+}
+
+// The codec would fill a buffer of the image's size with whatever the stream holds, and take a stream of half the
+// height for one field of a frame, so the stream must describe the very picture that the attributes do, or both of
+// its fields. An 8-bit gray image may hold a colour stream, which is then decoded as colour.
+uint16_t checkJpegFrame(const DicomImageInfo& info, std::span<const uint8_t> stream) {
+  const auto header = readJpegFrameHeader(stream);
+  if (!header) return DCM_READ_FAILED;
+  const bool wide = info.bitsAllocated > 8;
+  const bool sameComponents =
+      header->components == info.samplesPerPixel || (header->components == 3 && info.samplesPerPixel == 1 && !wide);
+  const bool samePrecision = (header->precision > 8) == wide && header->precision <= info.bitsAllocated;
+  const bool sameSize = header->samplesPerLine == info.columns &&
+                        (header->lines == info.rows || header->lines == 0 || holdsBothFields(info, *header, stream));
+  if (!sameComponents || !samePrecision || !sameSize) return DCM_BAD_IMAGE_ATTRIBUTES;
+  const uint64_t samples = uint64_t{info.columns} * info.rows * header->components;
+  return samples > stream.size() * kMaxJpegSamplesPerByte ? DCM_READ_FAILED : DCM_SUCCESS;
+}
+
 }  // namespace
 
 uint16_t readNativeFrame(const DicomImageInfo& info, DicomFrameSamples& samples) {
@@ -123,6 +151,7 @@ uint16_t CDicomDataSet::DecodeCmpFrame(const DicomImageInfo& info, DicomFrameSam
   if (!codecSlots_.loadBufferCmp) return DCM_DECODER_MISSING;
   DicomArray<uint8_t> stream;
   if (const uint16_t code = readStream(info, stream)) return code;
+  if (const uint16_t code = checkJpegFrame(info, stream)) return code;
   const auto decode = [&](int32_t bits) {
     if (layOutAsBitmap(info, bits, samples) != DCM_SUCCESS) return ERR_NO_MEMORY;
     return codecSlots_.loadBufferCmp(stream.data(), static_cast<uint32_t>(stream.size()), samples.bytes.data(),

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "dicom/lut/lut_data.h"
+#include "dicom/overlays/groups.h"
+#include "platform/guard.h"
 
 namespace vexo {
 namespace {
@@ -38,6 +40,7 @@ CDicomDataSet::ImageTransaction::ImageTransaction(CDicomDataSet& dataSet, DicomE
   begun_ = save(nullptr, TAG_TRANSFER_SYNTAX_UID, *next++);
   for (const uint32_t tag : kImageTags) begun_ = save(parent, tag, *next++) && begun_;
   for (const uint32_t tag : kPaletteTags) begun_ = save(parent, tag, *next++) && begun_;
+  begun_ = begun_ && saveOverlays();
 }
 
 CDicomDataSet::ImageTransaction::~ImageTransaction() {
@@ -56,6 +59,7 @@ CDicomDataSet::ImageTransaction::~ImageTransaction() {
   DicomElement* pixelData = dataSet_.FindChildElement(parent_, TAG_PIXEL_DATA);
   if (pixelData && !hadPixelData_) dataSet_.unlinkElement(pixelData);
   for (Saved& saved : saved_) restore(saved);
+  restoreOverlays();
   dataSet_.flags_ = flags_;
 }
 
@@ -80,6 +84,27 @@ bool CDicomDataSet::ImageTransaction::save(DicomElement* parent, uint32_t tag, S
   if (!copy.value.segments.resize(value.segments.size())) return false;
   std::copy(value.segments.begin(), value.segments.end(), copy.value.segments.begin());
   return true;
+}
+
+bool CDicomDataSet::ImageTransaction::saveOverlays() {
+  return guarded(false, [&] {
+    for (const DicomElement* element = dataSet_.tree_.firstUnder(nullptr); element; element = element->next) {
+      if (isOverlayTag(element->tag) && !save(nullptr, element->tag, overlays_.emplace_back())) return false;
+    }
+    return true;
+  });
+}
+
+void CDicomDataSet::ImageTransaction::restoreOverlays() {
+  const auto wasSaved = [&](uint32_t tag) {
+    return std::ranges::any_of(overlays_, [&](const Saved& saved) { return saved.element.tag == tag; });
+  };
+  for (DicomElement* element = dataSet_.tree_.firstUnder(nullptr); element;) {
+    DicomElement* next = element->next;
+    if (isOverlayTag(element->tag) && !wasSaved(element->tag)) dataSet_.unlinkElement(element);
+    element = next;
+  }
+  for (Saved& saved : overlays_) restore(saved);
 }
 
 // An attribute that was deleted needs a new node, and stays away when even that cannot be had.

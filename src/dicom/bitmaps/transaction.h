@@ -2,13 +2,14 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "dicom/dataset/data_set.h"
 
 namespace vexo {
 
-// It covers the transfer syntax and the attributes that making an image touches. The value store only grows, so it
-// keeps where the old values are and not their bytes, and undoing writes nothing.
+// It covers the transfer syntax, the attributes that making an image touches and the overlay groups. The value store
+// only grows, so it keeps where the old values are and not their bytes, and undoing writes nothing.
 class CDicomDataSet::ImageTransaction {
  public:
   // For the image on the level under `parent`.
@@ -35,6 +36,8 @@ class CDicomDataSet::ImageTransaction {
   };
 
   bool save(DicomElement* parent, uint32_t tag, Saved& saved);
+  bool saveOverlays();
+  void restoreOverlays();
   void restore(Saved& saved);
   void exchangeFrames();
   void dropFrames();
@@ -46,6 +49,7 @@ class CDicomDataSet::ImageTransaction {
   bool begun_ = false;
   bool committed_ = false;
   std::array<Saved, kCoveredTags> saved_;
+  std::vector<Saved> overlays_;  // every element of the overlay groups at the top level
   DicomElement* emptied_ = nullptr;
   DicomElement aside_;  // the items that it holds still name `emptied_` as their parent
 };

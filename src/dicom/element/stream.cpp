@@ -120,7 +120,8 @@ bool DicomStream::truncate() {
 }
 
 void DicomStream::startOver(uint16_t mode) {
-  Close(FALSE);
+  Close(ownsBlock_);
+  ownsBlock_ = false;
   name_ = generatedName_ = {};
   handle_ = INVALID_FILE;
   mode_ = mode;
@@ -133,7 +134,7 @@ void DicomStream::startOver(uint16_t mode) {
 BOOL DicomStream::Open(const char* name, uint16_t mode) {
   startOver(mode);
   if (name && !copyText(name_, name)) name_ = {};
-  open_ = has(DCM_STREAM_MEMORY);
+  open_ = ownsBlock_ = has(DCM_STREAM_MEMORY);
   if (open_) return TRUE;
 
   const bool generatesName = has(DCM_STREAM_CREATE) && has(DCM_STREAM_TEMPORARY);

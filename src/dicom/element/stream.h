@@ -23,14 +23,16 @@ class DicomStream {
   DicomStream() = default;
   DicomStream(const DicomStream&) = delete;
   DicomStream& operator=(const DicomStream&) = delete;
-  ~DicomStream() { Close(FALSE); }
+  ~DicomStream() { Close(ownsBlock_); }
 
   BOOL Open(const char* name, uint16_t mode);
 
   // Adopts an open file, or for a memory stream the address of a global block, which it may resize.
   void Attach(intptr_t handleOrPointer, uint16_t mode, std::optional<uint64_t> size = std::nullopt);
 
-  // FALSE when the system reports a failure, which can mean that written bytes are lost.
+  // FALSE when the system reports a failure, which can mean that written bytes are lost. Without force and
+  // DCM_STREAM_AUTO_CLOSE it does nothing, though a block that the stream grew itself still goes when the stream is
+  // opened again or destroyed, as nobody else can reach it.
   BOOL Close(BOOL force);
 
   // TRUE only for the whole length. A write of no bytes ends the stream at the position.
@@ -74,6 +76,7 @@ class DicomStream {
   uint64_t size_ = 0;
   uint64_t position_ = 0;
   uint8_t* memory_ = nullptr;
+  bool ownsBlock_ = false;  // a memory stream that was opened, not attached to a caller's block
   std::optional<platform::FileIdentity> identity_;
 };
 

@@ -29,8 +29,12 @@ ElementHeader valueHeader(const DicomElement& element) {
 
 }  // namespace
 
+// In a file, readers take whatever follows "DICM" for the meta group, so the command group and the odd group before
+// the meta group stay in memory only (DICOM Part 10 section 7.1).
 bool FileLayout::omits(const DicomElement& element) const {
-  return flags_ & DCM_SAVE_OMIT_GROUP_2 && groupOf(element.tag) == DCM_META_GROUP;
+  const uint16_t group = groupOf(element.tag);
+  if (flags_ & DCM_DS_META_HEADER && group < DCM_META_GROUP) return true;
+  return flags_ & DCM_SAVE_OMIT_GROUP_2 && group == DCM_META_GROUP;
 }
 
 bool FileLayout::wantsGroupLength(const DicomElement& element) const {

@@ -143,6 +143,8 @@ class CDicomDataSet::Parser {
     if (element.tag == TAG_TRANSFER_SYNTAX_UID && !element.parent) {
       const auto uid = readUid(&element);
       if (!uid) return DCM_READ_FAILED;
+      // The rest of the stream is compressed as a whole, which no encoding tried here can parse.
+      if (std::string_view(uid->data()) == UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN) return DCM_UNSUPPORTED_COMPRESSION;
       if (transferSyntaxOf(uid->data()).flags != (flags_ & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS))) return DCM_NOT_DICOM;
     }
     return DCM_SUCCESS;
@@ -173,7 +175,9 @@ uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint6
     if (!source_->seekTo(start)) return DCM_SEEK_FAILED;
     uint32_t length = DCM_UNDEFINED_LENGTH;
     const uint16_t code = ReadElements(source_, nullptr, flags_, &length);
-    if (code == DCM_NO_MEMORY || (code == DCM_SUCCESS && !imagesOnly)) return code;
+    if (code == DCM_NO_MEMORY || code == DCM_UNSUPPORTED_COMPRESSION || (code == DCM_SUCCESS && !imagesOnly)) {
+      return code;
+    }
     if (FindChildElement(nullptr, TAG_PIXEL_DATA) && tree_.Count(nullptr, false) >= kMinImageElements) {
       return DCM_SUCCESS;
     }

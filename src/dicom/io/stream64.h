@@ -13,7 +13,8 @@ struct DicomStream64;
 DicomStream64* WINAPI dcmStream64Open(const char* name, uint16_t mode);
 void WINAPI dcmStream64Attach(DicomStream64* record, intptr_t handle, uint64_t size, uint16_t mode);
 
-// Frees the record. The file or block goes with it under DCM_STREAM_AUTO_CLOSE or DCM_STREAM_DELETE_ON_CLOSE.
+// Frees the record, and the memory block that it grew itself. A file or an attached block goes with it under
+// DCM_STREAM_AUTO_CLOSE or DCM_STREAM_DELETE_ON_CLOSE.
 void WINAPI dcmStream64Close(DicomStream64* record);
 
 uint32_t WINAPI dcmStream64Read(DicomStream64* record, void* buffer, uint32_t length);

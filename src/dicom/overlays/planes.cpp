@@ -107,12 +107,16 @@ uint16_t readPlane(CDicomDataSet& dataSet, uint32_t slot, const OverlayDetails& 
   return guarded(DCM_NO_MEMORY, [&] { return unpackFrame(bits, out); });
 }
 
+bool readBitmapOverlay(BitmapDesc& image, int32_t slot, OverlayAttributes& attributes) {
+  return geoGetOverlayAttributes(&image, slot, &attributes, sizeof attributes, kStoredFields) == SUCCESS &&
+         (!(attributes.flags & OVL_BIT_PLANE) || geoUpdateOverlayBits(&image, slot, OVERLAY_WRITE_PLANE) == SUCCESS);
+}
+
 // The size comes from the overlay's bitmap, as the slot's details may never have been filled.
 uint16_t storeOverlay(CDicomDataSet& dataSet, BitmapDesc& image, int32_t slot) {
   OverlayAttributes attributes;
   BitmapDesc plane;
-  if (geoGetOverlayAttributes(&image, slot, &attributes, sizeof attributes, kStoredFields) != SUCCESS ||
-      ((attributes.flags & OVL_BIT_PLANE) && geoUpdateOverlayBits(&image, slot, OVERLAY_WRITE_PLANE) != SUCCESS) ||
+  if (!readBitmapOverlay(image, slot, attributes) ||
       geoGetOverlayBitmap(&image, slot, &plane, sizeof plane, OVERLAY_SHARE) != SUCCESS ||
       std::max(plane.width, plane.height) > UINT16_MAX) {
     return DCM_BAD_PARAMETER;
@@ -160,6 +164,18 @@ uint16_t attachOverlay(CDicomDataSet& dataSet, BitmapDesc& image, int32_t slot, 
 }
 
 }  // namespace
+
+uint16_t writeOverlayPlanes(BitmapDesc& image) {
+  uint32_t count = 0;
+  if (const int32_t code = geoGetOverlayCount(&image, &count); code != SUCCESS) return static_cast<uint16_t>(code);
+  for (int32_t slot = 0; count > 0 && slot < MAX_OVERLAYS; ++slot) {
+    OverlayAttributes attributes;
+    if (isAllocated(image.overlays->slots[slot].bitmap) && !readBitmapOverlay(image, slot, attributes)) {
+      return DCM_BAD_PARAMETER;
+    }
+  }
+  return DCM_SUCCESS;
+}
 
 uint16_t attachFrameOverlays(CDicomDataSet& dataSet, BitmapDesc& bitmap, uint32_t frame) {
   const OverlayGroups groups(dataSet);

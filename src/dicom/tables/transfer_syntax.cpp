@@ -22,19 +22,23 @@ constexpr std::string_view kJpegFamily = "1.2.840.10008.1.2.4.";
 
 uint32_t kindOfJpegProcess(std::string_view last) {
   if (last == "57" || last == "58" || last == "65" || last == "66") return DCM_COMPRESSION_JPEG_LOSSLESS;
-  return last.size() == 2 && last >= "50" && last <= "64" ? DCM_COMPRESSION_JPEG : DCM_COMPRESSION_NONE;
+  return last.size() == 2 && last >= "50" && last <= "64" ? DCM_COMPRESSION_JPEG : DCM_COMPRESSION_OTHER;
 }
 
 }  // namespace
 
 TransferSyntax transferSyntaxOf(std::string_view uid) {
+  if (uid.empty() || uid == UID_IMPLICIT_LITTLE_ENDIAN || uid == UID_PAPYRUS_IMPLICIT_LITTLE_ENDIAN) {
+    return {DCM_DS_IMPLICIT_LITTLE, DCM_COMPRESSION_NONE};
+  }
   if (uid == UID_EXPLICIT_BIG_ENDIAN) return {DCM_DS_EXPLICIT_BIG, DCM_COMPRESSION_NONE};
+  if (uid == UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN) return {DCM_DS_EXPLICIT_LITTLE, DCM_COMPRESSION_NONE};
   for (uint32_t kind = 0; kind < std::size(kUidOfKind); ++kind) {
     if (uid == kUidOfKind[kind]) return {DCM_DS_EXPLICIT_LITTLE, kind};
   }
   const uint32_t kind =
-      uid.starts_with(kJpegFamily) ? kindOfJpegProcess(uid.substr(kJpegFamily.size())) : DCM_COMPRESSION_NONE;
-  return {kind == DCM_COMPRESSION_NONE ? DCM_DS_IMPLICIT_LITTLE : DCM_DS_EXPLICIT_LITTLE, kind};
+      uid.starts_with(kJpegFamily) ? kindOfJpegProcess(uid.substr(kJpegFamily.size())) : DCM_COMPRESSION_OTHER;
+  return {DCM_DS_EXPLICIT_LITTLE, kind};
 }
 
 const char* transferSyntaxUid(uint32_t flags, uint32_t kind) {

@@ -15,10 +15,13 @@ inline constexpr uint32_t DCM_COMPRESSION_JPEG_LS_LOSSLESS = 4;
 inline constexpr uint32_t DCM_COMPRESSION_JPEG_LS = 5;
 inline constexpr uint32_t DCM_COMPRESSION_J2K_LOSSLESS = 6;
 inline constexpr uint32_t DCM_COMPRESSION_J2K = 7;
+inline constexpr uint32_t DCM_COMPRESSION_OTHER = 8;  // a syntax that the library cannot code: video, a later codec
 
 inline constexpr char UID_IMPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.2";
+inline constexpr char UID_PAPYRUS_IMPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.20";
 inline constexpr char UID_EXPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.2.1";
 inline constexpr char UID_EXPLICIT_BIG_ENDIAN[] = "1.2.840.10008.1.2.2";
+inline constexpr char UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN[] = "1.2.840.10008.1.2.1.99";
 inline constexpr char UID_RLE_LOSSLESS[] = "1.2.840.10008.1.2.5";
 inline constexpr char UID_JPEG_BASELINE[] = "1.2.840.10008.1.2.4.50";
 inline constexpr char UID_JPEG_EXTENDED[] = "1.2.840.10008.1.2.4.51";
@@ -34,7 +37,9 @@ struct TransferSyntax {
   uint32_t kind;
 };
 
-// An unknown UID is taken for uncompressed implicit VR little endian.
+// Every syntax but the implicit and the big-endian ones encodes its data set in explicit VR little endian (DICOM
+// Part 5 section 10), so an unknown UID is taken for that, with DCM_COMPRESSION_OTHER. Deflated counts as
+// uncompressed, as its data set is that once inflated. No UID at all is implicit VR little endian.
 TransferSyntax transferSyntaxOf(std::string_view uid);
 
 // The flags matter only without compression. Null for an unknown kind.

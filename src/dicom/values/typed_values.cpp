@@ -137,6 +137,9 @@ BOOL CDicomDataSet::DecodeValue(DicomElement* element) {
   } else if (!(flags & DCM_VR_SINGLE_TEXT)) {
     count = guarded(uint32_t{0}, [&] { return separateValues(block); });
     if (count == 0 || !decodeStrings(block, count, element->vr)) return FALSE;
+  } else if (element->value.padded) {
+    // The one text is given back as it was stored, without the pad byte that made its length even.
+    block[element->unpaddedLength()] = '\0';
   }
   element->valueCount = count;
   element->valueCache = std::move(block);
