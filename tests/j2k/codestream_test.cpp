@@ -151,6 +151,77 @@ TEST(J2kCodestream, LayersMeetTheirTargetsAndEachImprovesThePicture) {
   EXPECT_EQ(j2kFlush(*replay.codestream, std::span(replay.layers).first(2), true), ERR_J2K_OPTIONS);
 }
 
+// Packet lengths, tile-parts and the empty packets of the layers to come all take bytes that the targets must hold.
+// Each target lies some bytes above the smallest stream that can meet it, the one whose layers take no pass.
+TEST(J2kCodestream, EveryFlushMeetsItsTargets) {
+  const std::vector<Setting> small{{"SPcod_Precincts", {16, 16}}, {"SPcod_XYBlock", {16, 16}}};
+  const std::vector<Setting> tiled{{"XYTsiz", {32, 40}}, {"XYTOsiz", {0, 0}}};
+  struct Case {
+    std::string_view name;
+    std::vector<Setting> settings;
+    std::vector<int64_t> room;  // above the smallest stream, up to each layer
+  };
+  std::vector<Case> cases{
+      {"PLT", {{"Lzwlt", {1}}, {"SPcod_Precincts", {32, 32}}}, {1500}},
+      {"PLT and a tile-part for each resolution",
+       small + std::vector<Setting>{{"SGcod_Porder", {kRPCL}}, {"Lzwlt", {1}}, {"Ltwx", {kBreakAtResolution}}},
+       {1200}},
+      {"tile-parts for each layer and component",
+       small + tiled + std::vector<Setting>{{"SGcod_Layers", {3}}, {"Ltwx", {kBreakAtLayer | kBreakAtComponent}}},
+       {600, 1500, 3000}},
+      {"layers close together",
+       small + std::vector<Setting>{{"SGcod_Layers", {4}}, {"Scod_SOP", {1}}, {"Scod_EPH", {1}}, {"Lzwlt", {1}}},
+       {1500, 1501, 1502, 1520}},
+      {"more layers in the tiles than in the flush", small + std::vector<Setting>{{"SGcod_Layers", {6}}}, {1000}},
+      {"POC",
+       small + std::vector<Setting>{{"SGcod_Layers", {2}},
+                                    {"Lzwlt", {1}},
+                                    {"LPOC_O", {0, 0, 2, 3, 3, kRLCP}},
+                                    {"LPOC_O", {3, 0, 2, 6, 3, kCPRL}, 1}},
+       {2000, 2600}},
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    const auto pick = [&](int n) { return static_cast<double>(random() % n); };
+    const double side = 8 << static_cast<int>(pick(3)), layers = 1 + pick(3), order = pick(5);
+    std::vector<int64_t> room(static_cast<size_t>(layers));
+    for (int64_t& bytes : room) bytes = static_cast<int64_t>(pick(4000));
+    std::sort(room.begin(), room.end());
+    cases.push_back({"random",
+                     {{"SPcod_Precincts", {side, side}},
+                      {"SPcod_XYBlock", {side, side}},
+                      {"SGcod_Porder", {order}},
+                      {"SGcod_Layers", {layers + pick(2)}},
+                      {"Lzwlt", {pick(2)}},
+                      // The orders by position would change resolution, component and layer with nearly every packet.
+                      {"Ltwx", {order <= 1 ? pick(8) : 0}},
+                      {"Scod_SOP", {pick(2)}},
+                      {"Scod_EPH", {pick(2)}},
+                      {"XYTsiz", {31 + pick(40), 41 + pick(50)}},
+                      {"XYTOsiz", {0, 0}}},
+                     room});
+  }
+  std::vector<Bytes> streams;
+  for (const Case& known : cases) {
+    for (const double reversible : {0, 1}) {
+      const std::vector<Setting> settings = std::vector<Setting>{{"Srev", {reversible}}} + known.settings;
+      Encoding smallest(recipePicture(), {known.name, settings, {known.room.size(), {0, UINT16_MAX}}});
+      ASSERT_EQ(smallest.code(), SUCCESS) << &known - cases.data();
+      ASSERT_EQ(smallest.flush(), SUCCESS) << &known - cases.data();
+      std::vector<FlushLayer> targets;
+      for (size_t i = 0; i < known.room.size(); ++i) targets.push_back({smallest.layers[i].bytes + known.room[i]});
+      Encoding encoding(recipePicture(), {known.name, settings, targets});
+      streams.push_back(encoding.run());
+      for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_LE(encoding.layers[i].bytes, targets[i].bytes) << &known - cases.data() << " layer " << i;
+      }
+      EXPECT_GT(encoding.layers.back().bytes, targets.back().bytes - 200) << &known - cases.data();
+      EXPECT_EQ(encoding.layers.back().bytes, std::ssize(streams.back())) << &known - cases.data();
+    }
+  }
+  decodeIndependently(streams);
+}
+
 TEST(J2kCodestream, ATolerancePermitsAShorterStream) {
   Encoding encoding(recipePicture(), {"tolerance", {}, {{6000}}});
   ASSERT_EQ(encoding.code(), SUCCESS);

@@ -23,6 +23,8 @@ struct Setting {
 
 void applySettings(j2k::J2kParamTree& tree, const std::vector<Setting>& settings);
 
+std::vector<Setting> operator+(std::vector<Setting> settings, const std::vector<Setting>& more);
+
 // Reversible, unless its settings say otherwise.
 struct Recipe {
   std::string_view name;

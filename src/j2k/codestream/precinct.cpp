@@ -102,6 +102,19 @@ int64_t measure(J2kPrecinct& precinct, const PacketTrial& trial) {
   return header.size() + body;
 }
 
+// Goes on from the layer just measured, as if each layer after it took no pass. The precinct must be tried again before
+// anything is settled.
+void measureEmptyLayers(J2kPrecinct& precinct, int layer, std::span<int64_t> sizes) {
+  const int layers = tileOf(precinct).style.layers;
+  for (int64_t& size : sizes) {
+    if (++layer >= layers) break;
+    forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeSimulateLayer(leaf, layer, UINT16_MAX); });
+    J2kOutput header;
+    putHeader(precinct, layer, 0, header);
+    size = header.size();
+  }
+}
+
 }  // namespace
 
 bool IndexRuns::holds(Coord index) const {
@@ -152,13 +165,20 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
 
 int emptyPacketSize(const J2kTile& tile) { return tile.style.ephMarkers ? 1 + kMarkerBytes : 1; }
 
-int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial) {
-  if (precinct.layersDone > 0) return trial.layer < precinct.layersDone ? 0 : plannedPacketSize(precinct, trial.layer);
+int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial, std::span<int64_t> following) {
+  if (precinct.layersDone > 0) {
+    for (size_t k = 0; k < following.size(); ++k)
+      following[k] = plannedPacketSize(precinct, trial.layer + 1 + static_cast<int>(k));
+    return trial.layer < precinct.layersDone ? 0 : plannedPacketSize(precinct, trial.layer);
+  }
 
   J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
   int64_t size = measure(precinct, trial);
   if (trial.trim) forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeTrim(leaf, trial.threshold, buffers); });
-  if (!trial.fit) return size;
+  if (!trial.fit) {
+    if (size <= trial.limit) measureEmptyLayers(precinct, trial.layer, following);
+    return size;
+  }
 
   const auto justAbove = static_cast<uint16_t>(std::min(trial.threshold + 1, UINT16_MAX));
   for (auto band = precinct.bands.rbegin(); band != precinct.bands.rend(); ++band) {

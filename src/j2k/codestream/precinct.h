@@ -88,8 +88,10 @@ struct PacketTrial {
   bool trim = false;  // drops for good the passes at or below the threshold
 };
 
-// The layers are settled in order. A precinct that has begun to be written keeps its plan.
-int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial);
+// The layers are settled in order. A precinct that has begun to be written keeps its plan. A trial that is not fitted
+// and keeps to its limit also gives in `following` the sizes of the next layers' packets, should none of those take a
+// pass.
+int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial, std::span<int64_t> following = {});
 
 // The size of a layer's packet, which must be settled or lie beyond the plan.
 int64_t plannedPacketSize(const J2kPrecinct& precinct, int layer);
