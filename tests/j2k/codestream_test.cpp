@@ -280,6 +280,25 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
   EXPECT_GT(psnr(decoded[2], picture), 39);
 }
 
+// Three tiles of 100 samples at a resolution, which the first lacks and the second has. A flush during coding scales
+// the second's complete precincts by the share that they are of what is still to come.
+TEST(J2kCodestream, TilesNotYetOpenedAreExpectedToBeLikeThoseThatWere) {
+  struct Case {
+    std::vector<std::pair<Coord, bool>> opened;  // area, has the resolution
+    Coord complete;
+    double share;
+  };
+  for (const Case& known :
+       {Case{{{100, false}, {100, true}}, 100, 100.0 / 150}, Case{{{100, true}, {100, true}}, 100, 100.0 / 300},
+        Case{{{100, false}, {100, true}, {100, true}}, 100, 0.5}, Case{{{100, true}}, 50, 50.0 / 300},
+        Case{{{100, false}, {100, true}}, 200, 1}}) {
+    J2kSlotStats stats{.imageArea = 300, .outstandingArea = 300};
+    for (const auto& [area, expected] : known.opened) j2kAddSlotArea(stats, area, expected);
+    stats.completeArea = known.complete;
+    EXPECT_DOUBLE_EQ(j2kSlotCompleteShare(stats), known.share) << known.complete;
+  }
+}
+
 TEST(J2kCodestream, AHistogramSparesPassesAtLittleCost) {
   const Picture picture = photoPicture(256, 384, 1);
   const Recipe recipe{"histogram", {{"Srev", {0}}, {"SPcod_Precincts", {64, 64}}}, {{6000}}};

@@ -15,7 +15,8 @@ Rect reduced(const Rect& rect, Pair factors, int levels) {
 void j2kInitSlotStats(J2kCodestream& codestream) {
   for (int slot = 0; slot <= kMaxLevels; ++slot) {
     for (const ComponentFormat& component : codestream.format.components) {
-      codestream.statistics.push_back({reduced(codestream.format.image, component.factors, slot).area()});
+      const Coord area = reduced(codestream.format.image, component.factors, slot).area();
+      codestream.statistics.push_back({.imageArea = area, .outstandingArea = area});
     }
   }
 }
@@ -42,10 +43,9 @@ void j2kActivateTile(J2kTile& tile) {
   ++codestream.activeTiles;
   if (codestream.input) return;
   for (J2kTileComponent& component : tile.components) {
-    // Nothing will come for the resolutions that the tile does not have.
-    for (int slot = component.style.levels + 1; slot <= kMaxLevels; ++slot) {
-      codestream.statisticsOf(slot, component.index).outstandingArea -=
-          reduced(tile.rect, component.format.factors, slot).area();
+    for (int slot = 0; slot <= kMaxLevels; ++slot) {
+      j2kAddSlotArea(codestream.statisticsOf(slot, component.index),
+                     reduced(tile.rect, component.format.factors, slot).area(), slot <= component.style.levels);
     }
     for (J2kResolution& resolution : component.resolutions) completeBlocklessCorners(resolution);
   }

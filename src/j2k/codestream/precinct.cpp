@@ -163,6 +163,25 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
   resolution.component->tile->codestream->sparePrecincts.push_back(std::move(slot.precinct));
 }
 
+void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected) {
+  stats.addedArea += area;
+  if (expected) {
+    stats.activatedArea += area;
+  } else {
+    stats.outstandingArea -= area;
+  }
+}
+
+double j2kSlotCompleteShare(const J2kSlotStats& stats) {
+  if (stats.completeArea >= stats.outstandingArea) return 1;
+  const auto unopened = static_cast<double>(stats.imageArea - stats.addedArea);
+  double estimated = static_cast<double>(stats.outstandingArea);
+  if (unopened > 0 && stats.addedArea > 0) {
+    estimated += unopened * (static_cast<double>(stats.activatedArea) / static_cast<double>(stats.addedArea) - 1);
+  }
+  return estimated > 0 ? std::min(static_cast<double>(stats.completeArea) / estimated, 1.0) : 1;
+}
+
 int emptyPacketSize(const J2kTile& tile) { return tile.style.ephMarkers ? 1 + kMarkerBytes : 1; }
 
 int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial, std::span<int64_t> following) {

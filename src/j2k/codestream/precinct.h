@@ -64,10 +64,20 @@ using J2kPrecinctPools = std::vector<std::unique_ptr<J2kPrecinct>>;
 
 // How far the coding of one component has come at one resolution, over the whole image. The areas count samples.
 struct J2kSlotStats {
-  Coord outstandingArea = 0;  // not written yet
+  Coord imageArea = 0;
+  Coord activatedArea = 0;    // of the tiles that have the resolution, from when they are first opened
+  Coord addedArea = 0;        // of every tile opened, with or without the resolution
+  Coord outstandingArea = 0;  // not written yet, of the tiles opened with the resolution and those not yet opened
   Coord completeArea = 0;
   std::list<J2kPrecinct*> complete;  // all their blocks have come, and packets are still to be written
 };
+
+// Counts a tile's area at the resolution in. One that does not have the resolution will never be written there.
+void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected);
+
+// What share of the area still to be written is complete, at most 1. Of the tiles not yet opened, the same share as of
+// those opened is taken to have the resolution.
+double j2kSlotCompleteShare(const J2kSlotStats& stats);
 
 // Null once it has been released.
 J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index);

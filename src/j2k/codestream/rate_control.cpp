@@ -12,12 +12,6 @@ int64_t scaled(int64_t bytes, double factor) {
   return bytes >= kNoLimit || factor == 1 ? bytes : static_cast<int64_t>(static_cast<double>(bytes) * factor);
 }
 
-// Of all that is still to be written of a resolution, the share that is complete. Tiles that are not yet active are
-// taken to have the resolution too.
-double completeShare(const J2kSlotStats& stats) {
-  return std::min(static_cast<double>(stats.completeArea) / static_cast<double>(stats.outstandingArea), 1.0);
-}
-
 bool everythingCoded(const J2kCodestream& codestream) {
   return std::all_of(codestream.statistics.begin(), codestream.statistics.end(),
                      [](const J2kSlotStats& stats) { return stats.completeArea >= stats.outstandingArea; });
@@ -137,7 +131,7 @@ class LayerAllocator {
       for (int c = 0; c < std::ssize(codestream_.format.components) && total <= trial.limit; ++c) {
         const J2kSlotStats& stats = codestream_.statisticsOf(slot, c);
         if (stats.complete.empty()) continue;
-        const double share = completeShare(stats);
+        const double share = j2kSlotCompleteShare(stats);
         PacketTrial part = trial;
         if (trial.limit != kNoLimit) part.limit = scaled(trial.limit - total, share);
         std::fill(following.begin(), following.end(), 0);
