@@ -222,6 +222,17 @@ TEST(J2kCodestream, EveryFlushMeetsItsTargets) {
   decodeIndependently(streams);
 }
 
+TEST(J2kCodestream, AMainHeaderCountedApartLeavesTheTargetToTheRest) {
+  Encoding encoding(recipePicture(), {"apart", {{"Srev", {0}}}, {{3000}}});
+  j2kMarkHeaderSized(*encoding.codestream);
+  const Bytes stream = encoding.run();
+  const Bytes sot = fromHex("FF90 000A");
+  const auto header = std::search(stream.begin(), stream.end(), sot.begin(), sot.end()) - stream.begin();
+  EXPECT_GT(header, 100);
+  EXPECT_EQ(encoding.layers[0].bytes, std::ssize(stream) - header);
+  EXPECT_THAT(encoding.layers[0].bytes, testing::AllOf(testing::Le(3000), testing::Ge(2900)));
+}
+
 TEST(J2kCodestream, ATolerancePermitsAShorterStream) {
   Encoding encoding(recipePicture(), {"tolerance", {}, {{6000}}});
   ASSERT_EQ(encoding.code(), SUCCESS);
@@ -270,7 +281,12 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
                   j2kFlush(*encoding.codestream, layers, true) == SUCCESS);
     }
     EXPECT_GT(j2kGetTilePartCount(*encoding.codestream), 4);
-    EXPECT_EQ(encoding.codestream->buffers.inUse, 0u);
+    EXPECT_EQ(j2kPoolStatistic(*encoding.codestream, PoolStatistic::bufferBytes), 0);
+    // The precincts whose packets have been written give their records to those that come after them.
+    Encoding once(picture, encoding.recipe());
+    once.run();
+    EXPECT_LT(j2kPoolStatistic(*encoding.codestream, PoolStatistic::precinctRecords),
+              j2kPoolStatistic(*once.codestream, PoolStatistic::precinctRecords));
     EXPECT_TRUE(encoding.codestream->tiles[0].finished && encoding.codestream->tiles[1].finished);
     streams.push_back(encoding.bytes());
   }
@@ -339,8 +355,11 @@ TEST(J2kCodestream, CommentsKeepTheirOrderAndSize) {
   const Bytes stream = encoding.run();
   EXPECT_THAT(segmentsOf(stream, kCom), ElementsAre(fromHex("FF64 0006 0000 0102"), fromHex("FF64 0007 0001 616263")));
 
+  EXPECT_EQ(j2kGetFirstComment(*Encoding(photoPicture(8, 8, 1), {}).codestream), nullptr);
   CodestreamHandle input;
   ASSERT_EQ(j2kCreateCodestreamInput(input, stream), SUCCESS);
+  ASSERT_NE(j2kGetFirstComment(*input), nullptr);
+  EXPECT_THAT(j2kGetFirstComment(*input)->data, ElementsAre(1, 2));
   Bytes sized(18);
   J2kOutput output(sized);
   for (const int size : {10, 8}) j2kWriteComment(input->comments.at(1), output, size);
@@ -408,6 +427,8 @@ TEST(J2kCodestream, AnswersForItsGeometry) {
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {64, 42}), (Pair{1, 0}));
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {100, 42}), std::nullopt);
   EXPECT_EQ(j2kGetRegistrationOffset(*handle, 1, {4, 8}), (Pair{2, 2}));
+  EXPECT_THAT(j2kCreateComponentRegions(*handle, {{89, 21}, {1, 5}}),
+              ElementsAre(Rect{{89, 21}, {1, 5}}, Rect{{45, 10}, {1, 1}}));
 
   handle->view = {true, true, false};
   EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{-2, 3}, {0, 2}}));

@@ -45,6 +45,7 @@ class Encoding {
   int32_t code() { return j2kCodeImage(*codestream, reader, recipe_.region); }
   int32_t flush() { return j2kFlush(*codestream, layers, true); }
   Bytes bytes() const { return {buffer_.begin(), buffer_.begin() + j2kGetTotalBytes(*codestream)}; }
+  const Recipe& recipe() const { return recipe_; }
 
   // Codes and flushes. Throws on a failure.
   Bytes run();

@@ -198,6 +198,14 @@ Pair j2kGetSubsampling(const J2kCodestream& codestream, int component) {
   return codestream.view.exchanged(Pair{factors.v << levels, factors.h << levels});
 }
 
+std::vector<Rect> j2kCreateComponentRegions(const J2kCodestream& codestream, const Rect& canvas) {
+  std::vector<Rect> regions;
+  for (int c = 0; c < j2kGetComponentCount(codestream); ++c) {
+    regions.push_back(subsampled(canvas, j2kGetSubsampling(codestream, c)));
+  }
+  return regions;
+}
+
 Rect j2kMapCanvasRect(const J2kCodestream& codestream, int component, const Rect& rect) {
   const Pair factors = j2kGetSubsampling(codestream, component);
   const Rect scaled{{rect.rows.first * factors.v, rect.rows.count * factors.v},
@@ -239,6 +247,15 @@ int j2kGetDecompLevels(J2kCodestream& codestream) {
 int64_t j2kGetTotalBytes(const J2kCodestream& codestream) {
   if (!codestream.input) return codestream.output.size();
   return static_cast<int64_t>(codestream.input->source.size() - codestream.input->rest.remaining());
+}
+
+int64_t j2kPoolStatistic(const J2kCodestream& codestream, PoolStatistic statistic) {
+  switch (statistic) {
+    case PoolStatistic::bufferBytes: return static_cast<int64_t>(j2kCodeBufferPoolBytesInUse(codestream.buffers));
+    case PoolStatistic::peakBufferBytes: return static_cast<int64_t>(j2kCodeBufferPoolPeakBytes(codestream.buffers));
+    case PoolStatistic::precinctRecords: return codestream.sparePrecincts.made;
+  }
+  return 0;
 }
 
 void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text) {

@@ -49,9 +49,12 @@ void j2kInitPrecinct(J2kPrecinct& precinct, J2kResolution& resolution, Coord ind
 }
 
 std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kPrecinctPools& pools) {
-  if (pools.empty()) return std::make_unique<J2kPrecinct>();
-  std::unique_ptr<J2kPrecinct> precinct = std::move(pools.back());
-  pools.pop_back();
+  if (pools.spare.empty()) {
+    ++pools.made;
+    return std::make_unique<J2kPrecinct>();
+  }
+  std::unique_ptr<J2kPrecinct> precinct = std::move(pools.spare.back());
+  pools.spare.pop_back();
   return precinct;
 }
 
@@ -160,7 +163,7 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
   slot.released = true;
   if (!slot.precinct) return;
   j2kReleaseBlocks(*slot.precinct);
-  resolution.component->tile->codestream->sparePrecincts.push_back(std::move(slot.precinct));
+  resolution.component->tile->codestream->sparePrecincts.spare.push_back(std::move(slot.precinct));
 }
 
 void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected) {

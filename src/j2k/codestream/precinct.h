@@ -60,7 +60,10 @@ struct PrecinctSlot {
 };
 
 // Released records, whose arrays the next precincts use again.
-using J2kPrecinctPools = std::vector<std::unique_ptr<J2kPrecinct>>;
+struct J2kPrecinctPools {
+  std::vector<std::unique_ptr<J2kPrecinct>> spare;
+  int64_t made = 0;
+};
 
 // How far the coding of one component has come at one resolution, over the whole image. The areas count samples.
 struct J2kSlotStats {

@@ -52,7 +52,7 @@ class LayerAllocator {
 
   void j2kEstimateOverheads() {
     J2kOutput mainHeader;
-    if (!codestream_.headerWritten) j2kWriteMainHeader(codestream_, mainHeader);
+    if (!codestream_.headerWritten && !codestream_.headerSized) j2kWriteMainHeader(codestream_, mainHeader);
     const TilePartCosts costs = j2kPlanTileParts(codestream_);
     headerBytes_ = mainHeader.size() + costs.headers + costs.later;
     unfilledLayerBytes_ = costs.unfilled;

@@ -207,7 +207,7 @@ int32_t j2kWriteCodestream(J2kCodestream& codestream) {
   J2kOutput& output = codestream.output;
   if (!std::exchange(codestream.headerWritten, true)) {
     j2kWriteMainHeader(codestream, output);
-    codestream.layers.front().written += output.size();
+    if (!codestream.headerSized) codestream.layers.front().written += output.size();
   }
   for (bool wrote = true; wrote;) {
     wrote = false;
