@@ -436,6 +436,43 @@ TEST(J2kCodestream, AnswersForItsGeometry) {
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {-43, 64}), (Pair{-1, 1}));
 }
 
+TEST(J2kCodestream, ASlotTellsWhetherItsPrecinctHasPacketsLeft) {
+  Encoding encoding(recipePicture(), {"slots", {{"SPcod_Precincts", {16, 16}}, {"SGcod_Layers", {2}}}, {{}, {}}});
+  ASSERT_EQ(encoding.code(), SUCCESS);
+  J2kTile& tile = *encoding.codestream->tiles[0].tile;
+  J2kResolution& resolution = tile.components[1].resolutions[4];
+  const auto packetsOf = [&](Coord index) {
+    int packets = 0;
+    int32_t status = SUCCESS;
+    j2kMarkSequencer(tile.sequencer);
+    while (const std::optional<Packet> packet = j2kNextPacket(tile, 1, status)) {
+      packets += packet->resolution == &resolution && packet->precinct == index;
+      j2kCountPacket(tile, *packet);
+    }
+    j2kRewindSequencer(tile.sequencer);
+    return packets;
+  };
+  ASSERT_NE(j2kSlotPrecinct(resolution, 0), nullptr);
+  EXPECT_FALSE(j2kSlotDone(resolution, 0));
+  EXPECT_EQ(packetsOf(0), 2);
+  j2kMarkPrecinctDone(*j2kSlotPrecinct(resolution, 0));
+  EXPECT_TRUE(j2kSlotDone(resolution, 0));
+  EXPECT_EQ(packetsOf(0), 0);
+  EXPECT_EQ(packetsOf(1), 2);
+
+  // A released slot gives no precinct until it is cleared, and a dropped one is made afresh when it is asked for.
+  j2kReleaseSlot(resolution, 1);
+  EXPECT_TRUE(j2kSlotDone(resolution, 1));
+  EXPECT_EQ(j2kGetPrecinct(resolution, 1), nullptr);
+  j2kClearSlot(resolution, 1);
+  EXPECT_FALSE(j2kSlotDone(resolution, 1));
+  EXPECT_NE(j2kGetPrecinct(resolution, 1), nullptr);
+  j2kDropSlot(resolution, 2);
+  EXPECT_EQ(j2kSlotPrecinct(resolution, 2), nullptr);
+  EXPECT_NE(j2kGetPrecinct(resolution, 2), nullptr);
+  EXPECT_EQ(j2kSlotPrecinct(resolution, 2)->blocksToCome, 3);
+}
+
 // Against a plain set, with indices that join runs from either side and fill the gaps between them.
 TEST(J2kCodestream, IndexRunsHoldWhatWasAdded) {
   std::mt19937 random(3);

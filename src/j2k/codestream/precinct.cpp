@@ -1,6 +1,7 @@
 #include "j2k/codestream/precinct.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "j2k/codestream/codestream.h"
 
@@ -67,11 +68,15 @@ void j2kReleaseBlocks(J2kPrecinct& precinct) {
   }
 }
 
-void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
+void unlist(J2kPrecinct& precinct) {
+  if (!std::exchange(precinct.isListed, false)) return;
   J2kSlotStats& stats = statisticsOf(precinct);
   stats.complete.erase(precinct.listed);
-  stats.outstandingArea -= precinct.area;
   stats.completeArea -= precinct.area;
+}
+
+void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
+  statisticsOf(precinct).outstandingArea -= precinct.area;
   j2kReleaseSlot(*precinct.resolution, precinct.index);
 }
 
@@ -155,6 +160,7 @@ J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index) {
 void j2kListCompletePrecinct(J2kPrecinct& precinct) {
   J2kSlotStats& stats = statisticsOf(precinct);
   precinct.listed = stats.complete.insert(stats.complete.end(), &precinct);
+  precinct.isListed = true;
   stats.completeArea += precinct.area;
 }
 
@@ -162,8 +168,35 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
   slot.released = true;
   if (!slot.precinct) return;
+  unlist(*slot.precinct);
   j2kReleaseBlocks(*slot.precinct);
   resolution.component->tile->codestream->sparePrecincts.spare.push_back(std::move(slot.precinct));
+}
+
+J2kPrecinct* j2kSlotPrecinct(J2kResolution& resolution, Coord index) { return resolution.slots[index].precinct.get(); }
+
+bool j2kSlotDone(const J2kResolution& resolution, Coord index) {
+  const PrecinctSlot& slot = resolution.slots[index];
+  return slot.released || (slot.precinct && slot.precinct->layersDone >= resolution.component->tile->style.layers);
+}
+
+void j2kMarkPrecinctDone(J2kPrecinct& precinct) {
+  J2kTile& tile = tileOf(precinct);
+  J2kSequencer::State& sequence = tile.sequencer.state;
+  uint16_t& counted = sequence.layersDone[precinct.resolution->firstPrecinct + precinct.index];
+  sequence.packetsDone += std::max(tile.style.layers - counted, 0);
+  counted = static_cast<uint16_t>(std::max<int>(counted, tile.style.layers));
+  precinct.layersDone = std::max(precinct.layersDone, tile.style.layers);
+}
+
+void j2kClearSlot(J2kResolution& resolution, Coord index) {
+  PrecinctSlot& slot = resolution.slots[index];
+  if (!slot.precinct) slot.released = false;
+}
+
+void j2kDropSlot(J2kResolution& resolution, Coord index) {
+  j2kReleaseSlot(resolution, index);
+  j2kClearSlot(resolution, index);
 }
 
 void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected) {

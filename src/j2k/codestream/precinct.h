@@ -50,6 +50,7 @@ struct J2kPrecinct {
   int layersDone = 0;               // written or read
   bool damaged = false;             // on input: a packet was lost, so the headers of the later ones mean nothing
   std::vector<PlannedPacket> plan;  // the layers beyond it are empty
+  bool isListed = false;            // among the complete precincts of its statistics
   std::list<J2kPrecinct*>::iterator listed;
 };
 
@@ -87,6 +88,21 @@ J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index);
 
 void j2kListCompletePrecinct(J2kPrecinct& precinct);
 void j2kReleaseSlot(J2kResolution& resolution, Coord index);
+
+// The live precinct, without making one.
+J2kPrecinct* j2kSlotPrecinct(J2kResolution& resolution, Coord index);
+
+// Whether no packet of the precinct is left: it was released, or all its layers are written or read.
+bool j2kSlotDone(const J2kResolution& resolution, Coord index);
+
+// Counts every layer of the precinct as written or read, so that its tile's sequencer passes it over.
+void j2kMarkPrecinctDone(J2kPrecinct& precinct);
+
+// Lets a released precinct be made again, for a tile that is read afresh. A live one stays.
+void j2kClearSlot(J2kResolution& resolution, Coord index);
+
+// Releases the precinct and lets it be made again.
+void j2kDropSlot(J2kResolution& resolution, Coord index);
 
 int emptyPacketSize(const J2kTile& tile);
 
