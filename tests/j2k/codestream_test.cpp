@@ -473,6 +473,33 @@ TEST(J2kCodestream, ASlotTellsWhetherItsPrecinctHasPacketsLeft) {
   EXPECT_EQ(j2kSlotPrecinct(resolution, 2)->blocksToCome, 3);
 }
 
+TEST(J2kCodestream, ANewSequencerStartsFromTheTilesFirstPacket) {
+  Encoding encoding(recipePicture(),
+                    {"sequencer", {{"SPcod_Precincts", {16, 16}}, {"SGcod_Porder", {kRPCL}}, {"SGcod_Layers", {2}}}});
+  ASSERT_EQ(encoding.code(), SUCCESS);
+  J2kTile& tile = *encoding.codestream->tiles[0].tile;
+  const auto walk = [&](int count) {
+    std::vector<std::pair<const J2kResolution*, Coord>> packets;
+    int32_t status = SUCCESS;
+    while (const std::optional<Packet> packet = count-- != 0 ? j2kNextPacket(tile, 1, status) : std::nullopt) {
+      packets.emplace_back(packet->resolution, packet->precinct);
+      j2kCountPacket(tile, *packet);
+    }
+    return packets;
+  };
+  j2kMarkSequencer(tile.sequencer);
+  const auto all = walk(-1);
+  j2kRewindSequencer(tile.sequencer);
+  EXPECT_THAT(walk(10), SizeIs(10));
+
+  J2kSequencer fresh;
+  ASSERT_EQ(j2kCreateTileSequencer(fresh, tile), SUCCESS);
+  EXPECT_EQ(fresh.state.packetsDone, 0);
+  std::swap(tile.sequencer, fresh);
+  EXPECT_EQ(walk(-1), all);
+  EXPECT_EQ(std::ssize(all), 2 * tile.precincts);
+}
+
 // Against a plain set, with indices that join runs from either side and fill the gaps between them.
 TEST(J2kCodestream, IndexRunsHoldWhatWasAdded) {
   std::mt19937 random(3);
