@@ -471,6 +471,14 @@ TEST(J2kCodestream, ASlotTellsWhetherItsPrecinctHasPacketsLeft) {
   EXPECT_EQ(j2kSlotPrecinct(resolution, 2), nullptr);
   EXPECT_NE(j2kGetPrecinct(resolution, 2), nullptr);
   EXPECT_EQ(j2kSlotPrecinct(resolution, 2)->blocksToCome, 3);
+
+  // One that had an identifier comes back finished.
+  j2kGetPrecinct(resolution, 3)->identifier = 3;
+  j2kReleaseSlot(resolution, 3);
+  const J2kPrecinct* again = j2kGetPrecinct(resolution, 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->finished && again->identifier == 3);
+  EXPECT_TRUE(j2kSlotDone(resolution, 3));
 }
 
 TEST(J2kCodestream, ANewSequencerStartsFromTheTilesFirstPacket) {

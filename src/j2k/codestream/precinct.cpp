@@ -49,7 +49,17 @@ void j2kInitPrecinct(J2kPrecinct& precinct, J2kResolution& resolution, Coord ind
   }
 }
 
-std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kPrecinctPools& pools) {
+void deactivate(J2kPrecinct& precinct) {
+  if (std::exchange(precinct.isActive, false))
+    tileOf(precinct).codestream->sparePrecincts.active.erase(precinct.active);
+}
+
+std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kCodestream& codestream) {
+  J2kPrecinctPools& pools = codestream.sparePrecincts;
+  while (!pools.active.empty() && j2kCodeBufferPoolOverLimit(codestream.buffers)) {
+    const J2kPrecinct& oldest = *pools.active.front();
+    j2kReleaseSlot(*oldest.resolution, oldest.index);
+  }
   if (pools.spare.empty()) {
     ++pools.made;
     return std::make_unique<J2kPrecinct>();
@@ -148,13 +158,28 @@ void IndexRuns::add(Coord index) {
 
 J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
-  if (!slot.precinct && !slot.released) {
-    std::unique_ptr<J2kPrecinct> precinct =
-        j2kPrecinctPoolsTake(resolution.component->tile->codestream->sparePrecincts);
-    j2kInitPrecinct(*precinct, resolution, index);
-    slot.precinct = std::move(precinct);
+  if (slot.precinct) {
+    deactivate(*slot.precinct);
+    return slot.precinct.get();
   }
+  if (slot.released && !slot.identifier) return nullptr;
+  std::unique_ptr<J2kPrecinct> precinct = j2kPrecinctPoolsTake(*resolution.component->tile->codestream);
+  j2kInitPrecinct(*precinct, resolution, index);
+  if (std::exchange(slot.released, false)) {
+    precinct->identifier = slot.identifier;
+    precinct->finished = true;
+    precinct->layersDone = resolution.component->tile->style.layers;
+  }
+  slot.precinct = std::move(precinct);
   return slot.precinct.get();
+}
+
+void j2kKeepOrReleasePrecinct(J2kPrecinct& precinct) {
+  if (!precinct.identifier) return j2kReleaseSlot(*precinct.resolution, precinct.index);
+  if (precinct.isActive) return;
+  std::list<J2kPrecinct*>& active = tileOf(precinct).codestream->sparePrecincts.active;
+  precinct.active = active.insert(active.end(), &precinct);
+  precinct.isActive = true;
 }
 
 void j2kListCompletePrecinct(J2kPrecinct& precinct) {
@@ -168,6 +193,8 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
   slot.released = true;
   if (!slot.precinct) return;
+  slot.identifier = slot.precinct->identifier;
+  deactivate(*slot.precinct);
   unlist(*slot.precinct);
   j2kReleaseBlocks(*slot.precinct);
   resolution.component->tile->codestream->sparePrecincts.spare.push_back(std::move(slot.precinct));
@@ -191,7 +218,7 @@ void j2kMarkPrecinctDone(J2kPrecinct& precinct) {
 
 void j2kClearSlot(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
-  if (!slot.precinct) slot.released = false;
+  if (!slot.precinct) slot = {};
 }
 
 void j2kDropSlot(J2kResolution& resolution, Coord index) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,18 +53,27 @@ struct J2kPrecinct {
   std::vector<PlannedPacket> plan;  // the layers beyond it are empty
   bool isListed = false;            // among the complete precincts of its statistics
   std::list<J2kPrecinct*>::iterator listed;
+
+  // On input: given to a precinct whose packets were passed over unparsed, which may then be let go at any time. One
+  // made again after that is finished: it has no packet left, and its blocks come out empty.
+  std::optional<Coord> identifier;
+  bool finished = false;
+  bool isActive = false;  // among those that may be let go
+  std::list<J2kPrecinct*>::iterator active;
 };
 
 // A precinct is made when it is first needed and released after its last packet.
 struct PrecinctSlot {
   std::unique_ptr<J2kPrecinct> precinct;
   bool released = false;
+  std::optional<Coord> identifier;  // of the precinct that was released
 };
 
 // Released records, whose arrays the next precincts use again.
 struct J2kPrecinctPools {
   std::vector<std::unique_ptr<J2kPrecinct>> spare;
   int64_t made = 0;
+  std::list<J2kPrecinct*> active;  // the oldest first: let go while the coded data are over their limit
 };
 
 // How far the coding of one component has come at one resolution, over the whole image. The areas count samples.
@@ -83,8 +93,12 @@ void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected);
 // those opened is taken to have the resolution.
 double j2kSlotCompleteShare(const J2kSlotStats& stats);
 
-// Null once it has been released.
+// Null once it has been released, unless it had an identifier. Making one first lets go of the active precincts, the
+// oldest first, while the codestream's coded data are over their limit.
 J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index);
+
+// A ready precinct with an identifier waits among the active ones; any other is released.
+void j2kKeepOrReleasePrecinct(J2kPrecinct& precinct);
 
 void j2kListCompletePrecinct(J2kPrecinct& precinct);
 void j2kReleaseSlot(J2kResolution& resolution, Coord index);
