@@ -200,6 +200,7 @@ Pair j2kGetSubsampling(const J2kCodestream& codestream, int component) {
 
 std::vector<Rect> j2kCreateComponentRegions(const J2kCodestream& codestream, const Rect& canvas) {
   std::vector<Rect> regions;
+  regions.reserve(j2kGetComponentCount(codestream));
   for (int c = 0; c < j2kGetComponentCount(codestream); ++c) {
     regions.push_back(subsampled(canvas, j2kGetSubsampling(codestream, c)));
   }
