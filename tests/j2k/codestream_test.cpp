@@ -151,6 +151,88 @@ TEST(J2kCodestream, LayersMeetTheirTargetsAndEachImprovesThePicture) {
   EXPECT_EQ(j2kFlush(*replay.codestream, std::span(replay.layers).first(2), true), ERR_J2K_OPTIONS);
 }
 
+// Packet lengths, tile-parts and the empty packets of the layers to come all take bytes that the targets must hold.
+// Each target lies some bytes above the smallest stream that can meet it, the one whose layers take no pass.
+TEST(J2kCodestream, EveryFlushMeetsItsTargets) {
+  const std::vector<Setting> small{{"SPcod_Precincts", {16, 16}}, {"SPcod_XYBlock", {16, 16}}};
+  const std::vector<Setting> tiled{{"XYTsiz", {32, 40}}, {"XYTOsiz", {0, 0}}};
+  struct Case {
+    std::string_view name;
+    std::vector<Setting> settings;
+    std::vector<int64_t> room;  // above the smallest stream, up to each layer
+  };
+  std::vector<Case> cases{
+      {"PLT", {{"Lzwlt", {1}}, {"SPcod_Precincts", {32, 32}}}, {1500}},
+      {"PLT and a tile-part for each resolution",
+       small + std::vector<Setting>{{"SGcod_Porder", {kRPCL}}, {"Lzwlt", {1}}, {"Ltwx", {kBreakAtResolution}}},
+       {1200}},
+      {"tile-parts for each layer and component",
+       small + tiled + std::vector<Setting>{{"SGcod_Layers", {3}}, {"Ltwx", {kBreakAtLayer | kBreakAtComponent}}},
+       {600, 1500, 3000}},
+      {"layers close together",
+       small + std::vector<Setting>{{"SGcod_Layers", {4}}, {"Scod_SOP", {1}}, {"Scod_EPH", {1}}, {"Lzwlt", {1}}},
+       {1500, 1501, 1502, 1520}},
+      {"more layers in the tiles than in the flush", small + std::vector<Setting>{{"SGcod_Layers", {6}}}, {1000}},
+      {"POC",
+       small + std::vector<Setting>{{"SGcod_Layers", {2}},
+                                    {"Lzwlt", {1}},
+                                    {"LPOC_O", {0, 0, 2, 3, 3, kRLCP}},
+                                    {"LPOC_O", {3, 0, 2, 6, 3, kCPRL}, 1}},
+       {2000, 2600}},
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    const auto pick = [&](int n) { return static_cast<double>(random() % n); };
+    const double side = 8 << static_cast<int>(pick(3)), layers = 1 + pick(3), order = pick(5);
+    std::vector<int64_t> room(static_cast<size_t>(layers));
+    for (int64_t& bytes : room) bytes = static_cast<int64_t>(pick(4000));
+    std::sort(room.begin(), room.end());
+    cases.push_back({"random",
+                     {{"SPcod_Precincts", {side, side}},
+                      {"SPcod_XYBlock", {side, side}},
+                      {"SGcod_Porder", {order}},
+                      {"SGcod_Layers", {layers + pick(2)}},
+                      {"Lzwlt", {pick(2)}},
+                      // The orders by position would change resolution, component and layer with nearly every packet.
+                      {"Ltwx", {order <= 1 ? pick(8) : 0}},
+                      {"Scod_SOP", {pick(2)}},
+                      {"Scod_EPH", {pick(2)}},
+                      {"XYTsiz", {31 + pick(40), 41 + pick(50)}},
+                      {"XYTOsiz", {0, 0}}},
+                     room});
+  }
+  std::vector<Bytes> streams;
+  for (const Case& known : cases) {
+    for (const double reversible : {0, 1}) {
+      const std::vector<Setting> settings = std::vector<Setting>{{"Srev", {reversible}}} + known.settings;
+      Encoding smallest(recipePicture(), {known.name, settings, {known.room.size(), {0, UINT16_MAX}}});
+      ASSERT_EQ(smallest.code(), SUCCESS) << &known - cases.data();
+      ASSERT_EQ(smallest.flush(), SUCCESS) << &known - cases.data();
+      std::vector<FlushLayer> targets;
+      for (size_t i = 0; i < known.room.size(); ++i) targets.push_back({smallest.layers[i].bytes + known.room[i]});
+      Encoding encoding(recipePicture(), {known.name, settings, targets});
+      streams.push_back(encoding.run());
+      for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_LE(encoding.layers[i].bytes, targets[i].bytes) << &known - cases.data() << " layer " << i;
+      }
+      EXPECT_GT(encoding.layers.back().bytes, targets.back().bytes - 200) << &known - cases.data();
+      EXPECT_EQ(encoding.layers.back().bytes, std::ssize(streams.back())) << &known - cases.data();
+    }
+  }
+  decodeIndependently(streams);
+}
+
+TEST(J2kCodestream, AMainHeaderCountedApartLeavesTheTargetToTheRest) {
+  Encoding encoding(recipePicture(), {"apart", {{"Srev", {0}}}, {{3000}}});
+  j2kMarkHeaderSized(*encoding.codestream);
+  const Bytes stream = encoding.run();
+  const Bytes sot = fromHex("FF90 000A");
+  const auto header = std::search(stream.begin(), stream.end(), sot.begin(), sot.end()) - stream.begin();
+  EXPECT_GT(header, 100);
+  EXPECT_EQ(encoding.layers[0].bytes, std::ssize(stream) - header);
+  EXPECT_THAT(encoding.layers[0].bytes, testing::AllOf(testing::Le(3000), testing::Ge(2900)));
+}
+
 TEST(J2kCodestream, ATolerancePermitsAShorterStream) {
   Encoding encoding(recipePicture(), {"tolerance", {}, {{6000}}});
   ASSERT_EQ(encoding.code(), SUCCESS);
@@ -199,7 +281,12 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
                   j2kFlush(*encoding.codestream, layers, true) == SUCCESS);
     }
     EXPECT_GT(j2kGetTilePartCount(*encoding.codestream), 4);
-    EXPECT_EQ(encoding.codestream->buffers.inUse, 0u);
+    EXPECT_EQ(j2kPoolStatistic(*encoding.codestream, PoolStatistic::bufferBytes), 0);
+    // The precincts whose packets have been written give their records to those that come after them.
+    Encoding once(picture, encoding.recipe());
+    once.run();
+    EXPECT_LT(j2kPoolStatistic(*encoding.codestream, PoolStatistic::precinctRecords),
+              j2kPoolStatistic(*once.codestream, PoolStatistic::precinctRecords));
     EXPECT_TRUE(encoding.codestream->tiles[0].finished && encoding.codestream->tiles[1].finished);
     streams.push_back(encoding.bytes());
   }
@@ -207,6 +294,25 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
   EXPECT_TRUE(decoded[0] == picture && decoded[1] == picture);
   EXPECT_NEAR(streams[2].size(), 11500, 600);
   EXPECT_GT(psnr(decoded[2], picture), 39);
+}
+
+// Three tiles of 100 samples at a resolution, which the first lacks and the second has. A flush during coding scales
+// the second's complete precincts by the share that they are of what is still to come.
+TEST(J2kCodestream, TilesNotYetOpenedAreExpectedToBeLikeThoseThatWere) {
+  struct Case {
+    std::vector<std::pair<Coord, bool>> opened;  // area, has the resolution
+    Coord complete;
+    double share;
+  };
+  for (const Case& known :
+       {Case{{{100, false}, {100, true}}, 100, 100.0 / 150}, Case{{{100, true}, {100, true}}, 100, 100.0 / 300},
+        Case{{{100, false}, {100, true}, {100, true}}, 100, 0.5}, Case{{{100, true}}, 50, 50.0 / 300},
+        Case{{{100, false}, {100, true}}, 200, 1}}) {
+    J2kSlotStats stats{.imageArea = 300, .outstandingArea = 300};
+    for (const auto& [area, expected] : known.opened) j2kAddSlotArea(stats, area, expected);
+    stats.completeArea = known.complete;
+    EXPECT_DOUBLE_EQ(j2kSlotCompleteShare(stats), known.share) << known.complete;
+  }
 }
 
 TEST(J2kCodestream, AHistogramSparesPassesAtLittleCost) {
@@ -249,8 +355,11 @@ TEST(J2kCodestream, CommentsKeepTheirOrderAndSize) {
   const Bytes stream = encoding.run();
   EXPECT_THAT(segmentsOf(stream, kCom), ElementsAre(fromHex("FF64 0006 0000 0102"), fromHex("FF64 0007 0001 616263")));
 
+  EXPECT_EQ(j2kGetFirstComment(*Encoding(photoPicture(8, 8, 1), {}).codestream), nullptr);
   CodestreamHandle input;
   ASSERT_EQ(j2kCreateCodestreamInput(input, stream), SUCCESS);
+  ASSERT_NE(j2kGetFirstComment(*input), nullptr);
+  EXPECT_THAT(j2kGetFirstComment(*input)->data, ElementsAre(1, 2));
   Bytes sized(18);
   J2kOutput output(sized);
   for (const int size : {10, 8}) j2kWriteComment(input->comments.at(1), output, size);
@@ -318,11 +427,85 @@ TEST(J2kCodestream, AnswersForItsGeometry) {
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {64, 42}), (Pair{1, 0}));
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {100, 42}), std::nullopt);
   EXPECT_EQ(j2kGetRegistrationOffset(*handle, 1, {4, 8}), (Pair{2, 2}));
+  EXPECT_THAT(j2kCreateComponentRegions(*handle, {{89, 21}, {1, 5}}),
+              ElementsAre(Rect{{89, 21}, {1, 5}}, Rect{{45, 10}, {1, 1}}));
 
   handle->view = {true, true, false};
   EXPECT_EQ(j2kGetTileGrid(*handle), (Rect{{-2, 3}, {0, 2}}));
   EXPECT_EQ(j2kGetComponentRegion(*handle, 1), (Rect{{-99, 99}, {0, 100}}));
   EXPECT_EQ(j2kFindTileAtPoint(*handle, 1, {-43, 64}), (Pair{-1, 1}));
+}
+
+TEST(J2kCodestream, ASlotTellsWhetherItsPrecinctHasPacketsLeft) {
+  Encoding encoding(recipePicture(), {"slots", {{"SPcod_Precincts", {16, 16}}, {"SGcod_Layers", {2}}}, {{}, {}}});
+  ASSERT_EQ(encoding.code(), SUCCESS);
+  J2kTile& tile = *encoding.codestream->tiles[0].tile;
+  J2kResolution& resolution = tile.components[1].resolutions[4];
+  const auto packetsOf = [&](Coord index) {
+    int packets = 0;
+    int32_t status = SUCCESS;
+    j2kMarkSequencer(tile.sequencer);
+    while (const std::optional<Packet> packet = j2kNextPacket(tile, 1, status)) {
+      packets += packet->resolution == &resolution && packet->precinct == index;
+      j2kCountPacket(tile, *packet);
+    }
+    j2kRewindSequencer(tile.sequencer);
+    return packets;
+  };
+  ASSERT_NE(j2kSlotPrecinct(resolution, 0), nullptr);
+  EXPECT_FALSE(j2kSlotDone(resolution, 0));
+  EXPECT_EQ(packetsOf(0), 2);
+  j2kMarkPrecinctDone(*j2kSlotPrecinct(resolution, 0));
+  EXPECT_TRUE(j2kSlotDone(resolution, 0));
+  EXPECT_EQ(packetsOf(0), 0);
+  EXPECT_EQ(packetsOf(1), 2);
+
+  // A released slot gives no precinct until it is cleared, and a dropped one is made afresh when it is asked for.
+  j2kReleaseSlot(resolution, 1);
+  EXPECT_TRUE(j2kSlotDone(resolution, 1));
+  EXPECT_EQ(j2kGetPrecinct(resolution, 1), nullptr);
+  j2kClearSlot(resolution, 1);
+  EXPECT_FALSE(j2kSlotDone(resolution, 1));
+  EXPECT_NE(j2kGetPrecinct(resolution, 1), nullptr);
+  j2kDropSlot(resolution, 2);
+  EXPECT_EQ(j2kSlotPrecinct(resolution, 2), nullptr);
+  EXPECT_NE(j2kGetPrecinct(resolution, 2), nullptr);
+  EXPECT_EQ(j2kSlotPrecinct(resolution, 2)->blocksToCome, 3);
+
+  // One that had an identifier comes back finished.
+  j2kGetPrecinct(resolution, 3)->identifier = 3;
+  j2kReleaseSlot(resolution, 3);
+  const J2kPrecinct* again = j2kGetPrecinct(resolution, 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->finished && again->identifier == 3);
+  EXPECT_TRUE(j2kSlotDone(resolution, 3));
+}
+
+TEST(J2kCodestream, ANewSequencerStartsFromTheTilesFirstPacket) {
+  Encoding encoding(recipePicture(),
+                    {"sequencer", {{"SPcod_Precincts", {16, 16}}, {"SGcod_Porder", {kRPCL}}, {"SGcod_Layers", {2}}}});
+  ASSERT_EQ(encoding.code(), SUCCESS);
+  J2kTile& tile = *encoding.codestream->tiles[0].tile;
+  const auto walk = [&](int count) {
+    std::vector<std::pair<const J2kResolution*, Coord>> packets;
+    int32_t status = SUCCESS;
+    while (const std::optional<Packet> packet = count-- != 0 ? j2kNextPacket(tile, 1, status) : std::nullopt) {
+      packets.emplace_back(packet->resolution, packet->precinct);
+      j2kCountPacket(tile, *packet);
+    }
+    return packets;
+  };
+  j2kMarkSequencer(tile.sequencer);
+  const auto all = walk(-1);
+  j2kRewindSequencer(tile.sequencer);
+  EXPECT_THAT(walk(10), SizeIs(10));
+
+  J2kSequencer fresh;
+  ASSERT_EQ(j2kCreateTileSequencer(fresh, tile), SUCCESS);
+  EXPECT_EQ(fresh.state.packetsDone, 0);
+  std::swap(tile.sequencer, fresh);
+  EXPECT_EQ(walk(-1), all);
+  EXPECT_EQ(std::ssize(all), 2 * tile.precincts);
 }
 
 // Against a plain set, with indices that join runs from either side and fill the gaps between them.

@@ -170,6 +170,19 @@ TEST(J2kCompress, EveryKernelLevelAndTwoThreadsAtOnceWriteTheSameBytes) {
   }
 }
 
+// The frames that the recorder stores, one layer without packet lengths, keep the bytes they have always had. A change
+// to the rate control or to the order of coding that moves a single byte of them shows here.
+TEST(J2kCompress, TheRecordersFramesKeepTheirBytes) {
+  uint64_t digest = 0xCBF29CE484222325u;  // FNV-1a over every stream in turn
+  for (const Depth depth : kDepths) {
+    for (const int32_t target : {0, 450, 2000, 9000, 60000}) {
+      const Picture picture = photoPicture(157, 93, depth.channels, depth.bits, target + 1);
+      for (const uint8_t byte : compress(picture, target)) digest = (digest ^ byte) * 0x100000001B3u;
+    }
+  }
+  EXPECT_EQ(digest, 232038333229327901u);
+}
+
 TEST(J2kCompress, RowsComeFromTheTopRowsOrEitherWayUp) {
   const Picture picture = photoPicture(37, 9, 3);
   const Bytes expected = compress(picture), topDown = toDibRows(picture, RowOrder::topDown);

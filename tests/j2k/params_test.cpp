@@ -57,6 +57,41 @@ TEST(J2kParams, ValuesAreInheritedFromTheTileThenTheComponentThenTheMainHeader) 
   EXPECT_EQ(j2kParamClusterAt(tree, 2), j2kParamFindCluster(tree, "QCD"));
 }
 
+TEST(J2kParams, ComparisonsGoByTheValueThatALookupFinds) {
+  Tree tree(2, {{"SPcod_DecompLevels", {3}, 0, kMainHeader, 1}, {"Sqcd_S", {0.25}}});
+  const J2kParamCluster& cod = j2kParamClusterOf(tree, "COD", 4, 1);
+  EXPECT_TRUE(j2kParamEqualsInt(cod, "SPcod_DecompLevels", 0, 0, 3));
+  EXPECT_FALSE(j2kParamEqualsInt(j2kParamClusterOf(tree, "COD", 4, 0), "SPcod_DecompLevels", 0, 0, 3));
+  EXPECT_TRUE(j2kParamEqualsFlag(cod, "Srev", 0, 0, false));
+  EXPECT_FALSE(j2kParamEqualsFlag(cod, "Scod_SOP", 0, 0, true));
+  EXPECT_TRUE(j2kParamEqualsFloat(siblingOf(cod, "QCD"), "Sqcd_S", 0, 0, 0.25f));
+  // Nothing is found beyond the records of an attribute whose last record does not stand for the rest.
+  EXPECT_FALSE(j2kParamEqualsInt(cod, "SPcod_DecompLevels", 1, 0, 3));
+}
+
+TEST(J2kParams, AKeptAttributeOutlivesAReset) {
+  Tree tree(1, {{"SPcod_DecompLevels", {2}, 0, 3}, {"SGcod_Layers", {4}, 0, 3}});
+  J2kParamCluster& tile = j2kParamClusterOf(tree, "COD", 3);
+  j2kParamMarkKeep(tile, "SPcod_DecompLevels");
+  j2kParamMarkKeep(tile, "Scod_SOP");  // holds nothing, so there is nothing to keep
+  for (const char* name : {"SPcod_DecompLevels", "SGcod_Layers", "Scod_SOP"}) {
+    j2kParamReset(j2kParamClusterOf(tree, "COD"), name);
+  }
+  EXPECT_EQ(j2kParamGetInt(tile, "SPcod_DecompLevels"), 2);
+  EXPECT_EQ(j2kParamGetInt(tile, "SGcod_Layers"), std::nullopt);
+  EXPECT_EQ(j2kParamGetInt(j2kParamClusterOf(tree, "COD"), "SPcod_DecompLevels"), std::nullopt);
+}
+
+TEST(J2kParams, OnlyATilesPocTakesFurtherInstances) {
+  Tree tree(1);
+  J2kParamCluster* second = j2kParamNextPocInstance(j2kParamClusterOf(tree, "POC", 2));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->instance, 1);
+  EXPECT_EQ(j2kParamNextPocInstance(*second)->instance, 2);
+  EXPECT_EQ(j2kParamNextPocInstance(j2kParamClusterOf(tree, "COD", 2)), nullptr);
+  EXPECT_EQ(j2kParamNextPocInstance(j2kParamClusterOf(tree, "POC")), nullptr);
+}
+
 TEST(J2kParams, OnlyAStoreThatChangesSomethingMarksTheTree) {
   Tree tree(1);
   j2kParamClearMarks(tree);

@@ -205,6 +205,23 @@ TEST(J2kReading, ARestrictionDeliversOnlyWhatItNeeds) {
   EXPECT_EQ(j2kGetLayerCount(*first.codestream), 2);
 }
 
+// Those of the other components are passed over by their lengths, and wait until coded data press on their records.
+TEST(J2kReading, PrecinctsPassedOverAreLetGoWhenTheCodedDataOutgrowTheirLimit) {
+  const Coded coded = layered({{"Lzwlt", {1}}, {"SGcod_Porder", {kRPCL}}});
+  const auto read = [&](size_t limit) {
+    Reading reading(coded.stream);
+    j2kCodeBufferPoolRaiseLimit(reading.codestream->buffers, limit);
+    EXPECT_EQ(j2kRestrictInput(*reading.codestream, 1, 1, 0, 0, std::nullopt), SUCCESS);
+    EXPECT_EQ(reading.run().status, SUCCESS);
+    return std::pair(reading.blocks, j2kPoolStatistic(*reading.codestream, PoolStatistic::precinctRecords));
+  };
+  const auto [pressed, fewer] = read(0);
+  const auto [roomy, more] = read(SIZE_MAX / 2);
+  EXPECT_EQ(countWhole(pressed, coded.blocks), pressed.size());
+  EXPECT_TRUE(pressed == roomy);
+  EXPECT_LT(fewer, more);
+}
+
 TEST(J2kReading, APersistentTileCanBeReadAgainUnderAnotherRestriction) {
   const Coded coded = layered({{"XYTsiz", {40, 50}}, {"Lzwlt", {1}}, {"SPcod_XYBlock", {4, 8}, 0, 1}});
   Reading once(coded.stream), kept(coded.stream);

@@ -40,11 +40,6 @@ void applySettings(J2kParamTree& tree, const std::vector<Setting>& settings, std
   }
 }
 
-std::vector<Setting> operator+(std::vector<Setting> settings, const std::vector<Setting>& more) {
-  settings.insert(settings.end(), more.begin(), more.end());
-  return settings;
-}
-
 std::vector<Recipe> makeRecipes() {
   const std::vector<Setting> tiled{{"XYOsiz", {7, 13}}, {"XYTOsiz", {2, 5}}, {"XYTsiz", {31, 45}}};
   const std::vector<Setting> cut{{"SPcod_DecompLevels", {3}},
@@ -115,6 +110,11 @@ std::vector<Recipe> makeRecipes() {
 }
 
 }  // namespace
+
+std::vector<Setting> operator+(std::vector<Setting> settings, const std::vector<Setting>& more) {
+  settings.insert(settings.end(), more.begin(), more.end());
+  return settings;
+}
 
 void applySettings(J2kParamTree& tree, const std::vector<Setting>& settings) {
   applySettings(tree, settings, paramKinds());

@@ -23,6 +23,8 @@ struct Setting {
 
 void applySettings(j2k::J2kParamTree& tree, const std::vector<Setting>& settings);
 
+std::vector<Setting> operator+(std::vector<Setting> settings, const std::vector<Setting>& more);
+
 // Reversible, unless its settings say otherwise.
 struct Recipe {
   std::string_view name;
@@ -43,6 +45,7 @@ class Encoding {
   int32_t code() { return j2kCodeImage(*codestream, reader, recipe_.region); }
   int32_t flush() { return j2kFlush(*codestream, layers, true); }
   Bytes bytes() const { return {buffer_.begin(), buffer_.begin() + j2kGetTotalBytes(*codestream)}; }
+  const Recipe& recipe() const { return recipe_; }
 
   // Codes and flushes. Throws on a failure.
   Bytes run();

@@ -26,6 +26,7 @@ struct J2kCodeBufferPool {
   J2kCodeBuffer* free = nullptr;
   size_t inUse = 0;
   size_t peak = 0;
+  size_t limit = 0;  // of payload bytes, beyond which the data that may be let go are
 };
 
 J2kCodeBuffer* j2kCodeBufferGet(J2kCodeBufferPool& pool);
@@ -33,6 +34,12 @@ void j2kCodeBufferPut(J2kCodeBufferPool& pool, J2kCodeBuffer* buffer);
 
 inline size_t j2kCodeBufferPoolBytesInUse(const J2kCodeBufferPool& pool) { return pool.inUse * sizeof(J2kCodeBuffer); }
 inline size_t j2kCodeBufferPoolPeakBytes(const J2kCodeBufferPool& pool) { return pool.peak * sizeof(J2kCodeBuffer); }
+
+// Gives the new limit. Without one, every buffer in use is over it.
+inline size_t j2kCodeBufferPoolRaiseLimit(J2kCodeBufferPool& pool, size_t bytes) { return pool.limit += bytes; }
+inline bool j2kCodeBufferPoolOverLimit(const J2kCodeBufferPool& pool) {
+  return pool.inUse * J2kCodeBuffer::kPayload > pool.limit;
+}
 
 struct J2kByteChain {
   J2kCodeBuffer* first = nullptr;

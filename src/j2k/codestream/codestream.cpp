@@ -15,7 +15,8 @@ Rect reduced(const Rect& rect, Pair factors, int levels) {
 void j2kInitSlotStats(J2kCodestream& codestream) {
   for (int slot = 0; slot <= kMaxLevels; ++slot) {
     for (const ComponentFormat& component : codestream.format.components) {
-      codestream.statistics.push_back({reduced(codestream.format.image, component.factors, slot).area()});
+      const Coord area = reduced(codestream.format.image, component.factors, slot).area();
+      codestream.statistics.push_back({.imageArea = area, .outstandingArea = area});
     }
   }
 }
@@ -42,10 +43,9 @@ void j2kActivateTile(J2kTile& tile) {
   ++codestream.activeTiles;
   if (codestream.input) return;
   for (J2kTileComponent& component : tile.components) {
-    // Nothing will come for the resolutions that the tile does not have.
-    for (int slot = component.style.levels + 1; slot <= kMaxLevels; ++slot) {
-      codestream.statisticsOf(slot, component.index).outstandingArea -=
-          reduced(tile.rect, component.format.factors, slot).area();
+    for (int slot = 0; slot <= kMaxLevels; ++slot) {
+      j2kAddSlotArea(codestream.statisticsOf(slot, component.index),
+                     reduced(tile.rect, component.format.factors, slot).area(), slot <= component.style.levels);
     }
     for (J2kResolution& resolution : component.resolutions) completeBlocklessCorners(resolution);
   }
@@ -198,6 +198,15 @@ Pair j2kGetSubsampling(const J2kCodestream& codestream, int component) {
   return codestream.view.exchanged(Pair{factors.v << levels, factors.h << levels});
 }
 
+std::vector<Rect> j2kCreateComponentRegions(const J2kCodestream& codestream, const Rect& canvas) {
+  std::vector<Rect> regions;
+  regions.reserve(j2kGetComponentCount(codestream));
+  for (int c = 0; c < j2kGetComponentCount(codestream); ++c) {
+    regions.push_back(subsampled(canvas, j2kGetSubsampling(codestream, c)));
+  }
+  return regions;
+}
+
 Rect j2kMapCanvasRect(const J2kCodestream& codestream, int component, const Rect& rect) {
   const Pair factors = j2kGetSubsampling(codestream, component);
   const Rect scaled{{rect.rows.first * factors.v, rect.rows.count * factors.v},
@@ -239,6 +248,15 @@ int j2kGetDecompLevels(J2kCodestream& codestream) {
 int64_t j2kGetTotalBytes(const J2kCodestream& codestream) {
   if (!codestream.input) return codestream.output.size();
   return static_cast<int64_t>(codestream.input->source.size() - codestream.input->rest.remaining());
+}
+
+int64_t j2kPoolStatistic(const J2kCodestream& codestream, PoolStatistic statistic) {
+  switch (statistic) {
+    case PoolStatistic::bufferBytes: return static_cast<int64_t>(j2kCodeBufferPoolBytesInUse(codestream.buffers));
+    case PoolStatistic::peakBufferBytes: return static_cast<int64_t>(j2kCodeBufferPoolPeakBytes(codestream.buffers));
+    case PoolStatistic::precinctRecords: return codestream.sparePrecincts.made;
+  }
+  return 0;
 }
 
 void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text) {

@@ -80,6 +80,7 @@ struct J2kCodestream {
   J2kOutput output;
   std::vector<J2kSlotStats> statistics;  // for each number of levels below the top, for each component
   std::vector<Layer> layers;             // from the first flush on
+  bool headerSized = false;              // counted apart from the byte targets
   bool headerWritten = false;
   bool endWritten = false;
   std::unique_ptr<J2kSlopeHistogram> histogram;
@@ -138,6 +139,9 @@ Rect j2kGetTileGrid(const J2kCodestream& codestream);
 Rect j2kGetComponentRegion(const J2kCodestream& codestream, int component);
 Rect j2kGetTileRegion(const J2kCodestream& codestream, Pair tile, int component);
 Pair j2kGetSubsampling(const J2kCodestream& codestream, int component);
+
+// A rectangle of the reference grid in the samples of each component, as the analysis windows of a region take it.
+std::vector<Rect> j2kCreateComponentRegions(const J2kCodestream& codestream, const Rect& canvas);
 Rect j2kMapCanvasRect(const J2kCodestream& codestream, int component, const Rect& rect);
 std::optional<Pair> j2kFindTileAtPoint(const J2kCodestream& codestream, int component, Pair point);
 Pair j2kGetRegistrationOffset(J2kCodestream& codestream, int component, Pair scale);
@@ -152,7 +156,24 @@ inline int j2kGetTilePartCount(const J2kCodestream& codestream) { return codestr
 // Consumed or written.
 int64_t j2kGetTotalBytes(const J2kCodestream& codestream);
 
+enum class PoolStatistic {
+  bufferBytes,      // of coded data waiting for their packets
+  peakBufferBytes,  // the most there have been at once
+  precinctRecords,  // made so far; released ones are used again
+};
+
+int64_t j2kPoolStatistic(const J2kCodestream& codestream, PoolStatistic statistic);
+
+// The caller counts the main header apart: the flushes' byte targets, and the bytes they report, leave it out. Holds
+// from the next flush that writes the main header on.
+inline void j2kMarkHeaderSized(J2kCodestream& codestream) { codestream.headerSized = true; }
+
 inline J2kComment& j2kAppendComment(J2kCodestream& codestream) { return codestream.comments.emplace_back(); }
+
+// Null when there is none. The comments follow it in the order they were appended or read.
+inline const J2kComment* j2kGetFirstComment(const J2kCodestream& codestream) {
+  return codestream.comments.empty() ? nullptr : &codestream.comments.front();
+}
 
 // Appends those that are not empty, the bytes first.
 void j2kAddComments(J2kCodestream& codestream, std::span<const uint8_t> bytes, std::span<const uint8_t> text);

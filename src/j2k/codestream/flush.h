@@ -32,7 +32,20 @@ int32_t j2kWriteCodestream(J2kCodestream& codestream);
 // SOC, the parameters and the comments.
 void j2kWriteMainHeader(J2kCodestream& codestream, J2kOutput& output);
 
-// The next tile-part's SOT, parameters and SOD.
-int64_t j2kTilePartHeaderSize(const J2kTile& tile);
+// A tile-part's SOT, parameters and SOD.
+int64_t j2kTilePartHeaderSize(const J2kTile& tile, int tilePart);
+
+// What a packet's length takes in PLT, when the tile has it.
+int packetLengthBytes(const J2kTile& tile, int64_t size);
+
+// The bytes that a flush writes besides the packets that it settles, which do not hang on its thresholds.
+struct TilePartCosts {
+  int64_t headers = 0;   // SOT, the tile's segments, PLT without the lengths, and SOD of each tile-part it writes
+  int64_t unfilled = 0;  // the empty packets, with their lengths, of tiles' layers beyond those of the flush
+  int64_t later = 0;     // the least that the tile-parts of later flushes will take
+};
+
+// Walks the sequencers through the tile-parts that the flush will write, and leaves them as they were.
+TilePartCosts j2kPlanTileParts(J2kCodestream& codestream);
 
 }  // namespace vexo::j2k

@@ -50,12 +50,13 @@ class PacketReader {
   }
 
   // Passes over a packet that no block wants, when its length is known. No later packet of its precinct is wanted then.
-  bool j2kSkipPrecinct(const J2kPrecinct& precinct, int layer) {
+  bool j2kSkipPrecinct(J2kPrecinct& precinct, int layer) {
     const J2kPacketLengthIndex& index = input_.packetLengths;
     const int64_t number = tile_.sequencer.state.packetsDone;
-    const bool wanted = precinct.blocksToCome > 0 && layer < tile_.layersInUse;
+    const bool wanted = !precinct.finished && precinct.blocksToCome > 0 && layer < tile_.layersInUse;
     if (wanted || index.disabled || input_.packed.present || number >= std::ssize(index.lengths)) return false;
     body().skip(index.lengths[number]);
+    precinct.identifier = precinct.resolution->firstPrecinct + precinct.index;
     return true;
   }
 
@@ -148,7 +149,7 @@ int32_t j2kReadPacketsOf(J2kPrecinct& precinct) {
 
 void j2kPrecinctReady(J2kPrecinct& precinct) {
   if (precinct.blocksToCome == 0 && precinct.layersDone == precinct.resolution->component->tile->style.layers) {
-    j2kReleaseSlot(*precinct.resolution, precinct.index);
+    j2kKeepOrReleasePrecinct(precinct);
   }
 }
 

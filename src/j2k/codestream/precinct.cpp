@@ -1,6 +1,7 @@
 #include "j2k/codestream/precinct.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "j2k/codestream/codestream.h"
 
@@ -48,10 +49,23 @@ void j2kInitPrecinct(J2kPrecinct& precinct, J2kResolution& resolution, Coord ind
   }
 }
 
-std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kPrecinctPools& pools) {
-  if (pools.empty()) return std::make_unique<J2kPrecinct>();
-  std::unique_ptr<J2kPrecinct> precinct = std::move(pools.back());
-  pools.pop_back();
+void deactivate(J2kPrecinct& precinct) {
+  if (std::exchange(precinct.isActive, false))
+    tileOf(precinct).codestream->sparePrecincts.active.erase(precinct.active);
+}
+
+std::unique_ptr<J2kPrecinct> j2kPrecinctPoolsTake(J2kCodestream& codestream) {
+  J2kPrecinctPools& pools = codestream.sparePrecincts;
+  while (!pools.active.empty() && j2kCodeBufferPoolOverLimit(codestream.buffers)) {
+    const J2kPrecinct& oldest = *pools.active.front();
+    j2kReleaseSlot(*oldest.resolution, oldest.index);
+  }
+  if (pools.spare.empty()) {
+    ++pools.made;
+    return std::make_unique<J2kPrecinct>();
+  }
+  std::unique_ptr<J2kPrecinct> precinct = std::move(pools.spare.back());
+  pools.spare.pop_back();
   return precinct;
 }
 
@@ -64,11 +78,15 @@ void j2kReleaseBlocks(J2kPrecinct& precinct) {
   }
 }
 
-void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
+void unlist(J2kPrecinct& precinct) {
+  if (!std::exchange(precinct.isListed, false)) return;
   J2kSlotStats& stats = statisticsOf(precinct);
   stats.complete.erase(precinct.listed);
-  stats.outstandingArea -= precinct.area;
   stats.completeArea -= precinct.area;
+}
+
+void j2kReleaseWrittenPrecinct(J2kPrecinct& precinct) {
+  statisticsOf(precinct).outstandingArea -= precinct.area;
   j2kReleaseSlot(*precinct.resolution, precinct.index);
 }
 
@@ -102,6 +120,19 @@ int64_t measure(J2kPrecinct& precinct, const PacketTrial& trial) {
   return header.size() + body;
 }
 
+// Goes on from the layer just measured, as if each layer after it took no pass. The precinct must be tried again before
+// anything is settled.
+void measureEmptyLayers(J2kPrecinct& precinct, int layer, std::span<int64_t> sizes) {
+  const int layers = tileOf(precinct).style.layers;
+  for (int64_t& size : sizes) {
+    if (++layer >= layers) break;
+    forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeSimulateLayer(leaf, layer, UINT16_MAX); });
+    J2kOutput header;
+    putHeader(precinct, layer, 0, header);
+    size = header.size();
+  }
+}
+
 }  // namespace
 
 bool IndexRuns::holds(Coord index) const {
@@ -127,18 +158,34 @@ void IndexRuns::add(Coord index) {
 
 J2kPrecinct* j2kGetPrecinct(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
-  if (!slot.precinct && !slot.released) {
-    std::unique_ptr<J2kPrecinct> precinct =
-        j2kPrecinctPoolsTake(resolution.component->tile->codestream->sparePrecincts);
-    j2kInitPrecinct(*precinct, resolution, index);
-    slot.precinct = std::move(precinct);
+  if (slot.precinct) {
+    deactivate(*slot.precinct);
+    return slot.precinct.get();
   }
+  if (slot.released && !slot.identifier) return nullptr;
+  std::unique_ptr<J2kPrecinct> precinct = j2kPrecinctPoolsTake(*resolution.component->tile->codestream);
+  j2kInitPrecinct(*precinct, resolution, index);
+  if (std::exchange(slot.released, false)) {
+    precinct->identifier = slot.identifier;
+    precinct->finished = true;
+    precinct->layersDone = resolution.component->tile->style.layers;
+  }
+  slot.precinct = std::move(precinct);
   return slot.precinct.get();
+}
+
+void j2kKeepOrReleasePrecinct(J2kPrecinct& precinct) {
+  if (!precinct.identifier) return j2kReleaseSlot(*precinct.resolution, precinct.index);
+  if (precinct.isActive) return;
+  std::list<J2kPrecinct*>& active = tileOf(precinct).codestream->sparePrecincts.active;
+  precinct.active = active.insert(active.end(), &precinct);
+  precinct.isActive = true;
 }
 
 void j2kListCompletePrecinct(J2kPrecinct& precinct) {
   J2kSlotStats& stats = statisticsOf(precinct);
   precinct.listed = stats.complete.insert(stats.complete.end(), &precinct);
+  precinct.isListed = true;
   stats.completeArea += precinct.area;
 }
 
@@ -146,19 +193,74 @@ void j2kReleaseSlot(J2kResolution& resolution, Coord index) {
   PrecinctSlot& slot = resolution.slots[index];
   slot.released = true;
   if (!slot.precinct) return;
+  slot.identifier = slot.precinct->identifier;
+  deactivate(*slot.precinct);
+  unlist(*slot.precinct);
   j2kReleaseBlocks(*slot.precinct);
-  resolution.component->tile->codestream->sparePrecincts.push_back(std::move(slot.precinct));
+  resolution.component->tile->codestream->sparePrecincts.spare.push_back(std::move(slot.precinct));
+}
+
+J2kPrecinct* j2kSlotPrecinct(J2kResolution& resolution, Coord index) { return resolution.slots[index].precinct.get(); }
+
+bool j2kSlotDone(const J2kResolution& resolution, Coord index) {
+  const PrecinctSlot& slot = resolution.slots[index];
+  return slot.released || (slot.precinct && slot.precinct->layersDone >= resolution.component->tile->style.layers);
+}
+
+void j2kMarkPrecinctDone(J2kPrecinct& precinct) {
+  J2kTile& tile = tileOf(precinct);
+  J2kSequencer::State& sequence = tile.sequencer.state;
+  uint16_t& counted = sequence.layersDone[precinct.resolution->firstPrecinct + precinct.index];
+  sequence.packetsDone += std::max(tile.style.layers - counted, 0);
+  counted = static_cast<uint16_t>(std::max<int>(counted, tile.style.layers));
+  precinct.layersDone = std::max(precinct.layersDone, tile.style.layers);
+}
+
+void j2kClearSlot(J2kResolution& resolution, Coord index) {
+  PrecinctSlot& slot = resolution.slots[index];
+  if (!slot.precinct) slot = {};
+}
+
+void j2kDropSlot(J2kResolution& resolution, Coord index) {
+  j2kReleaseSlot(resolution, index);
+  j2kClearSlot(resolution, index);
+}
+
+void j2kAddSlotArea(J2kSlotStats& stats, Coord area, bool expected) {
+  stats.addedArea += area;
+  if (expected) {
+    stats.activatedArea += area;
+  } else {
+    stats.outstandingArea -= area;
+  }
+}
+
+double j2kSlotCompleteShare(const J2kSlotStats& stats) {
+  if (stats.completeArea >= stats.outstandingArea) return 1;
+  const auto unopened = static_cast<double>(stats.imageArea - stats.addedArea);
+  double estimated = static_cast<double>(stats.outstandingArea);
+  if (unopened > 0 && stats.addedArea > 0) {
+    estimated += unopened * (static_cast<double>(stats.activatedArea) / static_cast<double>(stats.addedArea) - 1);
+  }
+  return estimated > 0 ? std::min(static_cast<double>(stats.completeArea) / estimated, 1.0) : 1;
 }
 
 int emptyPacketSize(const J2kTile& tile) { return tile.style.ephMarkers ? 1 + kMarkerBytes : 1; }
 
-int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial) {
-  if (precinct.layersDone > 0) return trial.layer < precinct.layersDone ? 0 : plannedPacketSize(precinct, trial.layer);
+int64_t j2kSizePacket(J2kPrecinct& precinct, const PacketTrial& trial, std::span<int64_t> following) {
+  if (precinct.layersDone > 0) {
+    for (size_t k = 0; k < following.size(); ++k)
+      following[k] = plannedPacketSize(precinct, trial.layer + 1 + static_cast<int>(k));
+    return trial.layer < precinct.layersDone ? 0 : plannedPacketSize(precinct, trial.layer);
+  }
 
   J2kCodeBufferPool& buffers = tileOf(precinct).codestream->buffers;
   int64_t size = measure(precinct, trial);
   if (trial.trim) forEachLeaf(precinct, [&](J2kTagLeaf& leaf) { j2kTagNodeTrim(leaf, trial.threshold, buffers); });
-  if (!trial.fit) return size;
+  if (!trial.fit) {
+    if (size <= trial.limit) measureEmptyLayers(precinct, trial.layer, following);
+    return size;
+  }
 
   const auto justAbove = static_cast<uint16_t>(std::min(trial.threshold + 1, UINT16_MAX));
   for (auto band = precinct.bands.rbegin(); band != precinct.bands.rend(); ++band) {

@@ -12,12 +12,6 @@ int64_t scaled(int64_t bytes, double factor) {
   return bytes >= kNoLimit || factor == 1 ? bytes : static_cast<int64_t>(static_cast<double>(bytes) * factor);
 }
 
-// Of all that is still to be written of a resolution, the share that is complete. Tiles that are not yet active are
-// taken to have the resolution too.
-double completeShare(const J2kSlotStats& stats) {
-  return std::min(static_cast<double>(stats.completeArea) / static_cast<double>(stats.outstandingArea), 1.0);
-}
-
 bool everythingCoded(const J2kCodestream& codestream) {
   return std::all_of(codestream.statistics.begin(), codestream.statistics.end(),
                      [](const J2kSlotStats& stats) { return stats.completeArea >= stats.outstandingArea; });
@@ -42,7 +36,7 @@ class LayerAllocator {
       const int64_t target = layers_[layer].target;
       const int64_t limit = target == 0 ? kNoLimit : target - kMarkerBytes - written - committed;
       uint16_t threshold =
-          target == 0 ? 0 : bisect(layer, highest, limit, acceptable(layer, limit, written, tolerance));
+          target == 0 ? 0 : bisect(layer, highest, committed, acceptable(layer, limit, written, tolerance));
 
       int64_t slack = exact && layer == last() && threshold > 0 ? limit - j2kSimulateLayer({layer, threshold}) : 0;
       const bool fills = slack > 0;
@@ -58,36 +52,69 @@ class LayerAllocator {
 
   void j2kEstimateOverheads() {
     J2kOutput mainHeader;
-    if (!codestream_.headerWritten) j2kWriteMainHeader(codestream_, mainHeader);
-    headerBytes_ = mainHeader.size();
+    if (!codestream_.headerWritten && !codestream_.headerSized) j2kWriteMainHeader(codestream_, mainHeader);
+    const TilePartCosts costs = j2kPlanTileParts(codestream_);
+    headerBytes_ = mainHeader.size() + costs.headers + costs.later;
+    unfilledLayerBytes_ = costs.unfilled;
     Coord area = 0;
     for (const TileSlot& slot : codestream_.tiles) {
       if (!slot.tile || !slot.tile->built) continue;
       const J2kTile& tile = *slot.tile;
       area += tile.rect.area();
-      headerBytes_ += j2kTilePartHeaderSize(tile);
       layerOverhead_ += tile.precincts * (emptyPacketSize(tile) + (tile.style.sopMarkers ? kSopBytes : 0));
-      unfilledLayerBytes_ += tile.precincts * emptyPacketSize(tile) * std::max(tile.style.layers - 1 - last(), 0);
     }
     if (area == 0) return;
     layerOverhead_ =
         scaled(layerOverhead_, static_cast<double>(codestream_.format.image.area()) / static_cast<double>(area));
   }
 
-  // With a slack, each packet takes what it can of it beyond its size at the next higher threshold.
-  static int64_t sizePrecincts(const J2kSlotStats& stats, PacketTrial trial, int64_t* slack) {
+  // The cumulative limit of each layer from `layer` on, with what this flush has settled before it.
+  std::vector<int64_t> limitsFrom(int layer, int64_t committed) const {
+    std::vector<int64_t> limits;
+    int64_t written = 0;
+    for (int i = 0; i <= last(); ++i) {
+      written += layers_[i].written;
+      const int64_t target = layers_[i].target;
+      if (i >= layer) limits.push_back(target == 0 ? kNoLimit : target - kMarkerBytes - written - committed);
+    }
+    return limits;
+  }
+
+  // Whether the layer's bytes, as last simulated, keep to its limit and leave every later layer room for its packets
+  // should that layer take no pass.
+  bool fits(int64_t bytes, std::span<const int64_t> limits) const {
+    if (bytes > limits[0]) return false;
+    for (size_t later = 1; later < limits.size(); ++later) {
+      bytes += following_[later - 1] + (later == limits.size() - 1 ? unfilledLayerBytes_ : 0);
+      if (bytes > limits[later]) return false;
+    }
+    return true;
+  }
+
+  // With a slack, each packet takes what it can of it beyond its size at the next higher threshold. The sizes of the
+  // following layers' packets, should those take no pass, are added to `following`.
+  int64_t sizePrecincts(const J2kSlotStats& stats, PacketTrial trial, int64_t* slack, std::span<int64_t> following) {
     const int64_t budget = trial.limit;
     int64_t bytes = 0;
+    std::span<int64_t> sizes = std::span(sizes_).first(following.size());
     for (J2kPrecinct* precinct : stats.complete) {
-      if (trial.layer >= precinct->resolution->component->tile->style.layers) continue;
+      const J2kTile& tile = *precinct->resolution->component->tile;
+      if (trial.layer >= tile.style.layers) continue;
       trial.limit = budget - bytes;
       trial.trim = slack != nullptr;
+      int64_t room = 0;
       if (slack) {
-        trial.limit = j2kSizePacket(*precinct, {trial.layer, static_cast<uint16_t>(trial.threshold + 1)}) + *slack;
+        const int64_t above = j2kSizePacket(*precinct, {trial.layer, static_cast<uint16_t>(trial.threshold + 1)});
+        room = above + packetLengthBytes(tile, above) + *slack;
+        trial.limit = room - packetLengthBytes(tile, room);
       }
-      const int64_t size = j2kSizePacket(*precinct, trial);
-      if (slack) *slack = trial.limit - size;
-      bytes += size;
+      std::fill(sizes.begin(), sizes.end(), 0);
+      const int64_t size = j2kSizePacket(*precinct, trial, sizes);
+      bytes += size + packetLengthBytes(tile, size);
+      if (slack) *slack = room - size - packetLengthBytes(tile, size);
+      for (size_t k = 0; k < sizes.size(); ++k) {
+        if (sizes[k] > 0) following[k] += sizes[k] + packetLengthBytes(tile, sizes[k]);
+      }
       if (bytes > budget) break;
     }
     return bytes;
@@ -97,15 +124,22 @@ class LayerAllocator {
   // go first, and the sum stops once it is over the limit.
   int64_t j2kSimulateLayer(const PacketTrial& trial, int64_t* slack = nullptr) {
     int64_t total = (trial.layer == 0 ? headerBytes_ : 0) + (trial.layer == last() ? unfilledLayerBytes_ : 0);
+    following_.assign(last() - trial.layer, 0);
+    sizes_.resize(following_.size());
+    std::vector<int64_t> following(following_.size());
     for (int slot = kMaxLevels; slot >= 0; --slot) {
       for (int c = 0; c < std::ssize(codestream_.format.components) && total <= trial.limit; ++c) {
         const J2kSlotStats& stats = codestream_.statisticsOf(slot, c);
         if (stats.complete.empty()) continue;
-        const double share = completeShare(stats);
+        const double share = j2kSlotCompleteShare(stats);
         PacketTrial part = trial;
         if (trial.limit != kNoLimit) part.limit = scaled(trial.limit - total, share);
-        const int64_t bytes = sizePrecincts(stats, part, slack);
+        std::fill(following.begin(), following.end(), 0);
+        const int64_t bytes = sizePrecincts(stats, part, slack, following);
         total += share < 1 ? scaled(bytes, 1 / share) + 1 : bytes;
+        for (size_t k = 0; k < following.size(); ++k) {
+          following_[k] += share < 1 ? scaled(following[k], 1 / share) + 1 : following[k];
+        }
       }
     }
     return total;
@@ -141,11 +175,12 @@ class LayerAllocator {
   }
 
   // The lowest threshold at which the layer fits, or `highest` when it fits at none.
-  uint16_t bisect(int layer, int highest, int64_t limit, int64_t enough) {
+  uint16_t bisect(int layer, int highest, int64_t committed, int64_t enough) {
+    const std::vector<int64_t> limits = limitsFrom(layer, committed);
     for (int lowest = 0; lowest < highest;) {
       const int middle = (lowest + highest) / 2;
-      const int64_t size = j2kSimulateLayer({layer, static_cast<uint16_t>(middle), limit});
-      if (size > limit) {
+      const int64_t size = j2kSimulateLayer({layer, static_cast<uint16_t>(middle), limits[0]});
+      if (!fits(size, limits)) {
         lowest = middle + 1;
       } else {
         highest = middle;
@@ -157,9 +192,11 @@ class LayerAllocator {
 
   J2kCodestream& codestream_;
   std::vector<Layer>& layers_;
-  int64_t headerBytes_ = 0;         // that this flush will write
+  int64_t headerBytes_ = 0;         // that this flush will write, and the least that later ones will
   int64_t layerOverhead_ = 0;       // a layer of the whole image with nothing in it
   int64_t unfilledLayerBytes_ = 0;  // the tiles' layers beyond those of the flush
+  std::vector<int64_t> following_;  // after the layer last simulated, the bytes of each should it take no pass
+  std::vector<int64_t> sizes_;      // of one precinct's following packets
 };
 
 }  // namespace

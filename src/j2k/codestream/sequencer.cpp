@@ -40,13 +40,14 @@ uint16_t& layersDoneOf(J2kSequencer::State& state, const J2kResolution& resoluti
 }
 
 // The precincts that still have a packet within the bounds.
-std::vector<J2kSequencer::Entry> listPrecincts(J2kTile& tile, const ProgressionChange& bounds) {
+std::vector<J2kSequencer::Entry> listPrecincts(J2kTile& tile, J2kSequencer::State& state,
+                                               const ProgressionChange& bounds) {
   std::vector<std::pair<SortKey, J2kSequencer::Entry>> keyed;
   for (int c = bounds.firstComponent; c < std::min<Coord>(bounds.componentEnd, std::ssize(tile.components)); ++c) {
     for (J2kResolution& resolution : tile.components[c].resolutions) {
       if (resolution.level < bounds.firstResolution || resolution.level >= bounds.resolutionEnd) continue;
       for (Coord p = 0; p < std::ssize(resolution.slots); ++p) {
-        if (layersDoneOf(tile.sequencer.state, resolution, p) >= bounds.layerEnd) continue;
+        if (layersDoneOf(state, resolution, p) >= bounds.layerEnd) continue;
         keyed.push_back({sortKeyOf(bounds.order, resolution, p), {&resolution, p, true}});
       }
     }
@@ -69,8 +70,7 @@ bool factorsArePowersOfTwo(const J2kTile& tile) {
   });
 }
 
-std::optional<ProgressionChange> nextBounds(J2kTile& tile, int tileParts, int32_t& status) {
-  J2kSequencer::State& state = tile.sequencer.state;
+std::optional<ProgressionChange> nextBounds(J2kTile& tile, J2kSequencer::State& state, int tileParts, int32_t& status) {
   J2kCodestream& codestream = *tile.codestream;
   const auto recordOf = [&](int instance, int record) {
     const J2kParamCluster* poc = j2kParamFindInstance(codestream.params, "POC", tile.index, kAllComponents, instance);
@@ -93,8 +93,8 @@ std::optional<ProgressionChange> nextBounds(J2kTile& tile, int tileParts, int32_
   return change;
 }
 
-bool j2kStartProgression(J2kTile& tile, int tileParts, int32_t& status) {
-  std::optional<ProgressionChange> bounds = nextBounds(tile, tileParts, status);
+bool j2kStartProgression(J2kTile& tile, J2kSequencer::State& state, int tileParts, int32_t& status) {
+  std::optional<ProgressionChange> bounds = nextBounds(tile, state, tileParts, status);
   if (!bounds) return false;
   if ((bounds->order == kRPCL || bounds->order == kPCRL) && !factorsArePowersOfTwo(tile)) {
     status = ERR_J2K_INTERNAL;
@@ -102,8 +102,7 @@ bool j2kStartProgression(J2kTile& tile, int tileParts, int32_t& status) {
   }
   bounds->layerEnd = bounds->order > kCPRL ? 0 : std::min(bounds->layerEnd, tile.style.layers);
 
-  J2kSequencer::State& state = tile.sequencer.state;
-  state.entries = std::make_shared<const std::vector<J2kSequencer::Entry>>(listPrecincts(tile, *bounds));
+  state.entries = std::make_shared<const std::vector<J2kSequencer::Entry>>(listPrecincts(tile, state, *bounds));
   state.runStart = state.next = 0;
   state.layer = 0;
   state.layerEnd = bounds->layerEnd;
@@ -129,18 +128,20 @@ std::optional<Packet> nextInProgression(J2kSequencer::State& state) {
 
 }  // namespace
 
-int32_t j2kInitSequencer(J2kTile& tile) {
-  tile.sequencer = {};
-  tile.sequencer.state.layersDone.resize(tile.precincts);
+int32_t j2kCreateTileSequencer(J2kSequencer& sequencer, J2kTile& tile) {
+  sequencer = {};
+  sequencer.state.layersDone.resize(tile.precincts);
   int32_t status = SUCCESS;
-  j2kStartProgression(tile, 1, status);
+  j2kStartProgression(tile, sequencer.state, 1, status);
   return status;
 }
+
+int32_t j2kInitSequencer(J2kTile& tile) { return j2kCreateTileSequencer(tile.sequencer, tile); }
 
 std::optional<Packet> j2kNextPacket(J2kTile& tile, int tileParts, int32_t& status) {
   while (tile.packetsLeft()) {
     if (const std::optional<Packet> packet = nextInProgression(tile.sequencer.state)) return packet;
-    if (!j2kStartProgression(tile, tileParts, status)) break;
+    if (!j2kStartProgression(tile, tile.sequencer.state, tileParts, status)) break;
   }
   return std::nullopt;
 }

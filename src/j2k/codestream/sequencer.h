@@ -45,7 +45,11 @@ struct J2kSequencer {
   State mark;
 };
 
-// ERR_J2K_INTERNAL when the tile cannot have its first progression.
+// A sequencer for the tile's packets from the first, with none counted. ERR_J2K_INTERNAL when the tile cannot have its
+// first progression.
+int32_t j2kCreateTileSequencer(J2kSequencer& sequencer, J2kTile& tile);
+
+// The tile's own.
 int32_t j2kInitSequencer(J2kTile& tile);
 
 // The packet that is due, and the same one until it is counted. Nothing when the tile has no more, or when the next

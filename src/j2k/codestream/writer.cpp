@@ -29,17 +29,22 @@ bool breaksTilePart(const J2kTile& tile, const ReadyPacket& first, const Packet&
   return (changes & tile.tilePartBreaks) != 0;
 }
 
-// Takes the packets of the tile's next tile-part from its sequencer.
-std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int32_t& status) {
+// Takes the packets of the tile's next tile-part, the `tilePart`-th, from its sequencer. Their sizes are left to the
+// caller.
+std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int tilePart, int32_t& status) {
   std::vector<ReadyPacket> packets;
-  while (const std::optional<Packet> packet = j2kNextPacket(tile, tile.tileParts + 1, status)) {
+  while (const std::optional<Packet> packet = j2kNextPacket(tile, tilePart + 1, status)) {
     J2kPrecinct* precinct = completePrecinctOf(*packet);
     if (!precinct || (!packets.empty() && breaksTilePart(tile, packets.front(), *packet))) break;
-    if (precinct->plan.empty()) status = ERR_J2K_INTERNAL;
-    packets.push_back({precinct, packet->layer, plannedPacketSize(*precinct, packet->layer)});
+    packets.push_back({precinct, packet->layer, 0});
     j2kCountPacket(tile, *packet);
   }
   return packets;
+}
+
+// Even a tile whose components are all empty needs one tile-part.
+bool isDue(const J2kTile& tile, int tilePart, std::span<const ReadyPacket> packets) {
+  return !packets.empty() || (tile.precincts == 0 && tilePart == 0);
 }
 
 int lengthGroupsOf(int64_t size) {
@@ -94,9 +99,12 @@ bool j2kWriteTilePart(J2kTile& tile) {
   J2kOutput& output = codestream.output;
   int64_t sequenceNumber = tile.sequencer.state.packetsDone;
   int32_t status = SUCCESS;
-  const std::vector<ReadyPacket> packets = takeReadyPackets(tile, status);
-  // Even a tile whose components are all empty needs one tile-part.
-  const bool due = !packets.empty() || (tile.precincts == 0 && tile.tileParts == 0);
+  std::vector<ReadyPacket> packets = takeReadyPackets(tile, tile.tileParts, status);
+  for (ReadyPacket& packet : packets) {
+    if (packet.precinct->plan.empty()) status = ERR_J2K_INTERNAL;
+    packet.size = plannedPacketSize(*packet.precinct, packet.layer);
+  }
+  const bool due = isDue(tile, tile.tileParts, packets);
   output.fail(due && tile.tileParts == kMaxTileParts ? ERR_J2K_INTERNAL : status);
   if (!due || output.status() != SUCCESS) return false;
 
@@ -109,11 +117,15 @@ bool j2kWriteTilePart(J2kTile& tile) {
   const int64_t length = writeTilePartHeader(tile, packets, 0, sizing);
   if (length > UINT32_MAX) output.fail(ERR_J2K_INTERNAL);
   writeTilePartHeader(tile, packets, length, output);
-  codestream.layers.front().written += sizing.size();
+  // A packet's length in PLT counts with the packet, and the rest of the header with the first layer.
+  int64_t headerBytes = sizing.size();
   for (const ReadyPacket& packet : packets) {
     j2kWritePacket(*packet.precinct, sequenceNumber++);
-    codestream.layers[std::min<size_t>(packet.layer, codestream.layers.size() - 1)].written += packet.size;
+    const int64_t bytes = packet.size + packetLengthBytes(tile, packet.size);
+    codestream.layers[std::min<size_t>(packet.layer, codestream.layers.size() - 1)].written += bytes;
+    headerBytes -= bytes - packet.size;
   }
+  codestream.layers.front().written += headerBytes;
   output.fail(j2kRecordTilePart(codestream.params, output, codestream.tileParts, tile.index, length));
 
   ++tile.tileParts;
@@ -143,9 +155,46 @@ void j2kWriteMainHeader(J2kCodestream& codestream, J2kOutput& output) {
   for (const J2kComment& comment : codestream.comments) j2kWriteComment(comment, output);
 }
 
-int64_t j2kTilePartHeaderSize(const J2kTile& tile) {
+int64_t j2kTilePartHeaderSize(const J2kTile& tile, int tilePart) {
   J2kOutput sizing;
-  return kSotBytes + j2kParamWriteSegments(tile.codestream->params, sizing, tile.index, tile.tileParts) + kMarkerBytes;
+  return kSotBytes + j2kParamWriteSegments(tile.codestream->params, sizing, tile.index, tilePart) + kMarkerBytes;
+}
+
+int packetLengthBytes(const J2kTile& tile, int64_t size) { return tile.packetLengths ? lengthGroupsOf(size) : 0; }
+
+TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
+  // No packet of a tile-part can be 2^35 bytes long, so a segment holds the lengths of this many at least.
+  constexpr int64_t kLongestLength = 5, kPacketsInSegment = (kMaxSegmentLength - kLengthBytes - 1) / kLongestLength;
+  constexpr int64_t kSegmentBytes = kMarkerBytes + kLengthBytes + 1;
+  const int layers = static_cast<int>(codestream.layers.size());
+  TilePartCosts costs;
+  for (const TileSlot& slot : codestream.tiles) {
+    if (slot.finished) continue;
+    if (!slot.tile || !slot.tile->built) {
+      costs.later += kSotBytes + kMarkerBytes;
+      continue;
+    }
+    J2kTile& tile = *slot.tile;
+    j2kMarkSequencer(tile.sequencer);
+    int32_t status = SUCCESS;
+    int tilePart = tile.tileParts;
+    for (;; ++tilePart) {
+      const std::vector<ReadyPacket> packets = takeReadyPackets(tile, tilePart, status);
+      if (!isDue(tile, tilePart, packets)) break;
+      costs.headers += j2kTilePartHeaderSize(tile, tilePart);
+      if (tile.packetLengths) costs.headers += ceilDivide(std::ssize(packets), kPacketsInSegment) * kSegmentBytes;
+      for (const ReadyPacket& packet : packets) {
+        if (packet.layer >= layers) costs.unfilled += emptyPacketSize(tile) + packetLengthBytes(tile, 1);
+      }
+      if (packets.empty()) {
+        ++tilePart;
+        break;
+      }
+    }
+    if (tile.packetsLeft()) costs.later += j2kTilePartHeaderSize(tile, tilePart);
+    j2kRewindSequencer(tile.sequencer);
+  }
+  return costs;
 }
 
 bool j2kHasPendingPackets(J2kCodestream& codestream) {
@@ -158,7 +207,7 @@ int32_t j2kWriteCodestream(J2kCodestream& codestream) {
   J2kOutput& output = codestream.output;
   if (!std::exchange(codestream.headerWritten, true)) {
     j2kWriteMainHeader(codestream, output);
-    codestream.layers.front().written += output.size();
+    if (!codestream.headerSized) codestream.layers.front().written += output.size();
   }
   for (bool wrote = true; wrote;) {
     wrote = false;

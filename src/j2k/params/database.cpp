@@ -124,6 +124,10 @@ J2kParamCluster* j2kParamNewPocInstance(const J2kParamCluster& cluster) {
   return &j2kParamLinkCluster(*cluster.tree, "POC", cluster.tile, cluster.component);
 }
 
+J2kParamCluster* j2kParamNextPocInstance(const J2kParamCluster& cluster) {
+  return cluster.kind->name == "POC" ? j2kParamNewPocInstance(cluster) : nullptr;
+}
+
 void j2kParamDestroy(J2kParamTree& tree, int tile) {
   for (const ParamKind& kind : paramKinds().subspan(1)) {
     const auto [first, last] = headerRange(tree, kind, tile);
@@ -211,8 +215,24 @@ int j2kParamCountRecords(const J2kParamCluster& cluster, std::string_view name, 
   return records;
 }
 
+bool j2kParamEqualsInt(const J2kParamCluster& cluster, std::string_view name, int record, int field, int32_t value) {
+  return j2kParamGetInt(cluster, name, record, field) == value;
+}
+
+bool j2kParamEqualsFlag(const J2kParamCluster& cluster, std::string_view name, int record, int field, bool value) {
+  return j2kParamGetFlag(cluster, name, record, field) == value;
+}
+
+bool j2kParamEqualsFloat(const J2kParamCluster& cluster, std::string_view name, int record, int field, float value) {
+  return j2kParamGetFloat(cluster, name, record, field) == value;
+}
+
 void j2kParamMarkDerived(J2kParamCluster& cluster, std::string_view name) {
   if (J2kParamAttribute* attribute = attributeOf(cluster, name)) attribute->derived = true;
+}
+
+void j2kParamMarkKeep(J2kParamCluster& cluster, std::string_view name) {
+  if (J2kParamAttribute* attribute = attributeOf(cluster, name)) attribute->keep = true;
 }
 
 void j2kParamReset(J2kParamCluster& cluster, std::string_view name) {
@@ -223,7 +243,8 @@ void j2kParamReset(J2kParamCluster& cluster, std::string_view name) {
     const bool headed = other.kind == cluster.kind && (headsTiles || other.tile == cluster.tile) &&
                         (headsComponents || other.component == cluster.component) &&
                         (headsInstances || other.instance == cluster.instance);
-    if (const J2kParamAttribute* attribute = headed ? attributeOf(other, name) : nullptr) {
+    const J2kParamAttribute* attribute = headed ? attributeOf(other, name) : nullptr;
+    if (attribute && !attribute->keep) {
       other.attributes.erase(other.attributes.begin() + (attribute - other.attributes.data()));
       markModified(other);
     }

@@ -47,6 +47,7 @@ struct J2kParamAttribute {
   const AttributeDefinition* definition = nullptr;
   std::vector<J2kParamValue> values;  // record by record
   bool derived = false;               // finalisation filled it in
+  bool keep = false;                  // a reset leaves it alone
 };
 
 class J2kParamTree;
@@ -92,6 +93,9 @@ J2kParamCluster& j2kParamClusterOf(J2kParamTree& tree, std::string_view kind, in
 
 // Null for the main header, which holds one "POC" only.
 J2kParamCluster* j2kParamNewPocInstance(const J2kParamCluster& cluster);
+
+// The same for a "POC" cluster, and null for any other.
+J2kParamCluster* j2kParamNextPocInstance(const J2kParamCluster& cluster);
 
 // Removes the clusters of a tile.
 void j2kParamDestroy(J2kParamTree& tree, int tile);
@@ -140,9 +144,16 @@ void j2kParamSetPair(J2kParamCluster& cluster, std::string_view name, int record
 // How many records from the first on have their first field. The lookup's extrapolation is ignored.
 int j2kParamCountRecords(const J2kParamCluster& cluster, std::string_view name, Lookup lookup);
 
-void j2kParamMarkDerived(J2kParamCluster& cluster, std::string_view name);
+// Whether the value that a lookup with inheritance, extrapolation and derived values finds is this one.
+bool j2kParamEqualsInt(const J2kParamCluster& cluster, std::string_view name, int record, int field, int32_t value);
+bool j2kParamEqualsFlag(const J2kParamCluster& cluster, std::string_view name, int record, int field, bool value);
+bool j2kParamEqualsFloat(const J2kParamCluster& cluster, std::string_view name, int record, int field, float value);
 
-// Empties the attribute here and in the instances, components and tiles that this cluster heads.
+// These mark an attribute that holds records, and do nothing to one that holds none.
+void j2kParamMarkDerived(J2kParamCluster& cluster, std::string_view name);
+void j2kParamMarkKeep(J2kParamCluster& cluster, std::string_view name);
+
+// Empties the attribute here and in the instances, components and tiles that this cluster heads, but where it is kept.
 void j2kParamReset(J2kParamCluster& cluster, std::string_view name);
 
 }  // namespace vexo::j2k

@@ -15,7 +15,7 @@ void setUpFeed(J2kComponentFeed& feed, const J2kTilePipeline& pipeline, int inde
 
   j2kLineStoreReset(feed.store);
   feed.line = j2kLineReserve(feed.store, static_cast<int>(rect.columns.count), component.style.reversible);
-  MaskHandle mask = pipeline.region ? j2kCreateRegionWindow(rect, subsampled(*pipeline.region, factors)) : nullptr;
+  MaskHandle mask = pipeline.regions.empty() ? nullptr : j2kCreateRegionWindow(rect, pipeline.regions[index]);
   feed.stage = j2kCreateAnalysis(top, feed.store, 1, std::move(mask));
   j2kLineStoreAllocate(feed.store);
   feed.next = {rect.rows.first - origin.v, rect.columns.first - origin.h};
@@ -58,7 +58,10 @@ int32_t codeTileRow(std::vector<J2kTilePipeline>& pipelines) {
 int32_t j2kCreateTilePipeline(J2kTilePipeline& pipeline, const J2kImageReader& reader, J2kCodestream& codestream,
                               int column, std::optional<Rect> region) {
   const Pair first = j2kGetTileGrid(codestream).origin();
-  pipeline = {&codestream, &reader, region, {first.v, first.h + column}};
+  pipeline = {&codestream,
+              &reader,
+              region ? j2kCreateComponentRegions(codestream, *region) : std::vector<Rect>(),
+              {first.v, first.h + column}};
   return openTile(pipeline);
 }
 

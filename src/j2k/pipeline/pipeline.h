@@ -25,7 +25,7 @@ struct J2kComponentFeed {
 struct J2kTilePipeline {
   J2kCodestream* codestream = nullptr;
   const J2kImageReader* reader = nullptr;
-  std::optional<Rect> region;  // of interest, on the reference grid in the view
+  std::vector<Rect> regions;  // of interest, in each component's samples in the view; none for no region
   Pair tileIndex;
   J2kTile* tile = nullptr;  // null below the last row of tiles
   std::vector<J2kComponentFeed> feeds;
