@@ -130,7 +130,8 @@ Before beforeOf(const BitmapDesc& scene) { return {viewOf(scene), scene.viewPers
 
 TEST(Failures, AStopAnywhereInTurningOverInPlacePutsBackTheRowsDone) {
   for (const InPlace& operation : kInPlace) {
-    for (const Store store : {Store::mapped, Store::disk, Store::runs, Store::bands}) {
+    for (const Store store : {Store::mapped, Store::global, Store::user, Store::disk, Store::residentTiles,
+                              Store::fileTiles, Store::runs, Store::bands}) {
       for (const uint32_t stopAt : {0u, 35u, 70u, 100u}) {
         SCOPED_TRACE(testing::Message() << operation.name << " on perspective " << operation.perspective << ", store "
                                         << static_cast<int>(store) << ", stopped at " << stopAt);
