@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "jpeg/decode/decompress.h"
 #include "jpeg/decode/marker_reader.h"
+#include "jpeg/decode/restarts.h"
 #include "jpeg/encode/bit_writer.h"
 #include "jpeg/encode/compress.h"
 #include "jpeg/encode/lossless_coder.h"
@@ -475,6 +476,23 @@ TEST(JpegDecompress, LostIntervalsOfAProgressiveScanKeepTheEarlierScans) {
   const Bytes damaged = withoutIntervals(stream, lastSos);
   JpegCodecState reader = stateReading(damaged);
   EXPECT_EQ(decompress(reader, picture), expected);
+}
+
+// With no interval any restart marker may end the MCUs in front of it; with one, only the marker due, and only where
+// it is due.
+TEST(JpegDecompress, JudgesRestartMarkersByTheInterval) {
+  const struct {
+    uint8_t marker;
+    bool due;
+    uint32_t interval, expected;
+    int32_t code;
+  } markers[]{{kRst0 + 3, true, 2, 3, 0},
+              {kRst0 + 4, true, 2, 3, ERR_RESYNC_NEEDED},
+              {kRst0 + 3, false, 2, 3, ERR_RESYNC_NEEDED},
+              {kRst0 + 5, false, 0, 0, 0}};
+  for (const auto& [marker, due, interval, expected, code] : markers) {
+    EXPECT_EQ(jpgCheckRestartMarker(marker, due, interval, expected), code) << marker - kRst0 << (due ? " due" : "");
+  }
 }
 
 // An EOI where a restart marker is due ends the image, and a DRI in front of the marker is read over.
