@@ -43,6 +43,30 @@ TEST(ClassCleaning, AnAngiographyKeepsItsEmptyRequiredAndExposureElements) {
   }
 }
 
+// A conditional module waits for whoever knows that its condition holds, as a source with a clock does.
+TEST(ClassCleaning, AnEmptyConditionalModuleStays) {
+  constexpr uint32_t kSynchronization = 25;
+  constexpr uint32_t kSynchronizationTrigger = 0x0018106A;  // Type 1 in it
+  dcmLoadTables();
+  const CDicomIodTable& table = dicomIodTable();
+  int conditional = 0;
+  for (const uint32_t code : {DCM_CLASS_NM_IMAGE, DCM_CLASS_US_MULTI_FRAME_IMAGE, DCM_CLASS_SC_IMAGE,
+                              DCM_CLASS_XA_IMAGE, DCM_CLASS_VL_ENDOSCOPIC_IMAGE, DCM_CLASS_VL_PHOTOGRAPHIC_IMAGE}) {
+    for (uint32_t index = 0; index < table.GetModuleCount(code); ++index) {
+      const DicomIodItem* module = table.GetModuleByIndex(code, index);
+      if (module->code != kSynchronization || module->usage != DCM_USAGE_C) continue;
+      SCOPED_TRACE(code);
+      ++conditional;
+      CDicomDataSet dataSet;
+      ASSERT_TRUE(dataSet.InitDS(code, DCM_DS_DEFAULT));
+      AttributeWriter attributes(dataSet);
+      CleanDSAndSetDefaultValues(attributes, code, 1);
+      EXPECT_TRUE(attributes.find(kSynchronizationTrigger));
+    }
+  }
+  EXPECT_GT(conditional, 0);
+}
+
 TEST(ClassCleaning, AUserOptionalModuleStaysWhenItHoldsAValue) {
   dcmLoadTables();
   for (const bool weighed : {false, true}) {
