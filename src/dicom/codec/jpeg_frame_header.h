@@ -10,7 +10,7 @@ namespace vexo {
 struct JpegFrameHeader {
   uint8_t process;  // the second byte of the SOFn marker
   uint8_t precision;
-  uint16_t lines;  // 0 when a DNL segment after the first scan gives them
+  uint16_t lines;  // from the DNL segment when the frame header leaves them to one; 0 when neither gives them
   uint16_t samplesPerLine;
   uint8_t components;
   bool firstField;  // an "AVI1" segment before the frame header says that the picture is the first of two fields
