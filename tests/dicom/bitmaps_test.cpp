@@ -195,6 +195,25 @@ TEST_F(Bitmaps, OfJpegTakeBothFieldsOfAnInterlacedFrame) {
               DCM_BAD_IMAGE_ATTRIBUTES);
     EXPECT_EQ(decodes(fields(FLT_SAVE_TWO_FIELDS)), DCM_BAD_IMAGE_ATTRIBUTES) << height;
   }
+
+  // A whole frame whose segment names it a field would be decoded as half of one.
+  startOver();
+  const Picture photo = photoPicture(16, 8, 1);
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+  DicomElement* item = pixelData()->lastChild;
+  const std::string stream = storedText(dataSet, item);
+  for (const char polarity : {'\0', '\1', '\2', '2'}) {
+    std::string named = stream;
+    named.insert(2,
+                 "\xFF\xE0\x00\x10"
+                 "AVI1"s +
+                     polarity + std::string(9, '\0'));
+    ASSERT_TRUE(dataSet.SetBinaryValue(item, named.data(), static_cast<uint32_t>(named.size())));
+    OwnedBitmap out;
+    const uint16_t code = dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    EXPECT_EQ(code, polarity == 0 ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES) << int{polarity};
+    EXPECT_TRUE(code != DCM_SUCCESS || pictureOf(*out) == photo);
+  }
 }
 
 TEST_F(Bitmaps, AreMadeFromEveryNativeLayout) {

@@ -23,11 +23,15 @@ constexpr bool isFrameMarker(uint8_t code) {
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
-// "AVI1" and the field's polarity, 1 for the first of two, as a number or a digit.
-bool namesFirstField(std::span<const uint8_t> body) {
+// "AVI1" and the field's polarity, 1 for the first of two and 2 for the second, as a number or a digit.
+uint8_t fieldNamed(std::span<const uint8_t> body) {
   constexpr uint8_t kIdentifier[] = {'A', 'V', 'I', '1'};
-  return body.size() > sizeof kIdentifier && std::equal(std::begin(kIdentifier), std::end(kIdentifier), body.begin()) &&
-         (body[sizeof kIdentifier] == 1 || body[sizeof kIdentifier] == '1');
+  if (body.size() <= sizeof kIdentifier || !std::equal(std::begin(kIdentifier), std::end(kIdentifier), body.begin())) {
+    return kWholeFrame;
+  }
+  const uint8_t polarity = body[sizeof kIdentifier];
+  if (polarity == 1 || polarity == '1') return kFirstField;
+  return polarity == 2 || polarity == '2' ? kSecondField : kWholeFrame;
 }
 
 constexpr bool standsAlone(uint8_t code) {
@@ -72,14 +76,14 @@ uint16_t linesDefinedLater(ByteReader& reader) {
 std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream) {
   ByteReader reader(stream);
   if (reader.byte() != kMarkerPrefix || reader.byte() != kSoi) return std::nullopt;
-  bool firstField = false;
+  uint8_t field = kWholeFrame;
   for (auto code = nextMarker(reader); code && *code != kSos && *code != kEoi; code = nextMarker(reader)) {
     if (*code == 0 || standsAlone(*code)) continue;
     auto body = segmentBody(reader);
     if (!body) return std::nullopt;
-    if (*code == kApp0 && namesFirstField(body->take(body->remaining()))) firstField = true;
+    if (*code == kApp0) field |= fieldNamed(body->take(body->remaining()));
     if (!isFrameMarker(*code)) continue;
-    JpegFrameHeader header{.process = *code, .firstField = firstField};
+    JpegFrameHeader header{.process = *code, .field = field};
     header.precision = body->byte();
     header.lines = body->big<uint16_t>();
     header.samplesPerLine = body->big<uint16_t>();
