@@ -111,22 +111,55 @@ TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {
                {16, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
                {4, 16, 8, DCM_BAD_IMAGE_ATTRIBUTES},
                {8, 15, 8, DCM_BAD_IMAGE_ATTRIBUTES},
-               {8, 16, 16, DCM_BAD_IMAGE_ATTRIBUTES},
                {65535, 65535, 8, DCM_BAD_IMAGE_ATTRIBUTES}};
   for (const auto& row : cases) {
     EXPECT_EQ(decodes(row.rows, row.columns, row.bits), row.code) << row.rows << 'x' << row.columns << 'x' << row.bits;
   }
 
-  // A frame header that claims the large picture as well is refused for want of bytes, as is a stream without one.
+  // A frame header of a higher precision than the image's is refused, one that claims the large picture as well for
+  // want of bytes, and so is a stream without one.
   std::string claims = stream;
   const size_t header = claims.find("\xFF\xC3");
   ASSERT_NE(header, std::string::npos);
+  claims[header + 4] = 12;
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
+  EXPECT_EQ(decodes(8, 16, 8), DCM_BAD_IMAGE_ATTRIBUTES);
+  claims[header + 4] = 8;
   claims.replace(header + 5, 4, "\xFF\xFF\xFF\xFF");
   ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
   EXPECT_EQ(decodes(65535, 65535, 8), DCM_READ_FAILED);
   claims.erase(header, 2);
   ASSERT_TRUE(dataSet.SetBinaryValue(item, claims.data(), static_cast<uint32_t>(claims.size())));
   EXPECT_EQ(decodes(8, 16, 8), DCM_READ_FAILED);
+}
+
+// A frame header may leave the number of lines to a DNL segment after the first scan, and an 8-bit lossless stream may
+// fill words. Neither is refused, and a DNL segment that gives fewer lines than the image has is.
+TEST_F(Bitmaps, OfJpegTakeTheirLinesFromADnlSegmentAndTheirWordsFromAnyPrecision) {
+  const Picture photo = photoPicture(16, 8, 1);
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+  DicomElement* item = pixelData()->lastChild;
+  const std::string stream = storedText(dataSet, item);
+  const size_t header = stream.find("\xFF\xC3");
+  const size_t end = stream.rfind("\xFF\xD9");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  for (const uint8_t lines : {8, 7, 4}) {
+    std::string later = stream;
+    later.insert(end, "\xFF\xDC\x00\x04\x00"s + static_cast<char>(lines));
+    later.replace(header + 5, 2, "\0\0"s);
+    ASSERT_TRUE(dataSet.SetBinaryValue(item, later.data(), static_cast<uint32_t>(later.size())));
+    OwnedBitmap out;
+    const uint16_t code = dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    EXPECT_EQ(code, lines == 8 ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES) << int{lines};
+    EXPECT_TRUE(code != DCM_SUCCESS || pictureOf(*out) == photo);
+  }
+
+  ASSERT_TRUE(dataSet.SetBinaryValue(item, stream.data(), static_cast<uint32_t>(stream.size())));
+  setWord(dataSet, TAG_BITS_ALLOCATED, 16);
+  Picture words = photo;
+  words.bits = 16;
+  EXPECT_TRUE(picture() == words);
 }
 
 // A video card may deliver an interlaced frame as its two fields, one stream after the other, each of half the height.
@@ -161,6 +194,25 @@ TEST_F(Bitmaps, OfJpegTakeBothFieldsOfAnInterlacedFrame) {
     EXPECT_EQ(decodes(Bytes(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(second))),
               DCM_BAD_IMAGE_ATTRIBUTES);
     EXPECT_EQ(decodes(fields(FLT_SAVE_TWO_FIELDS)), DCM_BAD_IMAGE_ATTRIBUTES) << height;
+  }
+
+  // A whole frame whose segment names it a field would be decoded as half of one.
+  startOver();
+  const Picture photo = photoPicture(16, 8, 1);
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG_LOSSLESS), DCM_SUCCESS);
+  DicomElement* item = pixelData()->lastChild;
+  const std::string stream = storedText(dataSet, item);
+  for (const char polarity : {'\0', '\1', '\2', '2'}) {
+    std::string named = stream;
+    named.insert(2,
+                 "\xFF\xE0\x00\x10"
+                 "AVI1"s +
+                     polarity + std::string(9, '\0'));
+    ASSERT_TRUE(dataSet.SetBinaryValue(item, named.data(), static_cast<uint32_t>(named.size())));
+    OwnedBitmap out;
+    const uint16_t code = dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    EXPECT_EQ(code, polarity == 0 ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES) << int{polarity};
+    EXPECT_TRUE(code != DCM_SUCCESS || pictureOf(*out) == photo);
   }
 }
 

@@ -92,7 +92,7 @@ void scaleToWords(const DicomImageInfo& info, std::span<uint8_t> bytes) {
 
 // An interlaced frame, as video cards deliver it, is two pictures of half the height, one a field, in one stream.
 bool holdsBothFields(const DicomImageInfo& info, const JpegFrameHeader& first, std::span<const uint8_t> stream) {
-  if (!first.firstField || first.lines != (info.rows + 1) / 2) return false;
+  if (first.field != kFirstField || first.lines != (info.rows + 1) / 2) return false;
   const auto second = readJpegFrameHeader(afterFirstPicture(stream));
   // The second field of an odd number of rows may be coded with as many as the first.
   return second && (second->lines == info.rows / 2 || second->lines == first.lines) &&
@@ -101,17 +101,21 @@ bool holdsBothFields(const DicomImageInfo& info, const JpegFrameHeader& first, s
 }
 
 // The codec would fill a buffer of the image's size with whatever the stream holds, and take a stream of half the
-// height for one field of a frame, so the stream must describe the very picture that the attributes do, or both of
-// its fields. An 8-bit gray image may hold a colour stream, which is then decoded as colour.
+// height, or one that names a field, for one field of a frame, so the stream must describe the very picture that the
+// attributes do, or both of its fields. An 8-bit gray image may hold a colour stream, which is then decoded as colour,
+// and the lossless process gives words of samples of any precision.
 uint16_t checkJpegFrame(const DicomImageInfo& info, std::span<const uint8_t> stream) {
+  constexpr uint8_t kLosslessProcess = 0xC3;
   const auto header = readJpegFrameHeader(stream);
   if (!header) return DCM_READ_FAILED;
   const bool wide = info.bitsAllocated > 8;
   const bool sameComponents =
       header->components == info.samplesPerPixel || (header->components == 3 && info.samplesPerPixel == 1 && !wide);
-  const bool samePrecision = (header->precision > 8) == wide && header->precision <= info.bitsAllocated;
-  const bool sameSize = header->samplesPerLine == info.columns &&
-                        (header->lines == info.rows || header->lines == 0 || holdsBothFields(info, *header, stream));
+  const bool samePrecision = header->precision <= info.bitsAllocated &&
+                             ((header->precision > 8) == wide || header->process == kLosslessProcess);
+  const bool wholeFrame = header->field == kWholeFrame && header->lines == info.rows;
+  const bool sameSize =
+      header->samplesPerLine == info.columns && (wholeFrame || holdsBothFields(info, *header, stream));
   if (!sameComponents || !samePrecision || !sameSize) return DCM_BAD_IMAGE_ATTRIBUTES;
   const uint64_t samples = uint64_t{info.columns} * info.rows * header->components;
   return samples > stream.size() * kMaxJpegSamplesPerByte ? DCM_READ_FAILED : DCM_SUCCESS;

@@ -7,13 +7,18 @@
 
 namespace vexo {
 
+// The polarities that "AVI1" segments give, as bits. The codec takes a picture that names a field for half a frame.
+inline constexpr uint8_t kWholeFrame = 0;
+inline constexpr uint8_t kFirstField = 1;
+inline constexpr uint8_t kSecondField = 2;
+
 struct JpegFrameHeader {
   uint8_t process;  // the second byte of the SOFn marker
   uint8_t precision;
-  uint16_t lines;  // 0 when a DNL segment after the first scan gives them
+  uint16_t lines;  // from the DNL segment when the frame header leaves them to one; 0 when neither gives them
   uint16_t samplesPerLine;
   uint8_t components;
-  bool firstField;  // an "AVI1" segment before the frame header says that the picture is the first of two fields
+  uint8_t field;  // what the "AVI1" segments before the frame header say of the picture
 };
 
 // Every block of 8 x 8 samples takes at least one bit, and a block of a component that is subsampled four times each
