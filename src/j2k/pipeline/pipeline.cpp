@@ -38,6 +38,8 @@ int32_t openTile(J2kTilePipeline& pipeline) {
 }
 
 // The columns take turns, line by line, so that the picture is read from the top down.
+J2kCodestream& codestreamOf(const std::vector<J2kTilePipeline>& pipelines) { return *pipelines.front().codestream; }
+
 int32_t codeTileRow(std::vector<J2kTilePipeline>& pipelines) {
   for (bool pushed = true; std::exchange(pushed, false);) {
     for (J2kTilePipeline& pipeline : pipelines) {
@@ -47,11 +49,33 @@ int32_t codeTileRow(std::vector<J2kTilePipeline>& pipelines) {
       pushed = true;
     }
   }
+  // The tiles keep their blocks until they are closed.
+  codestreamOf(pipelines).coders->j2kFinishBlocks();
   for (J2kTilePipeline& pipeline : pipelines) {
     if (const int32_t code = j2kReopenTilePipeline(pipeline); code != SUCCESS) return code;
   }
   return SUCCESS;
 }
+
+int64_t samplesOf(const J2kCodestream& codestream) {
+  int64_t samples = 0;
+  for (int c = 0; c < j2kGetComponentCount(codestream); ++c) samples += j2kGetComponentRegion(codestream, c).area();
+  return samples;
+}
+
+// Lends the block coders to the codestream for as long as it lives.
+class LentCoders {
+ public:
+  LentCoders(J2kCodestream& codestream, J2kBlockCoders& coders) : codestream_(codestream) {
+    codestream.coders = &coders;
+  }
+  LentCoders(const LentCoders&) = delete;
+  LentCoders& operator=(const LentCoders&) = delete;
+  ~LentCoders() { codestream_.coders = nullptr; }
+
+ private:
+  J2kCodestream& codestream_;
+};
 
 }  // namespace
 
@@ -112,7 +136,10 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline) {
   return SUCCESS;
 }
 
-int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region) {
+int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region, int threads) {
+  if (threads < 1) threads = j2kCodingThreadsFor(samplesOf(codestream), platform::usableProcessors());
+  J2kBlockCoders coders(threads, codestream.workspace);
+  const LentCoders lent(codestream, coders);
   std::vector<J2kTilePipeline> pipelines(j2kGetTileGrid(codestream).columns.count);
   int32_t code = SUCCESS;
   for (int column = 0; column < std::ssize(pipelines) && code == SUCCESS; ++column) {
