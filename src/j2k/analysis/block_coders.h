@@ -1,9 +1,11 @@
-// The tier-1 coding of one picture's code-blocks, on the caller's thread and on workers that live only as long as this.
+// The tier-1 coding of one picture's code-blocks, on the threads that analyse it and on workers that live only as long
+// as this.
 //
-// The analysis opens and quantises each block on the caller's thread and hands it over; it is coded by whichever thread
-// is free, and closed into its band on the caller's thread, always in the order in which the blocks came. Each thread
-// codes in a workspace of its own, and a block's code depends on nothing but its samples and its request, so the
-// codestream is the same byte for byte on any number of threads.
+// Each tile-component's analysis (its producer) opens and quantises its blocks and hands them over; they are coded by
+// whichever thread is free, and closed into their bands in the order that one thread analysing the components row by
+// row would give: by row, then by component, then in the order in which they came. Each thread codes in a workspace of
+// its own, and a block's code depends on nothing but its samples and its request, so the codestream is the same byte
+// for byte on any number of threads.
 #pragma once
 
 #include <cstdint>
@@ -18,63 +20,85 @@
 
 namespace vexo::j2k {
 
-// Threads beyond this pay little: the wavelet analysis stays on the caller's thread, and each workspace costs memory.
+// Threads beyond this pay little, since the analysis of a component stays on one thread, and each costs memory.
 inline constexpr int kMostCodingThreads = 8;
 
-// The threads worth starting for a picture of so many samples on so many processors, the caller's own among them.
+// The threads worth using for a picture of so many samples on so many processors, the caller's own among them.
 int j2kCodingThreadsFor(int64_t samples, int processors);
 
 class J2kBlockCoders {
  public:
-  // With one thread, every block is coded and closed at once in `callerWorkspace`, and no thread is started.
-  J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace);
+  // `threads` code, the caller's and the producers' among them; with one thread and one producer every block is coded
+  // and closed at once in `callerWorkspace`, and no thread is started. Producer 0 runs on the caller's thread and
+  // producer p > 0 analyses component p; with one producer, it analyses them all.
+  J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers = 1);
   J2kBlockCoders(const J2kBlockCoders&) = delete;
   J2kBlockCoders& operator=(const J2kBlockCoders&) = delete;
   // Drops the blocks that are still waiting and joins the workers.
   ~J2kBlockCoders();
 
-  // Threads that code, the caller's among them.
-  int threads() const { return workers_ ? workers_->count() + 1 : 1; }
+  // Opens the block into a record of its producer's.
+  int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block);
 
-  // The record for the next block to open and quantise; the same until it is submitted.
-  J2kCodeBlock& j2kNextBlock();
-
-  // Codes that record, now or later, and closes it into its band after all the blocks submitted before it. A worker's
-  // std::bad_alloc comes out of this call or of the next.
+  // Codes the block that its producer opened last, now or later, and closes it in its turn. A failure to allocate, here
+  // or in a worker, comes out of this call or a later one, and abandons the picture.
   void j2kSubmitBlock(J2kBand& band, const BlockRequest& request);
 
-  // Codes and closes all that has been submitted.
+  // Lets the workers at the blocks submitted so far, which wait until a stripe's are all there.
+  void j2kEndStripe();
+
+  // The component has pushed one more row, or all of its rows. With one producer, nothing to note.
+  void j2kEndRow(int component);
+  void j2kEndProducer(int component);
+
+  int producers() const { return static_cast<int>(producers_.size()); }
+
+  // Codes and closes all that has been submitted; the producers other than the caller's must have ended.
   void j2kFinishBlocks();
+
+  // Lets the other producers stop after a failure, without waiting for one another.
+  void j2kAbandon();
+  bool abandoned();
 
  private:
   struct Job {
     J2kCodeBlock block;
     BlockRequest request;
     J2kBand* band = nullptr;
+    int64_t row = 0;
     bool coded = false;
     std::exception_ptr failure;
   };
 
+  struct Producer {
+    std::unique_ptr<Job> next = std::make_unique<Job>();
+    std::deque<std::unique_ptr<Job>> inFlight;  // in the order of submission
+    int64_t rowsDone = 0;
+    BlockWorkspace* workspace = nullptr;
+  };
+
+  Producer& producerOf(const J2kBand& band);
   static void code(Job& job, BlockWorkspace& workspace) noexcept;
   void work(int index);
-  void close(Job& job);
-  // Closes, in order, the jobs at the front that are coded.
-  void closeCoded();
-  // Codes a waiting job on the caller's thread, or else waits until one of the workers has coded one.
-  void helpOnce();
+  // With the lock held, closes the jobs whose turn has come.
+  void closeInTurn();
+  // With the lock held, codes a waiting job in `workspace`, or else sleeps until something changes.
+  void helpOrSleep(BlockWorkspace& workspace);
+  void wakeWorkers();
+  void wakeProducers();
 
-  BlockWorkspace& callerWorkspace_;
-  size_t mostInFlight_ = 1;
-  std::unique_ptr<Job> next_;
+  bool immediate_ = true;    // one thread, one producer
+  size_t mostInFlight_ = 1;  // for each producer
+  std::vector<Producer> producers_;
+  std::vector<BlockWorkspace> workspaces_;  // of the producers other than the caller's, then of the workers
   std::vector<std::unique_ptr<Job>> spare_;
-  std::deque<std::unique_ptr<Job>> inFlight_;  // in the order of submission
-  std::vector<BlockWorkspace> workspaces_;     // one per worker
 
-  platform::WorkLock lock_;  // over what follows and the jobs' `coded` and `failure`
-  platform::WorkSignal jobCame_, jobCoded_;
+  platform::WorkLock lock_;  // over all of the above once there are threads, and over the codestream's blocks
+  platform::WorkSignal jobCame_, changed_;
   std::deque<Job*> waiting_;
   int idleWorkers_ = 0;
-  bool callerWaits_ = false;
+  int sleepingProducers_ = 0;
+  bool abandoned_ = false;
   bool stopping_ = false;
 
   std::unique_ptr<platform::WorkerThreads> workers_;  // last, so that nothing can fail after they start

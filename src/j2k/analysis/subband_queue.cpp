@@ -126,15 +126,16 @@ class J2kSubbandQueue final : public LineSink {
     const bool inOrder = codestream_.histogram != nullptr;
     int firstColumn = 0;
     for (Pair index{blockRow_, grid_.columns.first}; index.h < grid_.columns.end(); ++index.h) {
-      J2kCodeBlock& block = coders.j2kNextBlock();
-      if (const int32_t code = j2kOpenBlock(band_, index, block); code != SUCCESS) return code;
-      const Pair size = block.view.exchanged(block.region.size());
+      J2kCodeBlock* block = nullptr;
+      if (const int32_t code = coders.j2kOpenBlock(band_, index, block); code != SUCCESS) return code;
+      const Pair size = block->view.exchanged(block->region.size());
       if (inOrder) coders.j2kFinishBlocks();
       BlockRequest request;
-      if (const int32_t code = prepareBlock(block, size, firstColumn, request); code != SUCCESS) return code;
+      if (const int32_t code = prepareBlock(*block, size, firstColumn, request); code != SUCCESS) return code;
       coders.j2kSubmitBlock(band_, request);
       firstColumn += static_cast<int>(size.h);
     }
+    coders.j2kEndStripe();
     row_ = 0;
     stripeRows_ = j2kBandBlockSize(band_, {++blockRow_, grid_.columns.first}).v;
     return SUCCESS;
