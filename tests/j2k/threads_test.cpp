@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,9 @@
 #include "support/faults.h"
 
 #ifdef _WIN32
+#include <windows.h>
+// They need the declarations above.
+#include <psapi.h>
 #include <tlhelp32.h>
 #else
 #include <dirent.h>
@@ -23,11 +27,11 @@
 namespace vexo::test {
 namespace {
 
-Bytes compress(const Picture& picture, int32_t target, int threads) {
+Bytes compress(const Picture& picture, int32_t target, int threads, platform::WorkerPool* pool = nullptr) {
   J2kOptions options = optionsFor(picture, target);
   Bytes stream(static_cast<size_t>(j2kOutputBound(options)));
   EXPECT_EQ(j2kCompressFrame(toDibRows(picture, RowOrder::bottomUp), J2kRowOrder::bottomUp, stream, options,
-                             platform::bestSimdLevel(), threads),
+                             platform::bestSimdLevel(), threads, pool),
             SUCCESS);
   stream.resize(options.byteTarget);
   return stream;
@@ -92,6 +96,21 @@ TEST(J2kThreads, AnyNumberOfThreadsWritesTheBytesOfOne) {
   }
 }
 
+// Colour on eight threads: a thread for each component, and five that only code.
+TEST(J2kThreads, APoolLendsTheSameThreadsToEveryFrameAndJoinsThemWhenItGoes) {
+  const Picture picture = photoPicture(331, 217, 3);
+  const int before = countThreadsOfProcess();
+  {
+    platform::WorkerPool pool;
+    for (const int32_t target : {0, 331 * 217 * 3 / 10, 0}) {
+      EXPECT_TRUE(compress(picture, target, 8, &pool) == compress(picture, target, 1)) << target;
+      EXPECT_EQ(pool.size(), 7);
+      EXPECT_EQ(threadsOfProcess(before + 7), before + 7);
+    }
+  }
+  EXPECT_EQ(threadsOfProcess(before), before);
+}
+
 TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
   const Picture picture = photoPicture(200, 150, 3);
   const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
@@ -108,6 +127,29 @@ TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
   EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50);
   EXPECT_EQ(output, expected);
 }
+
+#ifdef _WIN32
+// A recording takes the rest of its hundred megabytes, some sixty, for its frames, its data set and its graph.
+TEST(J2kThreads, AnHdFrameOnEveryThreadStaysWithinItsShareOfTheRecordingsMemory) {
+  constexpr double kShare = 40e6;
+  const Picture picture = photoPicture(1920, 1080, 3);
+  const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
+  for (const int32_t target : {0, 1920 * 1080 * 3 / 10}) {
+    J2kOptions options = optionsFor(picture, target);
+    Bytes output(static_cast<size_t>(j2kOutputBound(options)), 1);
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    ASSERT_EQ(j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(),
+                               j2k::kMostCodingThreads),
+              SUCCESS);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    // At least the growth: an earlier peak may hide this call's.
+    const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+    std::printf("%d-bit, target %d: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), target, growth / 1e6);
+    EXPECT_LT(growth, kShare) << target;
+  }
+}
+#endif
 
 TEST(J2kThreads, TheThreadsFollowTheProcessorsAndThePictureUpToACap) {
   struct Case {

@@ -21,7 +21,7 @@ int j2kCodingThreadsFor(int64_t samples, int processors) {
   return static_cast<int>(std::min<int64_t>({processors, kMostCodingThreads, worthwhile}));
 }
 
-J2kBlockCoders::J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers)
+J2kBlockCoders::J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers, platform::WorkerPool* pool)
     : producers_(std::max(producers, 1)) {
   threads = std::clamp(threads, 1, kMostCodingThreads);
   const int helpers = std::max(threads - std::ssize(producers_), ptrdiff_t{0});
@@ -35,7 +35,7 @@ J2kBlockCoders::J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int
   for (size_t p = 1; p < producers_.size(); ++p) producers_[p].workspace = &workspaces_[p - 1];
   if (helpers == 0) return;
   workers_ = std::make_unique<platform::WorkerThreads>(
-      helpers, [this, first = producers_.size() - 1](int index) { work(static_cast<int>(first) + index); });
+      helpers, [this, first = producers_.size() - 1](int index) { work(static_cast<int>(first) + index); }, pool);
 }
 
 J2kBlockCoders::~J2kBlockCoders() {

@@ -31,7 +31,8 @@ class J2kBlockCoders {
   // `threads` code, the caller's and the producers' among them; with one thread and one producer every block is coded
   // and closed at once in `callerWorkspace`, and no thread is started. Producer 0 runs on the caller's thread and
   // producer p > 0 analyses component p; with one producer, it analyses them all.
-  J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers = 1);
+  // The workers come from `pool` when there is one.
+  J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers = 1, platform::WorkerPool* pool = nullptr);
   J2kBlockCoders(const J2kBlockCoders&) = delete;
   J2kBlockCoders& operator=(const J2kBlockCoders&) = delete;
   // Drops the blocks that are still waiting and joins the workers.

@@ -133,7 +133,7 @@ class StartGate {
 
 // Each component on a thread of its own, the first on the caller's. False when the threads could not be had, and then
 // nothing has been pushed.
-bool codeComponentsAtOnce(J2kTilePipeline& pipeline, int32_t& code) {
+bool codeComponentsAtOnce(J2kTilePipeline& pipeline, platform::WorkerPool* pool, int32_t& code) {
   J2kBlockCoders& coders = *pipeline.codestream->coders;
   const auto count = static_cast<int>(pipeline.feeds.size());
   std::vector<Pair> starts;
@@ -151,9 +151,12 @@ bool codeComponentsAtOnce(J2kTilePipeline& pipeline, int32_t& code) {
 
   StartGate gate;
   {
-    platform::WorkerThreads others(count - 1, [&](int index) {
-      if (gate.wait()) run(index + 1);
-    });
+    platform::WorkerThreads others(
+        count - 1,
+        [&](int index) {
+          if (gate.wait()) run(index + 1);
+        },
+        pool);
     const bool started = others.count() == count - 1;
     gate.decide(started);
     if (!started) return false;
@@ -251,7 +254,8 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline) {
   return SUCCESS;
 }
 
-int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region, int threads) {
+int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region, int threads,
+                     platform::WorkerPool* pool) {
   if (threads < 1) threads = j2kCodingThreadsFor(samplesOf(codestream), platform::usableProcessors());
   std::vector<J2kTilePipeline> pipelines(j2kGetTileGrid(codestream).columns.count);
   int32_t code = SUCCESS;
@@ -261,9 +265,9 @@ int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, st
   if (code != SUCCESS) return code;
 
   const bool atOnce = componentsAtOnce(pipelines, threads);
-  J2kBlockCoders coders(threads, codestream.workspace, atOnce ? static_cast<int>(pipelines[0].feeds.size()) : 1);
+  J2kBlockCoders coders(threads, codestream.workspace, atOnce ? static_cast<int>(pipelines[0].feeds.size()) : 1, pool);
   const LentCoders lent(codestream, coders);
-  if (atOnce && codeComponentsAtOnce(pipelines[0], code)) return code;
+  if (atOnce && codeComponentsAtOnce(pipelines[0], pool, code)) return code;
   while (code == SUCCESS && pipelines.front().tile) code = codeTileRow(pipelines);
   return code;
 }

@@ -50,8 +50,9 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline);
 
 // Runs the whole picture through a pipeline for each column of tiles, which leaves the codestream ready to be flushed.
 // The blocks are coded on so many threads, the caller's among them; below 1, on as many as the process's processors and
-// the picture's size make worthwhile. The bytes are the same on any number.
+// the picture's size make worthwhile. The bytes are the same on any number. The threads beside the caller's come from
+// `pool` when there is one.
 int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region = std::nullopt,
-                     int threads = 0);
+                     int threads = 0, platform::WorkerPool* pool = nullptr);
 
 }  // namespace vexo::j2k

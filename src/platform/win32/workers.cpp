@@ -37,8 +37,12 @@ int usableProcessors() {
   return std::max(1, std::popcount(static_cast<uintptr_t>(process)));
 }
 
-WorkerThreads::WorkerThreads(int wanted, std::function<void(int)> work)
-    : threads_(std::make_unique<Threads>(std::move(work))) {
+WorkerThreads::WorkerThreads(int wanted, std::function<void(int)> work, WorkerPool* pool) {
+  if (pool) {
+    borrow(*pool, wanted, std::move(work));
+    return;
+  }
+  threads_ = std::make_unique<Threads>(std::move(work));
   threads_->starts.reserve(wanted);
   threads_->handles.reserve(wanted);
   for (int index = 0; index < wanted; ++index) {
@@ -51,12 +55,14 @@ WorkerThreads::WorkerThreads(int wanted, std::function<void(int)> work)
 }
 
 WorkerThreads::~WorkerThreads() {
+  giveBack();
+  if (!threads_) return;
   for (HANDLE thread : threads_->handles) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
 }
 
-int WorkerThreads::count() const { return static_cast<int>(threads_->handles.size()); }
+int WorkerThreads::ownCount() const { return threads_ ? static_cast<int>(threads_->handles.size()) : 0; }
 
 }  // namespace vexo::platform
