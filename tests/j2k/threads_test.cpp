@@ -112,7 +112,7 @@ TEST(J2kThreads, APoolLendsTheSameThreadsToEveryFrameAndJoinsThemWhenItGoes) {
 }
 
 TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
-  const Picture picture = photoPicture(200, 150, 3);
+  const Picture picture = photoPicture(130, 90, 3);
   const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
   const Bytes expected = compress(picture, 0, 1);
   const int before = countThreadsOfProcess();
@@ -121,6 +121,25 @@ TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
     J2kOptions options = optionsFor(picture);
     const int32_t code = j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), 4);
     EXPECT_EQ(threadsOfProcess(before), before);
+    return std::pair(code, options.byteTarget);
+  };
+  const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
+  EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50);
+  EXPECT_EQ(output, expected);
+}
+
+// Its threads all started by the first frame, so that every allocation that fails is the encoder's.
+TEST(J2kThreads, AFrameThatFailsGivesItsPoolsThreadsBackForTheNext) {
+  const Picture picture = photoPicture(130, 90, 3);
+  const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
+  platform::WorkerPool pool;
+  const Bytes expected = compress(picture, 0, 8, &pool);
+  Bytes output(expected.size());
+  const auto compressOnce = [&] {
+    J2kOptions options = optionsFor(picture);
+    const int32_t code =
+        j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), 8, &pool);
+    EXPECT_EQ(pool.size(), 7);
     return std::pair(code, options.byteTarget);
   };
   const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
