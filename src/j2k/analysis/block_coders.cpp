@@ -105,17 +105,20 @@ void J2kBlockCoders::j2kEndStripe() {
   wakeWorkers();
 }
 
+// Without the lock, which a row would otherwise take from the workers every few microseconds. A producer that has just
+// found the row count short may miss this wake, and is woken by the next row or block.
 void J2kBlockCoders::j2kEndRow(int component) {
   if (immediate_ || producers_.size() == 1) return;
+  producers_[component].rowsDone.fetch_add(1);
+  if (sleepingProducers_.load() == 0) return;
   const std::lock_guard held(lock_);
-  ++producers_[component].rowsDone;
   wakeProducers();
 }
 
 void J2kBlockCoders::j2kEndProducer(int component) {
   if (immediate_ || producers_.size() == 1) return;
   const std::lock_guard held(lock_);
-  producers_[component].rowsDone = INT64_MAX;
+  producers_[component].rowsDone.store(INT64_MAX);
   wakeProducers();
 }
 
@@ -135,10 +138,7 @@ void J2kBlockCoders::j2kAbandon() {
   wakeProducers();
 }
 
-bool J2kBlockCoders::abandoned() {
-  const std::lock_guard held(lock_);
-  return abandoned_;
-}
+bool J2kBlockCoders::abandoned() { return abandoned_.load(); }
 
 void J2kBlockCoders::code(Job& job, BlockWorkspace& workspace) noexcept {
   try {

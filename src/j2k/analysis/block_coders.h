@@ -8,6 +8,7 @@
 // for byte on any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -74,7 +75,7 @@ class J2kBlockCoders {
   struct Producer {
     std::unique_ptr<Job> next = std::make_unique<Job>();
     std::deque<std::unique_ptr<Job>> inFlight;  // in the order of submission
-    int64_t rowsDone = 0;
+    std::atomic<int64_t> rowsDone = 0;          // written by its producer alone
     BlockWorkspace* workspace = nullptr;
   };
 
@@ -98,8 +99,8 @@ class J2kBlockCoders {
   platform::WorkSignal jobCame_, changed_;
   std::deque<Job*> waiting_;
   int idleWorkers_ = 0;
-  int sleepingProducers_ = 0;
-  bool abandoned_ = false;
+  std::atomic<int> sleepingProducers_ = 0;
+  std::atomic<bool> abandoned_ = false;
   bool stopping_ = false;
 
   std::unique_ptr<platform::WorkerThreads> workers_;  // last, so that nothing can fail after they start
