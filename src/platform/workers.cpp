@@ -14,7 +14,9 @@ struct WorkerPool::Member {
 };
 
 void WorkerThreads::borrow(WorkerPool& pool, int wanted, std::function<void(int)> work) {
-  lent_ = std::make_unique<Lent>(&pool, std::move(work));
+  lent_ = std::make_unique<Lent>();
+  lent_->pool = &pool;
+  lent_->work = std::move(work);
   for (int index = 0; index < wanted && pool.lend(lent_->work, index, *lent_); ++index) ++lent_->given;
 }
 

@@ -148,9 +148,9 @@ TEST(J2kThreads, AFrameThatFailsGivesItsPoolsThreadsBackForTheNext) {
 }
 
 #ifdef _WIN32
-// A recording takes the rest of its hundred megabytes, some sixty, for its frames, its data set and its graph.
+// The rest of a recording takes some sixty of its hundred megabytes: its frames, its data set and its graph.
 TEST(J2kThreads, AnHdFrameOnEveryThreadStaysWithinItsShareOfTheRecordingsMemory) {
-  constexpr double kShare = 40e6;
+  constexpr double kShare = 30e6;
   const Picture picture = photoPicture(1920, 1080, 3);
   const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
   for (const int32_t target : {0, 1920 * 1080 * 3 / 10}) {

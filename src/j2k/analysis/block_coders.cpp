@@ -12,7 +12,7 @@ constexpr int64_t kSamplesPerThread = 16 * kMaxBlockSamples;
 
 // Enough that a worker rarely waits for the analysis, and few enough that their samples and codes stay small beside the
 // picture's.
-constexpr size_t kJobsPerThread = 32;
+constexpr size_t kJobsPerThread = 16;
 
 }  // namespace
 

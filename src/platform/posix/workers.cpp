@@ -38,11 +38,12 @@ WorkerThreads::WorkerThreads(int wanted, std::function<void(int)> work, WorkerPo
     borrow(*pool, wanted, std::move(work));
     return;
   }
-  threads_ = std::make_unique<Threads>(std::move(work));
+  threads_ = std::make_unique<Threads>();
+  threads_->work = std::move(work);
   threads_->starts.reserve(wanted);
   threads_->handles.reserve(wanted);
   for (int index = 0; index < wanted; ++index) {
-    Threads::Start& start = threads_->starts.emplace_back(threads_.get(), index);
+    Threads::Start& start = threads_->starts.emplace_back(Threads::Start{threads_.get(), index});
     pthread_t thread{};
     if (pthread_create(&thread, nullptr, Threads::run, &start) != 0) break;
     threads_->handles.push_back(thread);

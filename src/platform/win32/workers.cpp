@@ -42,11 +42,12 @@ WorkerThreads::WorkerThreads(int wanted, std::function<void(int)> work, WorkerPo
     borrow(*pool, wanted, std::move(work));
     return;
   }
-  threads_ = std::make_unique<Threads>(std::move(work));
+  threads_ = std::make_unique<Threads>();
+  threads_->work = std::move(work);
   threads_->starts.reserve(wanted);
   threads_->handles.reserve(wanted);
   for (int index = 0; index < wanted; ++index) {
-    Threads::Start& start = threads_->starts.emplace_back(threads_.get(), index);
+    Threads::Start& start = threads_->starts.emplace_back(Threads::Start{threads_.get(), index});
     HANDLE thread =
         CreateThread(nullptr, kStackReservation, Threads::run, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) break;
