@@ -1,6 +1,7 @@
-// The JPEG 2000 encoder beside two peers, each on one thread. A peer's time is the one that it reports for its coding,
-// without its start-up and the reading of its input.
+// The JPEG 2000 encoder beside two peers, each on one thread, and beside grk_compress given as many threads as ours.
+// A peer's time is the one that it reports for its coding, without its start-up and the reading of its input.
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -21,15 +22,18 @@ class Comparison {
     dir_.write("in.pnm", toPnm(picture_));
   }
 
-  // A ratio of 0 is lossless. Otherwise the peers are asked for the size that we have reached.
-  void run(const std::string& work, int ratio, platform::SimdLevel simd = platform::bestSimdLevel()) {
+  // A ratio of 0 is lossless. Otherwise the peers are asked for the size that we have reached. Ours codes on one
+  // thread; with `threads` above 1 it has that many, and so has the one peer.
+  void run(const std::string& work, int ratio, platform::SimdLevel simd = platform::bestSimdLevel(), int threads = 1) {
     const double rawSize = static_cast<double>(picture_.samples.size()) * picture_.bits / 8;
     test::Bytes ours;
-    const double seconds = timeOurs(ratio == 0 ? 0 : static_cast<int32_t>(rawSize / ratio), simd, ours);
+    const double seconds = timeOurs(ratio == 0 ? 0 : static_cast<int32_t>(rawSize / ratio), simd, threads, ours);
     dir_.write("ours.j2k", ours);
     const double quality = qualityOf("ours.j2k"), reached = rawSize / static_cast<double>(ours.size());
 
-    for (const J2kPeer& peer : kJ2kPeers) {
+    const std::string name = format("grk_compress -H %d", threads), command = name + " -v";
+    const J2kPeer withThreads[] = {{name.c_str(), command.c_str(), "compress time:"}};
+    for (const J2kPeer& peer : threads == 1 ? std::span<const J2kPeer>(kJ2kPeers) : std::span(withThreads)) {
       const double peerSeconds = timeJ2kPeer(dir_, peer, "in.pnm", ratio == 0 ? 0 : reached);
       const double size =
           100 * (static_cast<double>(ours.size()) / static_cast<double>(dir_.read("peer.j2k").size()) - 1);
@@ -41,7 +45,7 @@ class Comparison {
   }
 
  private:
-  double timeOurs(int32_t target, platform::SimdLevel simd, test::Bytes& stream) const {
+  double timeOurs(int32_t target, platform::SimdLevel simd, int threads, test::Bytes& stream) const {
     const int depth = picture_.channels * picture_.bits;
     J2kOptions options{.lossless = target == 0,
                        .colourTransform = 1,
@@ -52,7 +56,7 @@ class Comparison {
     stream.resize(static_cast<size_t>(j2kOutputBound(options)));
     const double seconds = bestSeconds([&] {
       options.byteTarget = target;
-      if (j2kCompressFrame(rows_, J2kRowOrder::bottomUp, stream, options, simd) != SUCCESS) {
+      if (j2kCompressFrame(rows_, J2kRowOrder::bottomUp, stream, options, simd, threads, &workers_) != SUCCESS) {
         throw std::runtime_error("the encoder failed");
       }
     });
@@ -68,6 +72,8 @@ class Comparison {
   test::Picture picture_;
   test::Bytes rows_;
   test::ScratchDir dir_;
+  // Kept from frame to frame, as a recording keeps them.
+  mutable platform::WorkerPool workers_;
 };
 
 // The encoder's fixed quantisation leaves far less than a tenth of a clean picture. With this grain the target decides.
@@ -100,4 +106,16 @@ int main() {
   bench::Comparison gray(test::photoPicture(1024, 1024, 1, 12));
   gray.run("1024x1024 12-bit gray, lossless", 0);
   gray.run("1024x1024 12-bit gray, 10:1", 10);
+
+  bench::printHeading("JPEG 2000 on several threads");
+  for (bench::Comparison* comparison : {&small, &colour}) {
+    const char* size = comparison == &small ? "640x480" : "1920x1080";
+    for (const int ratio : {0, 10}) {
+      for (const int threads : {1, 2, 4, 8}) {
+        const std::string mode = ratio == 0 ? "lossless" : "10:1";
+        comparison->run(bench::format("%s colour, %s, %d threads", size, mode.c_str(), threads), ratio,
+                        platform::bestSimdLevel(), threads);
+      }
+    }
+  }
 }

@@ -1,9 +1,12 @@
 // One table of every compression that a recording offers, at two frame sizes: the recording path's frame encoder on
-// one frame and one thread, beside a peer that does the same work in the same run.
+// one frame, beside a peer that does the same work in the same run. JPEG 2000 rows are run on 1, 2, 4 and 8 cores,
+// the process's affinity mask narrowed to them, beside grk_compress on as many threads.
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 
 #include "end_to_end/programs.h"
@@ -39,6 +42,7 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
+constexpr int kCores[] = {1, 2, 4, 8}, kAllCores[] = {0};
 constexpr int kRuns = 10, kLoadRuns = 5;
 
 std::string inputName(const Size& size, const char* extension) {
@@ -122,11 +126,15 @@ Figures runLosslessJpeg(const test::ScratchDir& dir, const std::string& input) {
           peakMegabytesOf(dir, format("%s %s out.dcm", kLosslessJpegPeer, input.c_str()))};
 }
 
-// Lossy peers are asked for the size that ours reached.
-Figures runFasterJ2kPeer(const test::ScratchDir& dir, const std::string& input, bool lossless, double ratio) {
+// Lossy peers are asked for the size that ours reached. On one core the faster of the two, else grk_compress on as
+// many threads.
+Figures runFasterJ2kPeer(const test::ScratchDir& dir, const std::string& input, bool lossless, double ratio,
+                         int cores) {
   const double peerRatio = lossless ? 0 : ratio;
   Figures faster;
-  for (const J2kPeer& peer : kJ2kPeers) {
+  const std::string name = format("grk_compress -H %d", cores), command = name + " -v";
+  const J2kPeer withThreads[] = {{name.c_str(), command.c_str(), "compress time:"}};
+  for (const J2kPeer& peer : cores == 1 ? std::span<const J2kPeer>(kJ2kPeers) : std::span(withThreads)) {
     const double seconds = timeJ2kPeer(dir, peer, input, peerRatio);
     if (seconds >= faster.seconds) continue;
     faster = {peer.name, seconds, static_cast<double>(dir.read("peer.j2k").size()),
@@ -137,8 +145,20 @@ Figures runFasterJ2kPeer(const test::ScratchDir& dir, const std::string& input, 
 
 std::string megabytes(double value) { return std::isnan(value) ? "n/a" : format("%.1f", value); }
 
-// Runs in a process of its own, so that the peak memory is this row's alone.
-void measure(const std::string& inputs, const Size& size, const Compression& compression) {
+// The first `cores` processors of the process's affinity mask become the whole of it.
+void narrowAffinity(int cores) {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) throw std::runtime_error("no affinity mask");
+  DWORD_PTR narrowed = 0;
+  for (DWORD_PTR bit = 1; bit != 0 && std::popcount(narrowed) < cores; bit <<= 1) narrowed |= process & bit;
+  if (std::popcount(narrowed) < cores || !SetProcessAffinityMask(GetCurrentProcess(), narrowed)) {
+    throw std::runtime_error(format("cannot run on %d cores", cores));
+  }
+}
+
+// Runs in a process of its own, so that the peak memory is this row's alone. With `cores` above 0, on that many.
+void measure(const std::string& inputs, const Size& size, const Compression& compression, int cores) {
+  if (cores > 0) narrowAffinity(cores);
   const Bytes sample = readInput(inputs + "/" + inputName(size, "rows"));
   Bytes frame;
   const Figures ours = runOurs(size, compression.settings, sample, frame);
@@ -152,12 +172,14 @@ void measure(const std::string& inputs, const Size& size, const Compression& com
     case PeerKind::losslessJpeg: peer = runLosslessJpeg(dir, inputs + "/" + inputName(size, "dcm")); break;
     case PeerKind::j2k: {
       const bool lossless = compression.settings.Format == FORMAT_LOSSLESS_J2K;
-      peer = runFasterJ2kPeer(dir, picture, lossless, static_cast<double>(sample.size()) / ours.bytes);
+      peer = runFasterJ2kPeer(dir, picture, lossless, static_cast<double>(sample.size()) / ours.bytes, cores);
     }
   }
   const std::string ratio = format("%.1f:1", static_cast<double>(sample.size()) / ours.bytes);
-  std::printf("| %-18s | %4dx%-4d | %8.2f | %-17s | %8.2f | %5.2f | %8.0f | %8.0f | %6s | %8s | %8s |\n",
-              compression.name, size.width, size.height, ours.seconds * 1e3, peer.peer.c_str(), peer.seconds * 1e3,
+  const std::string name = cores > 0 ? format("%s, %d core%s", compression.name, cores, cores == 1 ? "" : "s")
+                                     : std::string(compression.name);
+  std::printf("| %-28s | %4dx%-4d | %8.2f | %-17s | %8.2f | %5.2f | %8.0f | %8.0f | %6s | %8s | %8s |\n", name.c_str(),
+              size.width, size.height, ours.seconds * 1e3, peer.peer.c_str(), peer.seconds * 1e3,
               peer.seconds / ours.seconds, ours.bytes / 1e3, peer.bytes / 1e3, ratio.c_str(),
               megabytes(ours.megabytes).c_str(), megabytes(peer.megabytes).c_str());
   std::fflush(stdout);
@@ -182,23 +204,27 @@ double loadSeconds(const std::string& module) {
 
 int main(int argc, char** argv) {
   using namespace vexo::bench;
-  if (argc == 4) {
-    measure(argv[1], kSizes[std::atoi(argv[2])], kCompressions[std::atoi(argv[3])]);
+  if (argc == 5) {
+    measure(argv[1], kSizes[std::atoi(argv[2])], kCompressions[std::atoi(argv[3])], std::atoi(argv[4]));
     return 0;
   }
   const vexo::test::ScratchDir inputs;
   writeInputs(inputs);
   std::printf(
-      "\n| compression        | frame     | ours, ms | peer              | peer, ms | speed | ours, kB | peer, kB |"
+      "\n| compression                  | frame     | ours, ms | peer              | peer, ms | speed | ours, kB | "
+      "peer, kB |"
       "  ratio | ours, MB | peer, MB |\n"
       "|---|---|--:|---|--:|--:|--:|--:|--:|--:|--:|\n");
   std::fflush(stdout);
   const std::string self = vexo::test::builtFile("summary_bench.exe");
   for (size_t compression = 0; compression < std::size(kCompressions); ++compression) {
+    const bool j2k = kCompressions[compression].peer == PeerKind::j2k;
     for (size_t size = 0; size < std::size(kSizes); ++size) {
-      if (vexo::test::runProgram(format("%s %s %zu %zu", self.c_str(), inputs.path().c_str(), size, compression)) !=
-          0) {
-        return 1;
+      for (const int cores : j2k ? std::span<const int>(kCores) : std::span(kAllCores)) {
+        if (vexo::test::runProgram(
+                format("%s %s %zu %zu %d", self.c_str(), inputs.path().c_str(), size, compression, cores)) != 0) {
+          return 1;
+        }
       }
     }
   }

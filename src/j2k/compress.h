@@ -7,6 +7,7 @@
 
 #include "platform/cpu.h"
 #include "platform/windows_types.h"
+#include "platform/workers.h"
 
 namespace vexo {
 
@@ -42,9 +43,13 @@ uint64_t j2kOutputBound(const J2kOptions& options);
 //   ERR_J2K_OPTIONS   a side is below 1, the stride is shorter than a row, or `rows` is shorter than the picture
 //   ERR_FILE_WRITE    the codestream does not fit `output`
 //   ERR_NO_MEMORY
-// Every `simd` level writes the same bytes.
+// Every `simd` level writes the same bytes, and so does every number of `threads` that code the picture (the caller's
+// among them; below 1, as many as the processors that the process may use and the picture's size make worthwhile, up
+// to 8). The others are started for the call and joined before it returns, or lent by `pool`, which a caller of many
+// frames keeps so as not to start threads for each.
 int32_t j2kCompressFrame(std::span<const uint8_t> rows, J2kRowOrder order, std::span<uint8_t> output,
-                         J2kOptions& options, platform::SimdLevel simd = platform::bestSimdLevel());
+                         J2kOptions& options, platform::SimdLevel simd = platform::bestSimdLevel(), int threads = 0,
+                         platform::WorkerPool* pool = nullptr);
 
 // The same for bottom-up rows whose sizes the caller vouches for. `output` holds j2kOutputBound bytes, or for lossy
 // coding the byte target. With `topRows`, the picture's first `topRowCount` rows come from there, top-down.

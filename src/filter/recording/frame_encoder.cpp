@@ -126,7 +126,9 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
     case Coder::j2k: {
       J2kOptions options = j2kOptions_;
       const auto order = format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
-      if (j2kCompressFrame(sample, order, buffer_, options) != SUCCESS) return COMPRESSOR_BAD_FORMAT;
+      if (j2kCompressFrame(sample, order, buffer_, options, platform::bestSimdLevel(), 0, &workers_) != SUCCESS) {
+        return COMPRESSOR_BAD_FORMAT;
+      }
       frame = buffer_.first(options.byteTarget);
     }
   }

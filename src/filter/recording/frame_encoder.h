@@ -9,6 +9,7 @@
 #include "filter/recording/jpeg_compressor.h"
 #include "filter/recording/video_format.h"
 #include "j2k/compress.h"
+#include "platform/workers.h"
 
 namespace vexo {
 
@@ -52,6 +53,9 @@ class FrameEncoder {
   // Sized for the worst frame and not cleared, so that pages which no frame reaches cost no memory.
   std::unique_ptr<uint8_t[]> storage_;
   std::span<uint8_t> buffer_;
+
+  // The JPEG 2000 coder's, started with the first frame and joined when the recording lets the encoder go.
+  platform::WorkerPool workers_;
 };
 
 }  // namespace vexo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "j2k/analysis/analysis.h"
+#include "j2k/analysis/block_coders.h"
 #include "j2k/analysis/line_kernels.h"
 #include "j2k/codestream/codestream.h"
 
@@ -97,7 +98,8 @@ class J2kSubbandQueue final : public LineSink {
     return contents;
   }
 
-  int32_t codeBlock(J2kCodeBlock& block, Pair size, int firstColumn) {
+  // Quantises the block and says how it is to be coded.
+  int32_t prepareBlock(J2kCodeBlock& block, Pair size, int firstColumn, BlockRequest& request) {
     if (reversible() && (mask_ ? band_.planes : band_.magnitudeBits) > kMagnitudeBits) return ERR_J2K_OPTIONS;
     j2kCodeBlockReserveSamples(block);
     Contents contents{quantise(block, size, firstColumn)};
@@ -108,21 +110,32 @@ class J2kSubbandQueue final : public LineSink {
     block.zeroPlanes = std::min(std::countl_zero(contents.magnitudes) - 1, planes);
     double weight = reversible() && codestream_.keepsAllPasses ? 0 : j2kBandDistortionScale(band_);
     if ((contents.region || roiShift() > 0) && component_.roiWeight) weight *= std::pow(*component_.roiWeight, 2);
-    j2kEncodeBlock(codestream_.workspace, block,
-                   {planes - block.zeroPlanes, reversible(), weight, j2kMinSlopeThreshold(codestream_)});
+    request = {planes - block.zeroPlanes, reversible(), weight, j2kMinSlopeThreshold(codestream_)};
     return SUCCESS;
   }
 
+  J2kBlockCoders& coders() {
+    if (codestream_.coders) return *codestream_.coders;
+    if (!ownCoders_) ownCoders_ = std::make_unique<J2kBlockCoders>(1, codestream_.workspace);
+    return *ownCoders_;
+  }
+
   int32_t j2kCodeStripe() {
+    J2kBlockCoders& coders = this->coders();
+    // A threshold predicted from the blocks so far must see every one of them closed, as it would on one thread.
+    const bool inOrder = codestream_.histogram != nullptr;
     int firstColumn = 0;
     for (Pair index{blockRow_, grid_.columns.first}; index.h < grid_.columns.end(); ++index.h) {
       J2kCodeBlock* block = nullptr;
-      if (const int32_t code = j2kOpenBlock(band_, index, block); code != SUCCESS) return code;
+      if (const int32_t code = coders.j2kOpenBlock(band_, index, block); code != SUCCESS) return code;
       const Pair size = block->view.exchanged(block->region.size());
-      if (const int32_t code = codeBlock(*block, size, firstColumn); code != SUCCESS) return code;
-      j2kCloseBlock(band_, *block);
+      if (inOrder) coders.j2kFinishBlocks();
+      BlockRequest request;
+      if (const int32_t code = prepareBlock(*block, size, firstColumn, request); code != SUCCESS) return code;
+      coders.j2kSubmitBlock(band_, request);
       firstColumn += static_cast<int>(size.h);
     }
+    coders.j2kEndStripe();
     row_ = 0;
     stripeRows_ = j2kBandBlockSize(band_, {++blockRow_, grid_.columns.first}).v;
     return SUCCESS;
@@ -141,6 +154,7 @@ class J2kSubbandQueue final : public LineSink {
   MaskHandle mask_;
   std::vector<uint8_t> maskRows_;
   std::vector<uint32_t> viewWords_;
+  std::unique_ptr<J2kBlockCoders> ownCoders_;  // when the codestream lends none
 };
 
 }  // namespace

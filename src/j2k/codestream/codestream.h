@@ -57,6 +57,8 @@ struct Layer {
   int64_t written = 0;  // in this layer alone; the first counts the headers too
 };
 
+class J2kBlockCoders;
+
 struct J2kCodestream {
   J2kParamTree params;
   ImageFormat format;  // its profile tracks whether the tiles keep to it
@@ -74,6 +76,7 @@ struct J2kCodestream {
   J2kPrecinctPools sparePrecincts;
   J2kCodeBlock block;
   BlockWorkspace workspace;
+  J2kBlockCoders* coders = nullptr;  // lent while an image is coded; without them, each block is coded when it comes
 
   std::optional<CodestreamInput> input;
 

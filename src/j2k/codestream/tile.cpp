@@ -82,10 +82,18 @@ double j2kBandDistortionScale(const J2kBand& band) {
 }
 
 int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block) {
+  J2kCodestream& codestream = codestreamOf(*band.resolution);
+  block = nullptr;
+  if (codestream.block.precinct) return ERR_J2K_INTERNAL;
+  const int32_t code = j2kOpenBlock(band, index, codestream.block);
+  if (code == SUCCESS) block = &codestream.block;
+  return code;
+}
+
+int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock& record) {
   J2kResolution& resolution = *band.resolution;
   J2kCodestream& codestream = codestreamOf(resolution);
-  block = nullptr;
-  if (codestream.block.precinct || !j2kBandBlockGrid(band).holds(index)) return ERR_J2K_INTERNAL;
+  if (!j2kBandBlockGrid(band).holds(index)) return ERR_J2K_INTERNAL;
 
   const Pair cell = codestream.view.fromView(index);
   const Pair owner{floorDivide(cell.v, band.blocksPerPrecinct.v), floorDivide(cell.h, band.blocksPerPrecinct.h)};
@@ -95,7 +103,6 @@ int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block) {
   const Coord place = share.blockGrid.indexOf(cell);
   if (share.closed.holds(place)) return ERR_J2K_INTERNAL;
 
-  J2kCodeBlock& record = codestream.block;
   J2kTagLeaf* leaf = nullptr;
   if (codestream.input) {
     if (const int32_t code = j2kReadPacketsOf(*precinct); code != SUCCESS) return code;
@@ -111,7 +118,6 @@ int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block) {
   record.planes = band.planes;
   record.precinct = precinct;
   record.leaf = leaf;
-  block = &record;
   return SUCCESS;
 }
 

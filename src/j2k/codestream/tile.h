@@ -111,6 +111,8 @@ double j2kBandDistortionScale(const J2kBand& band);
 // Lends out the codestream's one block record, set up for this block of j2kBandBlockGrid. On input it holds the block's
 // passes, once: closing the block gives its bytes up.
 int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block);
+// The same for a record of the caller's, so that blocks of an output can be open at once and closed later, in order.
+int32_t j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock& record);
 void j2kCloseBlock(J2kBand& band, J2kCodeBlock& block);
 
 }  // namespace vexo::j2k

@@ -56,7 +56,8 @@ int32_t createCodestream(CodestreamHandle& codestream, J2kImageReader& reader, c
 }
 
 // `rowBytes` is how much of the rows may be read.
-int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> output, J2kOptions& options) {
+int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> output, J2kOptions& options,
+                 int threads = 0, platform::WorkerPool* pool = nullptr) {
   const J2kOptions given = options;
   options.byteTarget = 0;
   return guarded([&] {
@@ -66,7 +67,8 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     const uint64_t lastRow = uint64_t{1} * (given.height - 1) * given.bytesPerLine;
     if (lastRow + packedBytes(given.width, given.bitsPerPixel) > rowBytes) return ERR_J2K_OPTIONS;
 
-    if (const int32_t code = j2kCodeImage(*codestream, reader); code != SUCCESS) return code;
+    if (const int32_t code = j2kCodeImage(*codestream, reader, std::nullopt, threads, pool); code != SUCCESS)
+      return code;
     std::array layers{FlushLayer{byteTargetOf(given)}};
     if (const int32_t code = j2kFlush(*codestream, layers, true); code != SUCCESS) return code;
     if (!codestream->endWritten) return ERR_J2K_INTERNAL;
@@ -86,10 +88,10 @@ uint64_t j2kOutputBound(const J2kOptions& options) {
 }
 
 int32_t j2kCompressFrame(std::span<const uint8_t> rows, J2kRowOrder order, std::span<uint8_t> output,
-                         J2kOptions& options, platform::SimdLevel simd) {
+                         J2kOptions& options, platform::SimdLevel simd, int threads, platform::WorkerPool* pool) {
   const int32_t topRowCount = order == J2kRowOrder::topDown ? options.height : 0;
   return compress({.source = rows.data(), .topRows = rows.data(), .topRowCount = topRowCount, .simd = simd},
-                  rows.size(), output, options);
+                  rows.size(), output, options, threads, pool);
 }
 
 int32_t WINAPI j2kCompressBitmap(const uint8_t* sourceBits, uint8_t* output, J2kOptions* options,

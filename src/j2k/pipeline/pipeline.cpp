@@ -1,6 +1,9 @@
 #include "j2k/pipeline/pipeline.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <mutex>
 #include <utility>
 
 namespace vexo::j2k {
@@ -38,6 +41,8 @@ int32_t openTile(J2kTilePipeline& pipeline) {
 }
 
 // The columns take turns, line by line, so that the picture is read from the top down.
+J2kCodestream& codestreamOf(const std::vector<J2kTilePipeline>& pipelines) { return *pipelines.front().codestream; }
+
 int32_t codeTileRow(std::vector<J2kTilePipeline>& pipelines) {
   for (bool pushed = true; std::exchange(pushed, false);) {
     for (J2kTilePipeline& pipeline : pipelines) {
@@ -47,11 +52,147 @@ int32_t codeTileRow(std::vector<J2kTilePipeline>& pipelines) {
       pushed = true;
     }
   }
+  // The tiles keep their blocks until they are closed.
+  codestreamOf(pipelines).coders->j2kFinishBlocks();
   for (J2kTilePipeline& pipeline : pipelines) {
     if (const int32_t code = j2kReopenTilePipeline(pipeline); code != SUCCESS) return code;
   }
   return SUCCESS;
 }
+
+// Whether the components can go through their analyses at once: one tile, whose components all have a line for every
+// row of it, on enough threads, and no threshold that depends on the blocks coded so far.
+bool componentsAtOnce(const std::vector<J2kTilePipeline>& pipelines, int threads) {
+  if (pipelines.size() != 1 || !pipelines[0].tile) return false;
+  const J2kTilePipeline& pipeline = pipelines[0];
+  const std::vector<J2kComponentFeed>& feeds = pipeline.feeds;
+  if (pipeline.codestream->histogram || j2kGetTileGrid(*pipeline.codestream).rows.count != 1) return false;
+  if (feeds.size() < 2 || threads < std::ssize(feeds)) return false;
+  return std::all_of(feeds.begin(), feeds.end(), [&](const J2kComponentFeed& feed) {
+    return feed.step == 1 && feed.rowsLeft == feeds[0].rowsLeft && feed.line.count == feeds[0].line.count;
+  });
+}
+
+// Pushes every row of one component, and reads the rows of the others too where the colour transform needs them, so
+// that the component's thread shares no line with another.
+int32_t codeComponent(J2kTilePipeline& pipeline, int component, std::span<const Pair> starts) {
+  J2kBlockCoders& coders = *pipeline.codestream->coders;
+  J2kComponentFeed& feed = pipeline.feeds[component];
+  const bool transformed = component < 3 && j2kTileUsesColourTransform(*pipeline.tile);
+  J2kLineStore store;
+  std::array<J2kLine, 3> lines;
+  for (int c = 0; c < 3 && transformed; ++c) {
+    const J2kLine& own = pipeline.feeds[c].line;
+    lines[c] = c == component ? own : j2kLineReserve(store, own.count, own.reversible);
+  }
+  j2kLineStoreAllocate(store);
+
+  for (Coord row = 0; feed.rowsLeft > 0; ++row) {
+    if (coders.abandoned()) return SUCCESS;
+    for (int c = 0; c < 3 && transformed; ++c) {
+      if (!j2kReadComponentLine(*pipeline.reader, c, {starts[c].v + row, starts[c].h}, lines[c])) {
+        return ERR_J2K_INTERNAL;
+      }
+    }
+    if (transformed) {
+      j2kForwardColourTransform(lines[0], lines[1], lines[2], pipeline.reader->simd);
+    } else if (!j2kReadComponentLine(*pipeline.reader, component, feed.next, feed.line)) {
+      return ERR_J2K_INTERNAL;
+    }
+    --feed.rowsLeft;
+    ++feed.next.v;
+    if (const int32_t code = feed.stage->j2kPushLine(feed.line.samples()); code != SUCCESS) return code;
+    coders.j2kEndRow(component);
+  }
+  coders.j2kEndProducer(component);
+  return SUCCESS;
+}
+
+// Holds the components' threads until all have started, or lets them go without work when one could not start.
+class StartGate {
+ public:
+  bool wait() {
+    const std::lock_guard held(lock_);
+    while (!decided_) opened_.wait(lock_);
+    return open_;
+  }
+  void decide(bool open) {
+    {
+      const std::lock_guard held(lock_);
+      decided_ = true;
+      open_ = open;
+    }
+    opened_.wakeAll();
+  }
+
+ private:
+  platform::WorkLock lock_;
+  platform::WorkSignal opened_;
+  bool decided_ = false, open_ = false;
+};
+
+// Each component on a thread of its own, the first on the caller's. False when the threads could not be had, and then
+// nothing has been pushed.
+bool codeComponentsAtOnce(J2kTilePipeline& pipeline, platform::WorkerPool* pool, int32_t& code) {
+  J2kBlockCoders& coders = *pipeline.codestream->coders;
+  const auto count = static_cast<int>(pipeline.feeds.size());
+  std::vector<Pair> starts;
+  for (const J2kComponentFeed& feed : pipeline.feeds) starts.push_back(feed.next);
+  std::vector<int32_t> codes(count, SUCCESS);
+  std::vector<std::exception_ptr> failures(count);
+  const auto run = [&](int component) {
+    try {
+      codes[component] = codeComponent(pipeline, component, starts);
+    } catch (...) {
+      failures[component] = std::current_exception();
+    }
+    if (codes[component] != SUCCESS || failures[component]) coders.j2kAbandon();
+  };
+
+  StartGate gate;
+  {
+    platform::WorkerThreads others(
+        count - 1,
+        [&](int index) {
+          if (gate.wait()) run(index + 1);
+        },
+        pool);
+    const bool started = others.count() == count - 1;
+    gate.decide(started);
+    if (!started) return false;
+    run(0);
+  }
+  for (int c = 0; c < count; ++c) {
+    if (failures[c]) std::rethrow_exception(failures[c]);
+    if (codes[c] != SUCCESS) {
+      code = codes[c];
+      return true;
+    }
+  }
+  coders.j2kFinishBlocks();
+  code = j2kReopenTilePipeline(pipeline);
+  return true;
+}
+
+int64_t samplesOf(const J2kCodestream& codestream) {
+  int64_t samples = 0;
+  for (int c = 0; c < j2kGetComponentCount(codestream); ++c) samples += j2kGetComponentRegion(codestream, c).area();
+  return samples;
+}
+
+// Lends the block coders to the codestream for as long as it lives.
+class LentCoders {
+ public:
+  LentCoders(J2kCodestream& codestream, J2kBlockCoders& coders) : codestream_(codestream) {
+    codestream.coders = &coders;
+  }
+  LentCoders(const LentCoders&) = delete;
+  LentCoders& operator=(const LentCoders&) = delete;
+  ~LentCoders() { codestream_.coders = nullptr; }
+
+ private:
+  J2kCodestream& codestream_;
+};
 
 }  // namespace
 
@@ -111,16 +252,25 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline) {
     --feed.rowsLeft;
     ++feed.next.v;
     if (const int32_t code = feed.stage->j2kPushLine(feed.line.samples()); code != SUCCESS) return code;
+    if (pipeline.codestream->coders) pipeline.codestream->coders->j2kEndRow(static_cast<int>(&feed - feeds.data()));
   }
   return SUCCESS;
 }
 
-int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region) {
+int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region, int threads,
+                     platform::WorkerPool* pool) {
+  if (threads < 1) threads = j2kCodingThreadsFor(samplesOf(codestream), platform::usableProcessors());
   std::vector<J2kTilePipeline> pipelines(j2kGetTileGrid(codestream).columns.count);
   int32_t code = SUCCESS;
   for (int column = 0; column < std::ssize(pipelines) && code == SUCCESS; ++column) {
     code = j2kCreateTilePipeline(pipelines[column], reader, codestream, column, region);
   }
+  if (code != SUCCESS) return code;
+
+  const bool atOnce = componentsAtOnce(pipelines, threads);
+  J2kBlockCoders coders(threads, codestream.workspace, atOnce ? static_cast<int>(pipelines[0].feeds.size()) : 1, pool);
+  const LentCoders lent(codestream, coders);
+  if (atOnce && codeComponentsAtOnce(pipelines[0], pool, code)) return code;
   while (code == SUCCESS && pipelines.front().tile) code = codeTileRow(pipelines);
   return code;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "j2k/analysis/analysis.h"
+#include "j2k/analysis/block_coders.h"
 #include "j2k/codestream/codestream.h"
 #include "j2k/pipeline/image_reader.h"
 
@@ -48,7 +49,10 @@ const J2kLine* j2kGetPipelineLine(const J2kTilePipeline& pipeline, int component
 int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline);
 
 // Runs the whole picture through a pipeline for each column of tiles, which leaves the codestream ready to be flushed.
-int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader,
-                     std::optional<Rect> region = std::nullopt);
+// The blocks are coded on so many threads, the caller's among them; below 1, on as many as the process's processors and
+// the picture's size make worthwhile. The bytes are the same on any number. The threads beside the caller's come from
+// `pool` when there is one.
+int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region = std::nullopt,
+                     int threads = 0, platform::WorkerPool* pool = nullptr);
 
 }  // namespace vexo::j2k

@@ -1,0 +1,227 @@
+#include "j2k/analysis/block_coders.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace vexo::j2k {
+namespace {
+
+// Below this a worker would spend longer starting than coding.
+constexpr int64_t kSamplesPerThread = 16 * kMaxBlockSamples;
+
+// Enough that a worker rarely waits for the analysis, and few enough that their samples and codes stay small beside the
+// picture's.
+constexpr size_t kJobsPerThread = 16;
+
+}  // namespace
+
+int j2kCodingThreadsFor(int64_t samples, int processors) {
+  const int64_t worthwhile = std::max<int64_t>(1, samples / kSamplesPerThread);
+  return static_cast<int>(std::min<int64_t>({processors, kMostCodingThreads, worthwhile}));
+}
+
+J2kBlockCoders::J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers, platform::WorkerPool* pool)
+    : producers_(std::max(producers, 1)) {
+  threads = std::clamp(threads, 1, kMostCodingThreads);
+  const int helpers = std::max(threads - std::ssize(producers_), ptrdiff_t{0});
+  immediate_ = threads == 1 && producers_.size() == 1;
+  mostInFlight_ = kJobsPerThread * threads;
+  spare_.reserve(mostInFlight_ * producers_.size() + 1);
+
+  workspaces_.resize(producers_.size() - 1 + helpers);
+  for (BlockWorkspace& workspace : workspaces_) workspace.simd = callerWorkspace.simd;
+  producers_[0].workspace = &callerWorkspace;
+  for (size_t p = 1; p < producers_.size(); ++p) producers_[p].workspace = &workspaces_[p - 1];
+  if (helpers == 0) return;
+  workers_ = std::make_unique<platform::WorkerThreads>(
+      helpers, [this, first = producers_.size() - 1](int index) { work(static_cast<int>(first) + index); }, pool);
+}
+
+J2kBlockCoders::~J2kBlockCoders() {
+  {
+    const std::lock_guard held(lock_);
+    stopping_ = true;
+    waiting_.clear();
+  }
+  jobCame_.wakeAll();
+  workers_.reset();
+}
+
+J2kBlockCoders::Producer& J2kBlockCoders::producerOf(const J2kBand& band) {
+  return producers_.size() == 1 ? producers_[0] : producers_[band.resolution->component->index];
+}
+
+int32_t J2kBlockCoders::j2kOpenBlock(J2kBand& band, Pair index, J2kCodeBlock*& block) {
+  Producer& producer = producerOf(band);
+  const std::lock_guard held(lock_);
+  block = &producer.next->block;
+  return j2k::j2kOpenBlock(band, index, *block);
+}
+
+void J2kBlockCoders::j2kSubmitBlock(J2kBand& band, const BlockRequest& request) {
+  Producer& producer = producerOf(band);
+  Job& job = *producer.next;
+  job.band = &band;
+  job.request = request;
+  job.row = producer.rowsDone;
+  job.coded = false;
+  if (immediate_) {
+    code(job, *producer.workspace);
+    if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
+    j2kCloseBlock(band, job.block);
+    return;
+  }
+
+  const std::lock_guard held(lock_);
+  std::unique_ptr<Job> spare;
+  if (!spare_.empty()) {
+    spare = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    spare = std::make_unique<Job>();
+  }
+  producer.inFlight.push_back(std::exchange(producer.next, std::move(spare)));
+  if (workers_) {
+    waiting_.push_back(&job);
+  } else {
+    lock_.unlock();
+    code(job, *producer.workspace);
+    lock_.lock();
+    job.coded = true;
+  }
+  closeInTurn();
+  if (producer.inFlight.size() < mostInFlight_) return;
+  wakeWorkers();
+  while (producer.inFlight.size() >= mostInFlight_ && !abandoned_) {
+    helpOrSleep(*producer.workspace);
+    closeInTurn();
+  }
+}
+
+void J2kBlockCoders::j2kEndStripe() {
+  if (!workers_) return;
+  const std::lock_guard held(lock_);
+  wakeWorkers();
+}
+
+// Without the lock, which a row would otherwise take from the workers every few microseconds. A producer that has just
+// found the row count short may miss this wake, and is woken by the next row or block.
+void J2kBlockCoders::j2kEndRow(int component) {
+  if (immediate_ || producers_.size() == 1) return;
+  producers_[component].rowsDone.fetch_add(1);
+  if (sleepingProducers_.load() == 0) return;
+  const std::lock_guard held(lock_);
+  wakeProducers();
+}
+
+void J2kBlockCoders::j2kEndProducer(int component) {
+  if (immediate_ || producers_.size() == 1) return;
+  const std::lock_guard held(lock_);
+  producers_[component].rowsDone.store(INT64_MAX);
+  wakeProducers();
+}
+
+void J2kBlockCoders::j2kFinishBlocks() {
+  if (immediate_) return;
+  const std::lock_guard held(lock_);
+  wakeWorkers();
+  const auto pending = [&] {
+    return std::any_of(producers_.begin(), producers_.end(), [](const Producer& p) { return !p.inFlight.empty(); });
+  };
+  for (closeInTurn(); pending() && !abandoned_; closeInTurn()) helpOrSleep(*producers_[0].workspace);
+}
+
+void J2kBlockCoders::j2kAbandon() {
+  const std::lock_guard held(lock_);
+  abandoned_ = true;
+  wakeProducers();
+}
+
+bool J2kBlockCoders::abandoned() { return abandoned_.load(); }
+
+void J2kBlockCoders::code(Job& job, BlockWorkspace& workspace) noexcept {
+  try {
+    j2kEncodeBlock(workspace, job.block, job.request);
+  } catch (...) {
+    job.failure = std::current_exception();
+  }
+}
+
+void J2kBlockCoders::work(int index) {
+  BlockWorkspace& workspace = workspaces_[index];
+  const std::lock_guard held(lock_);
+  for (;;) {
+    ++idleWorkers_;
+    while (!stopping_ && waiting_.empty()) jobCame_.wait(lock_);
+    --idleWorkers_;
+    if (stopping_) return;
+    Job& job = *waiting_.front();
+    waiting_.pop_front();
+    lock_.unlock();
+    code(job, workspace);
+    lock_.lock();
+    job.coded = true;
+    wakeProducers();
+  }
+}
+
+void J2kBlockCoders::closeInTurn() {
+  while (!abandoned_) {
+    // The front that comes first; a producer with nothing in flight may still give a block that comes before it.
+    Producer* first = nullptr;
+    for (Producer& producer : producers_) {
+      if (!producer.inFlight.empty() && (!first || producer.inFlight.front()->row < first->inFlight.front()->row)) {
+        first = &producer;
+      }
+    }
+    if (!first) return;
+    Job& job = *first->inFlight.front();
+    for (const Producer& other : producers_) {
+      if (!other.inFlight.empty()) continue;
+      const bool before = &other < first ? other.rowsDone <= job.row : other.rowsDone < job.row;
+      if (before) return;
+    }
+    if (!job.coded) return;
+    if (job.failure) {
+      abandoned_ = true;
+      wakeProducers();
+      std::rethrow_exception(std::exchange(job.failure, nullptr));
+    }
+    try {
+      j2kCloseBlock(*job.band, job.block);
+    } catch (...) {
+      abandoned_ = true;
+      wakeProducers();
+      throw;
+    }
+    spare_.push_back(std::move(first->inFlight.front()));
+    first->inFlight.pop_front();
+    wakeProducers();
+  }
+}
+
+void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
+  if (!waiting_.empty()) {
+    Job& job = *waiting_.front();
+    waiting_.pop_front();
+    lock_.unlock();
+    code(job, workspace);
+    lock_.lock();
+    job.coded = true;
+    return;
+  }
+  ++sleepingProducers_;
+  changed_.wait(lock_);
+  --sleepingProducers_;
+}
+
+void J2kBlockCoders::wakeWorkers() {
+  if (idleWorkers_ > 0 && !waiting_.empty()) jobCame_.wakeAll();
+}
+
+void J2kBlockCoders::wakeProducers() {
+  if (sleepingProducers_ > 0) changed_.wakeAll();
+}
+
+}  // namespace vexo::j2k
