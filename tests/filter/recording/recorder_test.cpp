@@ -3,11 +3,16 @@
 
 #include <gmock/gmock.h>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "dicom/dataset/attribute_writer.h"
 #include "filter/recording/formats.h"
 #include "platform/text.h"
+#include "platform/workers.h"
 #include "support/faults.h"
 #include "support/pictures.h"
 
@@ -48,6 +53,46 @@ Contents contentsOf(const Path& name) {
   }
   EXPECT_EQ(file.GetFrameCount(pixelData), contents.frames.size());
   return contents;
+}
+
+int threadsOfProcess() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// The system may list a joined thread a moment longer.
+int threadsOfProcessSettledAt(int expected) {
+  int count = threadsOfProcess();
+  for (int tries = 0; count != expected && tries < 100; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    count = threadsOfProcess();
+  }
+  return count;
+}
+
+// A frame big enough to be coded on every processor. The threads stay from the first frame to Stop, and a recorder let
+// go without a Stop, as a filter released while running, takes them along.
+TEST(RecordingThreads, JpegTwoThousandThreadsLastFromTheFirstFrameToStopOrRelease) {
+  const ScratchDir dir;
+  RecordingFiles files;
+  copyText(files.outputFileName, dir.path("out.dcm"));
+  const Bytes sample = toDibRows(noisePicture(640, 480, 3), RowOrder::bottomUp);
+  const bool threaded = platform::usableProcessors() > 1;
+  const int before = threadsOfProcess();
+  for (const bool stopped : {true, false}) {
+    Recorder recorder;
+    ASSERT_EQ(recorder.StartStreaming(rgbFormat(640, 480), {.Format = FMT_J2K, .QFactor = 0}), COMPRESSOR_OK);
+    ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+    ASSERT_EQ(recorder.ProcessSample(sample), SampleResult::stored);
+    EXPECT_EQ(threadsOfProcess() > before, threaded) << "one processor starts none";
+    if (!stopped) continue;
+    recorder.StopStreaming();
+    EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at Stop";
+  }
+  EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at release";
 }
 
 class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
