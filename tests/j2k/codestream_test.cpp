@@ -380,6 +380,8 @@ TEST(J2kCodestream, FlushesDuringCodingMeetTheirTargets) {
     for (size_t i = 0; i < targets.size(); ++i) {
       EXPECT_LE(encoding.layers[i].bytes, targets[i].bytes) << known.name << " layer " << i;
     }
+    // Keeping room for what is to come costs little.
+    EXPECT_GE(encoding.layers.back().bytes, targets.back().bytes * 0.97) << known.name;
     EXPECT_EQ(encoding.layers.back().bytes, std::ssize(streams.back())) << known.name;
   }
   decodeIndependently(streams);
