@@ -256,6 +256,36 @@ TEST(J2kCodestream, ARegionOfInterestComesFirst) {
   EXPECT_GT(errorIn(2), 40);
 }
 
+// Codes tile by tile, a column of tiles after the other, and flushes whenever some packet is ready. Every flush is to
+// keep to the targets, and the last gives what the codestream took up to each layer.
+void flushWhileCoding(Encoding& encoding, std::string_view what) {
+  EXPECT_FALSE(j2kHasPendingPackets(*encoding.codestream));
+  int flushes = 0;
+  const Coord columns = encoding.codestream->tileGrid.h;
+  for (Coord column = 0; column < columns; ++column) {
+    J2kTilePipeline pipeline;
+    ASSERT_EQ(j2kCreateTilePipeline(pipeline, encoding.reader, *encoding.codestream, static_cast<int>(column)), SUCCESS)
+        << what;
+    while (pipeline.tile) {
+      ASSERT_EQ(j2kReadPipelineLines(pipeline), SUCCESS) << what;
+      ASSERT_EQ(j2kPushPipelineLines(pipeline), SUCCESS) << what;
+      if (j2kPipelineRowsLeft(pipeline) == 0) j2kReopenTilePipeline(pipeline);
+      if (!j2kHasPendingPackets(*encoding.codestream)) continue;
+      std::vector<FlushLayer> layers = encoding.layers;
+      ASSERT_EQ(j2kFlush(*encoding.codestream, layers, true), SUCCESS) << what << " flush " << flushes;
+      for (size_t i = 0; i < layers.size(); ++i) {
+        if (encoding.layers[i].threshold == 0 && encoding.layers[i].bytes > 0) {
+          EXPECT_LE(layers[i].bytes, encoding.layers[i].bytes) << what << " flush " << flushes << " layer " << i;
+        }
+      }
+      ++flushes;
+      if (!pipeline.tile && column == columns - 1) encoding.layers = layers;
+    }
+  }
+  EXPECT_TRUE(encoding.codestream->endWritten) << what;
+  EXPECT_GT(flushes, 1) << what;
+}
+
 TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
   const Picture picture = photoPicture(96, 200, 3);
   std::vector<Bytes> streams;
@@ -269,17 +299,7 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
                                  {"SGcod_Layers", {2}},
                                  {"SGcod_Porder", {static_cast<double>(order)}}},
                                 {{4000}, {target}}});
-    J2kTilePipeline pipeline;
-    ASSERT_EQ(j2kCreateTilePipeline(pipeline, encoding.reader, *encoding.codestream, 0), SUCCESS);
-    EXPECT_FALSE(j2kHasPendingPackets(*encoding.codestream));
-    while (pipeline.tile) {
-      ASSERT_EQ(j2kReadPipelineLines(pipeline), SUCCESS);
-      ASSERT_EQ(j2kPushPipelineLines(pipeline), SUCCESS);
-      if (j2kPipelineRowsLeft(pipeline) == 0) j2kReopenTilePipeline(pipeline);
-      std::vector<FlushLayer> layers = encoding.layers;
-      ASSERT_TRUE(!j2kHasPendingPackets(*encoding.codestream) ||
-                  j2kFlush(*encoding.codestream, layers, true) == SUCCESS);
-    }
+    flushWhileCoding(encoding, "flushes");
     EXPECT_GT(j2kGetTilePartCount(*encoding.codestream), 4);
     EXPECT_EQ(j2kPoolStatistic(*encoding.codestream, PoolStatistic::bufferBytes), 0);
     // The precincts whose packets have been written give their records to those that come after them.
@@ -292,8 +312,79 @@ TEST(J2kCodestream, FlushesDuringCodingWriteWhatIsReady) {
   }
   const std::vector<Picture> decoded = decodeIndependently(streams);
   EXPECT_TRUE(decoded[0] == picture && decoded[1] == picture);
-  EXPECT_NEAR(streams[2].size(), 11500, 600);
+  EXPECT_THAT(streams[2].size(), testing::AllOf(testing::Le(12000), testing::Ge(11400)));
   EXPECT_GT(psnr(decoded[2], picture), 39);
+}
+
+// An early flush keeps room for the least that the rest can take: the tile-parts and empty packets of the tiles that
+// are not yet written, opened or not. Each target lies some bytes above the smallest stream that the same flushes
+// write, the one whose layers take no pass.
+TEST(J2kCodestream, FlushesDuringCodingMeetTheirTargets) {
+  const std::vector<Setting> small{{"SPcod_Precincts", {16, 16}}, {"SPcod_XYBlock", {16, 16}}};
+  struct Case {
+    std::string name;
+    std::vector<Setting> settings;
+    std::vector<int64_t> room;  // above the smallest stream, up to each layer
+  };
+  std::vector<Case> cases{
+      {"one layer", {{"XYTsiz", {40, 72}}}, {300}},
+      {"layers", small + std::vector<Setting>{{"XYTsiz", {48, 64}}, {"SGcod_Layers", {3}}}, {400, 900, 2500}},
+      {"PLT", small + std::vector<Setting>{{"XYTsiz", {32, 96}}, {"Lzwlt", {1}}}, {500}},
+      {"tile-parts",
+       small + std::vector<Setting>{{"XYTsiz", {48, 80}},
+                                    {"SGcod_Layers", {2}},
+                                    {"SGcod_Porder", {kRLCP}},
+                                    {"Ltwx", {kBreakAtResolution | kBreakAtComponent}}},
+       {800, 2000}},
+      {"POC",
+       small + std::vector<Setting>{{"XYTsiz", {64, 64}},
+                                    {"SGcod_Layers", {2}},
+                                    {"LPOC_O", {0, 0, 2, 3, 3, kRLCP}},
+                                    {"LPOC_O", {3, 0, 2, 6, 3, kCPRL}, 1}},
+       {700, 1500}},
+      {"SOP and EPH",
+       small + std::vector<Setting>{{"XYTsiz", {40, 56}}, {"Scod_SOP", {1}}, {"Scod_EPH", {1}}, {"SGcod_Layers", {4}}},
+       {200, 201, 1500, 1600}},
+  };
+  std::mt19937 random(23);
+  for (int round = 0; round < 16; ++round) {
+    const auto pick = [&](int n) { return static_cast<double>(random() % n); };
+    const double side = 8 << static_cast<int>(pick(3)), layers = 1 + pick(3), order = pick(5);
+    std::vector<int64_t> room(static_cast<size_t>(layers));
+    for (int64_t& bytes : room) bytes = 100 + static_cast<int64_t>(pick(3000));
+    std::sort(room.begin(), room.end());
+    cases.push_back({"random " + std::to_string(round),
+                     {{"SPcod_Precincts", {side, side}},
+                      {"SPcod_XYBlock", {side, side}},
+                      {"SGcod_Porder", {order}},
+                      {"SGcod_Layers", {layers + pick(2)}},
+                      {"Lzwlt", {pick(2)}},
+                      {"Ltwx", {order <= 1 ? pick(8) : 0}},
+                      {"Scod_SOP", {pick(2)}},
+                      {"Scod_EPH", {pick(2)}},
+                      {"XYTsiz", {32 + pick(40), 32 + pick(60)}}},
+                     room});
+  }
+  const Picture picture = photoPicture(96, 120, 3);
+  std::vector<Bytes> streams;
+  for (const Case& known : cases) {
+    const std::vector<Setting> settings =
+        std::vector<Setting>{{"SPcod_DecompLevels", {2}}, {"XYTOsiz", {0, 0}}} + known.settings;
+    Encoding smallest(picture, {known.name, settings, {known.room.size(), {0, UINT16_MAX}}});
+    flushWhileCoding(smallest, known.name);
+    std::vector<FlushLayer> targets;
+    for (size_t i = 0; i < known.room.size(); ++i) targets.push_back({smallest.layers[i].bytes + known.room[i]});
+    Encoding encoding(picture, {known.name, settings, targets});
+    flushWhileCoding(encoding, known.name);
+    streams.push_back(encoding.bytes());
+    for (size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_LE(encoding.layers[i].bytes, targets[i].bytes) << known.name << " layer " << i;
+    }
+    // Keeping room for what is to come costs little.
+    EXPECT_GE(encoding.layers.back().bytes, targets.back().bytes * 0.97) << known.name;
+    EXPECT_EQ(encoding.layers.back().bytes, std::ssize(streams.back())) << known.name;
+  }
+  decodeIndependently(streams);
 }
 
 // Three tiles of 100 samples at a resolution, which the first lacks and the second has. A flush during coding scales

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 
 #include "j2k/codestream/flush.h"
 
@@ -34,7 +36,7 @@ class LayerAllocator {
     for (int layer = 0; layer <= last(); ++layer) {
       written += layers_[layer].written;
       const int64_t target = layers_[layer].target;
-      const int64_t limit = target == 0 ? kNoLimit : target - kMarkerBytes - written - committed;
+      const int64_t limit = limitOf(layer, written + committed);
       uint16_t threshold =
           target == 0 ? 0 : bisect(layer, highest, committed, acceptable(layer, limit, written, tolerance));
 
@@ -54,7 +56,8 @@ class LayerAllocator {
     J2kOutput mainHeader;
     if (!codestream_.headerWritten && !codestream_.headerSized) j2kWriteMainHeader(codestream_, mainHeader);
     const TilePartCosts costs = j2kPlanTileParts(codestream_);
-    headerBytes_ = mainHeader.size() + costs.headers + costs.later;
+    headerBytes_ = mainHeader.size() + costs.headers;
+    std::partial_sum(costs.later.begin(), costs.later.end(), std::back_inserter(laterBytes_));
     unfilledLayerBytes_ = costs.unfilled;
     Coord area = 0;
     for (const TileSlot& slot : codestream_.tiles) {
@@ -68,14 +71,20 @@ class LayerAllocator {
         scaled(layerOverhead_, static_cast<double>(codestream_.format.image.area()) / static_cast<double>(area));
   }
 
+  // What the layers up to this one may take in this flush, with what is settled before it and keeping room for the
+  // least that later flushes will write.
+  int64_t limitOf(int layer, int64_t settled) const {
+    const int64_t target = layers_[layer].target;
+    return target == 0 ? kNoLimit : target - kMarkerBytes - settled - laterBytes_[layer];
+  }
+
   // The cumulative limit of each layer from `layer` on, with what this flush has settled before it.
   std::vector<int64_t> limitsFrom(int layer, int64_t committed) const {
     std::vector<int64_t> limits;
     int64_t written = 0;
     for (int i = 0; i <= last(); ++i) {
       written += layers_[i].written;
-      const int64_t target = layers_[i].target;
-      if (i >= layer) limits.push_back(target == 0 ? kNoLimit : target - kMarkerBytes - written - committed);
+      if (i >= layer) limits.push_back(limitOf(i, written + committed));
     }
     return limits;
   }
@@ -192,11 +201,12 @@ class LayerAllocator {
 
   J2kCodestream& codestream_;
   std::vector<Layer>& layers_;
-  int64_t headerBytes_ = 0;         // that this flush will write, and the least that later ones will
-  int64_t layerOverhead_ = 0;       // a layer of the whole image with nothing in it
-  int64_t unfilledLayerBytes_ = 0;  // the tiles' layers beyond those of the flush
-  std::vector<int64_t> following_;  // after the layer last simulated, the bytes of each should it take no pass
-  std::vector<int64_t> sizes_;      // of one precinct's following packets
+  int64_t headerBytes_ = 0;          // that this flush will write
+  std::vector<int64_t> laterBytes_;  // the least that later flushes will write up to each layer
+  int64_t layerOverhead_ = 0;        // a layer of the whole image with nothing in it
+  int64_t unfilledLayerBytes_ = 0;   // the tiles' layers beyond those of the flush
+  std::vector<int64_t> following_;   // after the layer last simulated, the bytes of each should it take no pass
+  std::vector<int64_t> sizes_;       // of one precinct's following packets
 };
 
 }  // namespace

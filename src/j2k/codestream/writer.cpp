@@ -1,5 +1,6 @@
 // Writes the main header and the tile-parts.
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace vexo::j2k {
 namespace {
 
 struct ReadyPacket {
-  J2kPrecinct* precinct;
+  J2kPrecinct* precinct;  // null for one that is not ready, when those are taken too
+  J2kResolution* resolution;
   int layer;
   int64_t size;
 };
@@ -22,21 +24,21 @@ J2kPrecinct* completePrecinctOf(const Packet& packet) {
 }
 
 bool breaksTilePart(const J2kTile& tile, const ReadyPacket& first, const Packet& packet) {
-  const J2kResolution& resolution = *first.precinct->resolution;
+  const J2kResolution& resolution = *first.resolution;
   const int changes = (packet.resolution->level != resolution.level ? kBreakAtResolution : 0) |
                       (packet.layer != first.layer ? kBreakAtLayer : 0) |
                       (packet.resolution->component != resolution.component ? kBreakAtComponent : 0);
   return (changes & tile.tilePartBreaks) != 0;
 }
 
-// Takes the packets of the tile's next tile-part, the `tilePart`-th, from its sequencer. Their sizes are left to the
-// caller.
-std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int tilePart, int32_t& status) {
+// Takes the packets of the tile's next tile-part, the `tilePart`-th, from its sequencer: those that are ready, or with
+// `all` every one up to the next break. Their sizes are left to the caller.
+std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int tilePart, int32_t& status, bool all = false) {
   std::vector<ReadyPacket> packets;
   while (const std::optional<Packet> packet = j2kNextPacket(tile, tilePart + 1, status)) {
-    J2kPrecinct* precinct = completePrecinctOf(*packet);
-    if (!precinct || (!packets.empty() && breaksTilePart(tile, packets.front(), *packet))) break;
-    packets.push_back({precinct, packet->layer, 0});
+    J2kPrecinct* precinct = all ? nullptr : completePrecinctOf(*packet);
+    if ((!all && !precinct) || (!packets.empty() && breaksTilePart(tile, packets.front(), *packet))) break;
+    packets.push_back({precinct, packet->resolution, packet->layer, 0});
     j2kCountPacket(tile, *packet);
   }
   return packets;
@@ -147,6 +149,22 @@ bool hasPacketReady(J2kTile& tile) {
   return packet && completePrecinctOf(*packet);
 }
 
+// The layout of a tile that has not been opened, from its parameters, leaving the codestream as it was.
+std::unique_ptr<J2kTile> layOutUnopenedTile(J2kCodestream& codestream, int64_t index) {
+  const int fewestLevels = codestream.fewestLevels, mostLayers = codestream.mostLayers;
+  const Profile profile = codestream.format.profile;
+  auto tile = std::make_unique<J2kTile>();
+  tile->codestream = &codestream;
+  tile->index = static_cast<int>(index);
+  const Pair cell{tile->index / codestream.tileGrid.h, tile->index % codestream.tileGrid.h};
+  tile->rect = intersection(codestream.format.tiles.cell(cell), codestream.format.image);
+  if (j2kBuildTile(*tile) != SUCCESS) tile.reset();
+  codestream.fewestLevels = fewestLevels;
+  codestream.mostLayers = mostLayers;
+  codestream.format.profile = profile;
+  return tile;
+}
+
 }  // namespace
 
 void j2kWriteMainHeader(J2kCodestream& codestream, J2kOutput& output) {
@@ -168,21 +186,35 @@ TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
   constexpr int64_t kSegmentBytes = kMarkerBytes + kLengthBytes + 1;
   const int layers = static_cast<int>(codestream.layers.size());
   TilePartCosts costs;
+  costs.later.assign(layers, 0);
+  const auto tilePartCost = [&](const J2kTile& tile, int tilePart, std::span<const ReadyPacket> packets) {
+    return j2kTilePartHeaderSize(tile, tilePart) +
+           (tile.packetLengths ? ceilDivide(std::ssize(packets), kPacketsInSegment) * kSegmentBytes : 0);
+  };
+  // An empty packet, with its length, in the flush's layer that counts it.
+  // Those of the tiles' layers beyond the flush's have no SOP marker.
+  const auto addEmptyPacket = [&](std::span<int64_t> bytes, const J2kTile& tile, int layer) {
+    const int64_t size = emptyPacketSize(tile) + (tile.style.sopMarkers && layer < layers ? kSopBytes : 0);
+    bytes[std::min(layer, layers - 1)] += size + packetLengthBytes(tile, size);
+  };
   for (const TileSlot& slot : codestream.tiles) {
     if (slot.finished) continue;
+    std::unique_ptr<J2kTile> unopened;
     if (!slot.tile || !slot.tile->built) {
-      costs.later += kSotBytes + kMarkerBytes;
-      continue;
+      if (!(unopened = layOutUnopenedTile(codestream, &slot - codestream.tiles.data()))) {
+        costs.later.front() += kSotBytes + kMarkerBytes;
+        continue;
+      }
     }
-    J2kTile& tile = *slot.tile;
+    J2kTile& tile = unopened ? *unopened : *slot.tile;
     j2kMarkSequencer(tile.sequencer);
     int32_t status = SUCCESS;
     int tilePart = tile.tileParts;
     for (;; ++tilePart) {
+      if (unopened) break;
       const std::vector<ReadyPacket> packets = takeReadyPackets(tile, tilePart, status);
       if (!isDue(tile, tilePart, packets)) break;
-      costs.headers += j2kTilePartHeaderSize(tile, tilePart);
-      if (tile.packetLengths) costs.headers += ceilDivide(std::ssize(packets), kPacketsInSegment) * kSegmentBytes;
+      costs.headers += tilePartCost(tile, tilePart, packets);
       for (const ReadyPacket& packet : packets) {
         if (packet.layer >= layers) costs.unfilled += emptyPacketSize(tile) + packetLengthBytes(tile, 1);
       }
@@ -191,7 +223,13 @@ TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
         break;
       }
     }
-    if (tile.packetsLeft()) costs.later += j2kTilePartHeaderSize(tile, tilePart);
+    // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it.
+    for (; tile.packetsLeft() || (tile.precincts == 0 && tilePart == 0); ++tilePart) {
+      const std::vector<ReadyPacket> packets = takeReadyPackets(tile, tilePart, status, true);
+      costs.later.front() += tilePartCost(tile, tilePart, packets);
+      for (const ReadyPacket& packet : packets) addEmptyPacket(costs.later, tile, packet.layer);
+      if (packets.empty()) break;
+    }
     j2kRewindSequencer(tile.sequencer);
   }
   return costs;
