@@ -27,11 +27,12 @@
 namespace vexo::test {
 namespace {
 
-Bytes compress(const Picture& picture, int32_t target, int threads, platform::WorkerPool* pool = nullptr) {
+Bytes compress(const Picture& picture, int32_t target, int threads, platform::WorkerPool* pool = nullptr,
+               platform::SimdLevel simd = platform::bestSimdLevel()) {
   J2kOptions options = optionsFor(picture, target);
   Bytes stream(static_cast<size_t>(j2kOutputBound(options)));
-  EXPECT_EQ(j2kCompressFrame(toDibRows(picture, RowOrder::bottomUp), J2kRowOrder::bottomUp, stream, options,
-                             platform::bestSimdLevel(), threads, pool),
+  EXPECT_EQ(j2kCompressFrame(toDibRows(picture, RowOrder::bottomUp), J2kRowOrder::bottomUp, stream, options, simd,
+                             threads, pool),
             SUCCESS);
   stream.resize(options.byteTarget);
   return stream;
@@ -93,6 +94,8 @@ TEST(J2kThreads, AnyNumberOfThreadsWritesTheBytesOfOne) {
     EXPECT_EQ(digestOf(one), known.digest) << known.name;
     for (const int threads : {2, 3, 8})
       EXPECT_TRUE(compress(known.picture, known.target, threads) == one) << known.name << threads;
+    // The components' threads read colour pixels through a kernel of their own, on every level.
+    EXPECT_TRUE(compress(known.picture, known.target, 3, nullptr, platform::SimdLevel::sse2) == one) << known.name;
   }
 }
 

@@ -44,20 +44,35 @@ template <bool reversible>
 }
 
 template <bool reversible>
+[[gnu::always_inline]] inline void forwardPixel(Sample red, Sample green, Sample blue, Sample& first, Sample& second,
+                                                Sample& third) {
+  if constexpr (reversible) {
+    first = (red + 2 * green + blue) >> 2;
+    second = blue - green;
+    third = red - green;
+  } else {
+    const float luminance = 0.299f * asFloat(red) + 0.587f * asFloat(green) + 0.114f * asFloat(blue);
+    first = asSample(luminance);
+    second = asSample((asFloat(blue) - luminance) * 0.5643341f);
+    third = asSample((asFloat(red) - luminance) * 0.7132668f);
+  }
+}
+
+template <bool reversible>
 [[gnu::always_inline]] inline void forwardColour(Sample* __restrict first, Sample* __restrict second,
                                                  Sample* __restrict third, int count) {
-  for (int i = 0; i < count; ++i) {
-    const Sample red = first[i], green = second[i], blue = third[i];
-    if constexpr (reversible) {
-      first[i] = (red + 2 * green + blue) >> 2;
-      second[i] = blue - green;
-      third[i] = red - green;
-    } else {
-      const float luminance = 0.299f * asFloat(red) + 0.587f * asFloat(green) + 0.114f * asFloat(blue);
-      first[i] = asSample(luminance);
-      second[i] = asSample((asFloat(blue) - luminance) * 0.5643341f);
-      third[i] = asSample((asFloat(red) - luminance) * 0.7132668f);
-    }
+  for (int i = 0; i < count; ++i)
+    forwardPixel<reversible>(first[i], second[i], third[i], first[i], second[i], third[i]);
+}
+
+// One pass over blue, green, red pixels gives the three transformed lines that three loads and a transform would.
+template <bool reversible>
+[[gnu::always_inline]] inline void loadForwardColour(const uint8_t* __restrict pixels, Sample* __restrict first,
+                                                     Sample* __restrict second, Sample* __restrict third, int count) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
+    const uint8_t* pixel = pixels + 3 * i;
+    forwardPixel<reversible>(centred<reversible, 8>(pixel[2]), centred<reversible, 8>(pixel[1]),
+                             centred<reversible, 8>(pixel[0]), first[i], second[i], third[i]);
   }
 }
 
@@ -150,6 +165,7 @@ constexpr LineKernels kKernels = [] {
   compile<avx2, loadPacked<reversible>>(kernels.loadPacked);
   compile<avx2, load<reversible, 16, 1>>(kernels.loadWords);
   compile<avx2, forwardColour<reversible>>(kernels.forwardColour);
+  compile<avx2, loadForwardColour<reversible>>(kernels.loadForwardColour);
   compile<avx2, inverseColour<reversible>>(kernels.inverseColour);
   compile<avx2, deinterleave>(kernels.deinterleave);
   compile<avx2, lift<reversible>>(kernels.lift);

@@ -37,6 +37,8 @@ struct LineKernels {
   // T.800 Annex G: red, green and blue to luminance and two colour differences, and back.
   void (*forwardColour)(Sample* first, Sample* second, Sample* third, int count);
   void (*inverseColour)(Sample* first, Sample* second, Sample* third, int count);
+  // Both of the above at once, from 8-bit blue, green, red pixels.
+  void (*loadForwardColour)(const uint8_t* pixels, Sample* first, Sample* second, Sample* third, int count);
 
   void (*deinterleave)(const Sample* line, Sample* firsts, Sample* seconds, int count);
   void (*lift)(Sample* target, const Sample* a, const Sample* b, int count, J2kLiftingStep step);

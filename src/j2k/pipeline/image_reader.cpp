@@ -47,6 +47,19 @@ bool j2kReadComponentLine(const J2kImageReader& reader, int component, Pair firs
   return true;
 }
 
+bool j2kReadColourLines(const J2kImageReader& reader, Pair first, const J2kLine& red, const J2kLine& green,
+                        const J2kLine& blue) {
+  if (reader.components != 3 || first.v < 0 || first.v >= reader.height || first.h < 0 ||
+      first.h + red.count > reader.width || green.count != red.count || blue.count != red.count) {
+    return false;
+  }
+  const uint8_t* row = first.v < reader.topRowCount ? reader.topRows + first.v * reader.stride
+                                                    : reader.source + (reader.height - 1 - first.v) * reader.stride;
+  lineKernels(reader.simd, red.reversible)
+      .loadForwardColour(row + 3 * first.h, red.samples(), green.samples(), blue.samples(), red.count);
+  return true;
+}
+
 void j2kForwardColourTransform(const J2kLine& red, const J2kLine& green, const J2kLine& blue,
                                platform::SimdLevel simd) {
   lineKernels(simd, red.reversible).forwardColour(red.samples(), green.samples(), blue.samples(), red.count);

@@ -30,6 +30,11 @@ int32_t j2kCreateImageReader(J2kImageReader& reader, const J2kOptions& options, 
 // Fills the line from this row and column on, counted from the picture's top left. False outside the picture.
 bool j2kReadComponentLine(const J2kImageReader& reader, int component, Pair first, const J2kLine& line);
 
+// The three lines of a colour picture from this row and column on, transformed as below, in one pass over the pixels.
+// False outside the picture, or for lines of different lengths.
+bool j2kReadColourLines(const J2kImageReader& reader, Pair first, const J2kLine& red, const J2kLine& green,
+                        const J2kLine& blue);
+
 // In place: the reversible transform on integers, the irreversible one on floats.
 void j2kForwardColourTransform(const J2kLine& red, const J2kLine& green, const J2kLine& blue, platform::SimdLevel simd);
 void j2kInverseColourTransform(const J2kLine& luminance, const J2kLine& toBlue, const J2kLine& toRed,

@@ -89,13 +89,10 @@ int32_t codeComponent(J2kTilePipeline& pipeline, int component, std::span<const 
 
   for (Coord row = 0; feed.rowsLeft > 0; ++row) {
     if (coders.abandoned()) return SUCCESS;
-    for (int c = 0; c < 3 && transformed; ++c) {
-      if (!j2kReadComponentLine(*pipeline.reader, c, {starts[c].v + row, starts[c].h}, lines[c])) {
+    if (transformed) {
+      if (!j2kReadColourLines(*pipeline.reader, {starts[0].v + row, starts[0].h}, lines[0], lines[1], lines[2])) {
         return ERR_J2K_INTERNAL;
       }
-    }
-    if (transformed) {
-      j2kForwardColourTransform(lines[0], lines[1], lines[2], pipeline.reader->simd);
     } else if (!j2kReadComponentLine(*pipeline.reader, component, feed.next, feed.line)) {
       return ERR_J2K_INTERNAL;
     }
