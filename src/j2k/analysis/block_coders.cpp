@@ -85,10 +85,7 @@ void J2kBlockCoders::j2kSubmitBlock(J2kBand& band, const BlockRequest& request) 
   if (workers_) {
     waiting_.push_back(&job);
   } else {
-    lock_.unlock();
-    code(job, *producer.workspace);
-    lock_.lock();
-    job.coded = true;
+    codeUnlocked(job, *producer.workspace);
   }
   closeInTurn();
   if (producer.inFlight.size() < mostInFlight_) return;
@@ -148,6 +145,13 @@ void J2kBlockCoders::code(Job& job, BlockWorkspace& workspace) noexcept {
   }
 }
 
+void J2kBlockCoders::codeUnlocked(Job& job, BlockWorkspace& workspace) {
+  lock_.unlock();
+  code(job, workspace);
+  lock_.lock();
+  job.coded = true;
+}
+
 void J2kBlockCoders::work(int index) {
   BlockWorkspace& workspace = workspaces_[index];
   const std::lock_guard held(lock_);
@@ -158,10 +162,7 @@ void J2kBlockCoders::work(int index) {
     if (stopping_) return;
     Job& job = *waiting_.front();
     waiting_.pop_front();
-    lock_.unlock();
-    code(job, workspace);
-    lock_.lock();
-    job.coded = true;
+    codeUnlocked(job, workspace);
     wakeProducers();
   }
 }
@@ -205,10 +206,7 @@ void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
   if (!waiting_.empty()) {
     Job& job = *waiting_.front();
     waiting_.pop_front();
-    lock_.unlock();
-    code(job, workspace);
-    lock_.lock();
-    job.coded = true;
+    codeUnlocked(job, workspace);
     return;
   }
   ++sleepingProducers_;

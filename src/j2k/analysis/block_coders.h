@@ -81,6 +81,8 @@ class J2kBlockCoders {
 
   Producer& producerOf(const J2kBand& band);
   static void code(Job& job, BlockWorkspace& workspace) noexcept;
+  // With the lock held: codes `job` with the lock let go meanwhile, and marks it coded.
+  void codeUnlocked(Job& job, BlockWorkspace& workspace);
   void work(int index);
   // With the lock held, closes the jobs whose turn has come.
   void closeInTurn();
