@@ -19,17 +19,28 @@ class CDICOMWrtFilter final : public CBaseFilter {
   STDMETHODIMP Run(REFERENCE_TIME start) override;
   STDMETHODIMP Stop() override;
 
+  // For the last release of a filter that was not stopped. It ends the recording as Stop does, but tells the user
+  // nothing, since it may come on any thread, with no window left to own a message.
+  void endOnRelease() { stop(Telling::nobody); }
+
  private:
+  enum class Telling { user, nobody };
+
   bool secureOutputFile();
+  std::optional<Path> offerTemporaryFile(const char* problem);
   HRESULT startCompression();
   HRESULT startRecording();
-  void finishRecording();
+  void finishRecording(Telling telling);
+  void stop(Telling telling);
 
   WriterState& writer_;
   CDICOMWrtInputPin inputPin_;
 
   // The output of the recording in progress.
   Path saveFileName_{};
+
+  // The empty output that a Pause made, until a Stop finds it filled, or removes it.
+  std::optional<MadeFile> madeOutput_;
 };
 
 }  // namespace vexo

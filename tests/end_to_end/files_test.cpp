@@ -102,10 +102,7 @@ TEST_F(Files, EachClassGivesAWellFormedFile) {
                                                 {"Exposure", "IS (no value available)"},
                                                 {"PositionerMotion", "CS (no value available)"}}));
     }
-    // A new data set has no class to fill in.
-    if (code != UNKNOWN) {
-      EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
-    }
+    EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
     EXPECT_EQ(encodingErrors(), "");
     EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -i Photometric").output, "");
     dir.run("dcmj2pnm +Fa out.dcm frame");
@@ -116,15 +113,13 @@ TEST_F(Files, EachRunOfOneObjectIsANewInstance) {
   WriterGraph graph(output, clip.type);
   graph.record(clip.samples);
   Attributes first = attributesOf();
-  graph.record({});
+  graph.record({clip.samples[0]});
   Attributes second = attributesOf();
   for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"}) {
     EXPECT_NE(first[uid], second[uid]);
   }
   EXPECT_EQ(first["InstanceNumber"], "IS [1]");
-  EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"},
-                                              {"NumberOfFrames", "IS [0]"},
-                                              {"PixelData", "OW (no value available)"}}));
+  EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"}, {"NumberOfFrames", "IS [1]"}}));
 }
 
 TEST_F(Files, RecordingOntoTheTemplateKeepsItsPatientAndReplacesItsImage) {

@@ -41,6 +41,9 @@ class Recorder {
   // The data set lives on until the next run, and is all there is of the recording when nothing could be saved.
   SaveResult save(const char* outputFileName);
 
+  // Whether the data set holds a frame, which after StopStreaming is every frame that the recording took.
+  bool hasFrames();
+
   bool isCompressorBegun();
 
   // These two never wait.
