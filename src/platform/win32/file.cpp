@@ -91,9 +91,11 @@ Path systemTempDirectory() {
   return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};
 }
 
+// Some systems give the name also when the file could not be made, as in a folder where no one may write.
 std::optional<Path> createUniqueFile(const char* directory, const char* prefix) {
   Path name{};
   if (GetTempFileNameA(directory, prefix, 0, name.data()) == 0) return std::nullopt;
+  if (GetFileAttributesA(name.data()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return name;
 }
 
