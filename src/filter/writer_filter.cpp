@@ -61,8 +61,9 @@ std::optional<Path> CDICOMWrtFilter::offerTemporaryFile(const char* problem) {
   return temporary->name;
 }
 
+// The name of a file that Pause makes is kept whole, to be found again whatever the current directory is at Stop.
 bool CDICOMWrtFilter::secureOutputFile() {
-  const Path name = writer_.recorder.isStreaming() ? saveFileName_ : writer_.files.get().outputFileName;
+  const Path name = fullPathOf(writer_.recorder.isStreaming() ? saveFileName_ : writer_.files.get().outputFileName);
   const bool isNamed = !textOf(name).empty();
   std::optional<MadeFile> made;
   if (isNamed && canCreateOutput(name.data(), made)) {
