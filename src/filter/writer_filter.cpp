@@ -47,8 +47,8 @@ void reportNothingRecorded(const Path& outputFileName) {
 CDICOMWrtFilter::CDICOMWrtFilter(IUnknown* controlling, WriterState& state)
     : CBaseFilter(controlling, __uuidof(DICOMWrt), state.filterLock), writer_(state), inputPin_(*this, state) {}
 
-// The offered name is made at once, as the output that Pause's check would have made. Its first form is not kept, once
-// the name is held, whatever the answer.
+// On Yes the offered file is made at once, as Pause's check makes an output, and so holds its name. Its first form goes
+// whatever the answer.
 std::optional<Path> CDICOMWrtFilter::offerTemporaryFile(const char* problem) {
   const auto temporary = temporaryRecordingName();
   if (!temporary) return std::nullopt;
