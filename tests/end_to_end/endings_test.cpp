@@ -79,7 +79,8 @@ TEST_F(Endings, AStopWithNoFrameWritesNothingAndSaysSo) {
       {Input::rgb, COMP_LOSSLESSJPEG},         {Input::rgb, COMP_JPEG2000},
       {Input::rgb, COMP_LOSSLESSJPEG2000},     {Input::jpeg, COMP_UNCOMPRESSED},
       {Input::losslessJpeg, COMP_UNCOMPRESSED}};
-  for (const auto& [input, compression] : compressions) {
+  for (const auto& [input, chosen] : compressions) {
+    const int compression = chosen;  // not every compiler lets a lambda capture a structured binding
     const Clip video = makeClip(input, 8, 8, 1);
     for (const Before before : {Before::noFile, Before::earlierOutput, Before::outputIsTemplate}) {
       for (const Host host : {Host::graph, Host::ownPin}) {
