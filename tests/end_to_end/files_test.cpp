@@ -317,14 +317,21 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
 
 // Nothing that the filter made and did not fill is left, beside the output or in the temporary directory.
 TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDirectory) {
-  enum class Trouble { fullDiskOverEarlierOutput, fullDiskForNewOutput, folderGone, readOnlyFolder };
+  enum class Trouble {
+    fullDiskOverEarlierOutput,
+    fullDiskForNewOutput,
+    fullDiskOverUsersEmptyFile,
+    folderGone,
+    readOnlyFolder
+  };
   const TemporaryDirectory temporary;
-  for (const Trouble trouble : {Trouble::fullDiskOverEarlierOutput, Trouble::fullDiskForNewOutput, Trouble::folderGone,
-                                Trouble::readOnlyFolder}) {
+  for (const Trouble trouble : {Trouble::fullDiskOverEarlierOutput, Trouble::fullDiskForNewOutput,
+                                Trouble::fullDiskOverUsersEmptyFile, Trouble::folderGone, Trouble::readOnlyFolder}) {
     SCOPED_TRACE(static_cast<int>(trouble));
     const bool hasEarlier = trouble == Trouble::fullDiskOverEarlierOutput || trouble == Trouble::readOnlyFolder;
     dir.run("mkdir sub");
     if (hasEarlier) dir.writeText("sub/out.dcm", "earlier");
+    if (trouble == Trouble::fullDiskOverUsersEmptyFile) dir.writeText("sub/out.dcm", "");
     auto graph = std::make_unique<WriterGraph>(dir.path("sub/out.dcm"), clip.type);
     graph->run();
     for (const Bytes& sample : clip.samples) require(graph->deliver(sample));
@@ -362,7 +369,10 @@ TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDi
       EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
       EXPECT_EQ(dir.readText("sub/out.dcm"), "earlier");
     } else if (trouble == Trouble::fullDiskForNewOutput) {
-      EXPECT_EQ(dir.run("ls sub"), "") << "the output that Pause made stays empty";
+      EXPECT_EQ(dir.run("ls sub"), "") << "the output that Pause made is gone";
+    } else if (trouble == Trouble::fullDiskOverUsersEmptyFile) {
+      EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
+      EXPECT_EQ(dir.readText("sub/out.dcm"), "") << "the user's own file stays, as empty as it was";
     }
     dir.run("rm -rf sub");
     ASSERT_TRUE(MoveFileA(savedAs.c_str(), output.c_str()));
