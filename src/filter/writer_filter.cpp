@@ -1,5 +1,6 @@
 #include "filter/writer_filter.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -56,20 +57,22 @@ std::optional<Path> CDICOMWrtFilter::offerTemporaryFile(const char* problem) {
   const std::string question =
       std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + temporary->name.data();
   if (MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) != IDYES) return std::nullopt;
-  std::optional<MadeFile> made;
-  if (canCreateOutput(temporary->name.data(), made) && made) madeOutput_ = made;
+  holdName(temporary->name);
   return temporary->name;
+}
+
+bool CDICOMWrtFilter::holdName(const Path& name) {
+  std::optional<MadeFile> made;
+  const bool held = canCreateOutput(name.data(), made);
+  if (made) madeFiles_.push_back(*made);
+  return held;
 }
 
 // The name of a file that Pause makes is kept whole, to be found again whatever the current directory is at Stop.
 bool CDICOMWrtFilter::secureOutputFile() {
   const Path name = fullPathOf(writer_.recorder.isStreaming() ? saveFileName_ : writer_.files.get().outputFileName);
   const bool isNamed = !textOf(name).empty();
-  std::optional<MadeFile> made;
-  if (isNamed && canCreateOutput(name.data(), made)) {
-    if (made) madeOutput_ = made;
-    return true;
-  }
+  if (isNamed && holdName(name)) return true;
   const auto offered = offerTemporaryFile(isNamed ? "Invalid file path" : "No output file assigned");
   if (!offered) return false;
   writer_.files.set(&RecordingFiles::outputFileName, *offered);
@@ -123,7 +126,7 @@ void CDICOMWrtFilter::stop(Telling telling) {
   const std::lock_guard lock(filterLock());
   CBaseFilter::Stop();
   if (writer_.recorder.isStreaming()) finishRecording(telling);
-  if (madeOutput_) removeIfUnfilled(*std::exchange(madeOutput_, std::nullopt));
+  std::ranges::for_each(std::exchange(madeFiles_, {}), removeIfUnfilled);
   writer_.readyEvent.reset();
 }
 

@@ -1,6 +1,8 @@
 // The graph's state changes, which drive a recording: Pause finds the output, Run begins, Stop saves.
 #pragma once
 
+#include <vector>
+
 #include "filter/dshow/base_filter.h"
 #include "filter/writer_pin.h"
 #include "filter/writer_state.h"
@@ -26,6 +28,8 @@ class CDICOMWrtFilter final : public CBaseFilter {
  private:
   enum class Telling { user, nobody };
 
+  // Creates the output when it is missing, as the test of its name, and keeps what it made.
+  bool holdName(const Path& name);
   bool secureOutputFile();
   std::optional<Path> offerTemporaryFile(const char* problem);
   HRESULT startCompression();
@@ -39,8 +43,9 @@ class CDICOMWrtFilter final : public CBaseFilter {
   // The output of the recording in progress.
   Path saveFileName_{};
 
-  // The empty output that a Pause made, until a Stop finds it filled, or removes it.
-  std::optional<MadeFile> madeOutput_;
+  // The empty files that a Pause made to hold an output's name. A Pause may make more than one, as the name changes
+  // before a run, or the user takes a temporary file, and Stop removes each that no recording filled.
+  std::vector<MadeFile> madeFiles_;
 };
 
 }  // namespace vexo

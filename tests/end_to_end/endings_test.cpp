@@ -120,7 +120,7 @@ TEST_F(Endings, AStopWithNoFrameWritesNothingAndSaysSo) {
   }
 }
 
-// A Stop of a paused filter that never ran has nothing to save, and takes away the file that Pause's check made.
+// A Stop of a paused filter that never ran has nothing to save, and takes away the files that Pause's check made.
 TEST_F(Endings, APauseWithoutARunLeavesNoFile) {
   dir.writeText("mine.dcm", "");
   for (const std::string name : {"out.dcm", "mine.dcm"}) {
@@ -130,6 +130,15 @@ TEST_F(Endings, APauseWithoutARunLeavesNoFile) {
     graph.stop();
   }
   EXPECT_THAT(dir.list(), ElementsAre("mine.dcm")) << "an empty file of the user's own stays";
+
+  // The name may change while the filter is paused, and the next Pause makes a file for the new one.
+  WriterGraph graph(dir.path("first.dcm"), clip.type);
+  require(graph.control->Pause());
+  require(graph.writer->put_OutputFileName(bstr(dir.path("second.dcm")).get()));
+  require(graph.filter->Pause());
+  EXPECT_THAT(dir.list(), ElementsAre("first.dcm", "mine.dcm", "second.dcm"));
+  graph.stop();
+  EXPECT_THAT(dir.list(), ElementsAre("mine.dcm"));
 }
 
 TEST_F(Endings, AReleaseWhileRunningSavesEveryFrameTaken) {
