@@ -117,11 +117,7 @@ std::optional<TemporaryName> temporaryRecordingName() {
   return std::nullopt;
 }
 
-void removeIfUnfilled(const MadeFile& file) {
-  if (platform::fileIdentity(file.name.data()) != file.identity) return;
-  const bool isEmpty = platform::fileSize(File(file.name.data(), {.sharing = Sharing::readWrite}).get()) == 0;
-  if (isEmpty) platform::deleteFile(file.name.data());
-}
+void removeIfUnfilled(const MadeFile& file) { platform::deleteIfEmpty(file.name.data(), file.identity); }
 
 bool canCreateOutput(const char* outputFileName, std::optional<MadeFile>& made) {
   const bool existed = platform::fileIdentity(outputFileName).has_value();
