@@ -40,7 +40,7 @@ std::optional<Path> GenerateNewFile(const char* outputFileName) {
 enum class OnFailure { remove, empty };
 
 // Without the flush, a power cut just afterwards could leave a name on a file whose bytes never reached the disk. A
-// failure leaves nothing half-written: the file goes, or, when it is the user's own, is emptied as it was.
+// failure leaves nothing half-written: the file goes, or, when it was there before, is emptied as it was.
 bool writeWhole(CDicomDataSet& dataSet, const char* name, OnFailure onFailure = OnFailure::remove) {
   if (dataSet.SaveDS(name, DCM_DS_DEFAULT | DCM_SAVE_GROUP_LENGTHS) != DCM_SUCCESS) {
     if (onFailure == OnFailure::remove) {
