@@ -19,7 +19,14 @@ CDICOMWrt::CDICOMWrt(IUnknown* outer) : ComObject(outer), filter_(controllingUnk
   state_.settings.set(LoadCompressionSettings());
 }
 
-CDICOMWrt::~CDICOMWrt() { SaveCompressionSettings(state_.settings.get()); }
+// A host may let the filter go while it runs, and the frames that it took are then saved as at Stop.
+CDICOMWrt::~CDICOMWrt() {
+  comGuarded([&] {
+    filter_.endOnRelease();
+    return S_OK;
+  });
+  SaveCompressionSettings(state_.settings.get());
+}
 
 // It takes no filter lock, which Stop holds for as long as it saves.
 HRESULT CDICOMWrt::NonDelegatingQueryInterface(REFIID id, void** result) {

@@ -1,24 +1,16 @@
 #include "filter/writer_filter.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
 #include "filter/messages.h"
+#include "platform/guard.h"
 #include "platform/text.h"
 #include "vxdicwrt.h"
 
 namespace vexo {
 namespace {
-
-// The empty file under the name's first form stays, whatever the answer.
-std::optional<Path> offerTemporaryFile(const char* problem) {
-  const auto temporary = temporaryRecordingName();
-  if (!temporary) return std::nullopt;
-  const std::string question =
-      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + temporary->name.data();
-  if (MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) != IDYES) return std::nullopt;
-  return temporary->name;
-}
 
 // The current directory may be another by the time of Stop, as any file dialog of the host changes it.
 Path fullPathOf(const Path& name) {
@@ -47,15 +39,40 @@ void reportSave(const SaveResult& result) {
   showError(text.c_str());
 }
 
+void reportNothingRecorded(const Path& outputFileName) {
+  showError((std::string("No frame was recorded, so nothing was written to:\n") + outputFileName.data()).c_str());
+}
+
 }  // namespace
 
 CDICOMWrtFilter::CDICOMWrtFilter(IUnknown* controlling, WriterState& state)
     : CBaseFilter(controlling, __uuidof(DICOMWrt), state.filterLock), writer_(state), inputPin_(*this, state) {}
 
+// On Yes the offered file is made at once, as Pause's check makes an output, and so holds its name. Its first form goes
+// whatever the answer.
+std::optional<Path> CDICOMWrtFilter::offerTemporaryFile(const char* problem) {
+  const auto temporary = temporaryRecordingName();
+  if (!temporary) return std::nullopt;
+  const ScopeExit dropFirstForm([&] { removeIfUnfilled(temporary->firstForm); });
+  const std::string question =
+      std::string(problem) + ".\nDo you want to use the following temp file instead:\n" + temporary->name.data();
+  if (MessageBoxA(nullptr, question.c_str(), "Temp File", MB_YESNO | MB_TASKMODAL) != IDYES) return std::nullopt;
+  holdName(temporary->name);
+  return temporary->name;
+}
+
+bool CDICOMWrtFilter::holdName(const Path& name) {
+  std::optional<MadeFile> made;
+  const bool held = canCreateOutput(name.data(), made);
+  if (made) madeFiles_.push_back(*made);
+  return held;
+}
+
+// The name of a file that Pause makes is kept whole, to be found again whatever the current directory is at Stop.
 bool CDICOMWrtFilter::secureOutputFile() {
-  const Path name = writer_.recorder.isStreaming() ? saveFileName_ : writer_.files.get().outputFileName;
+  const Path name = fullPathOf(writer_.recorder.isStreaming() ? saveFileName_ : writer_.files.get().outputFileName);
   const bool isNamed = !textOf(name).empty();
-  if (isNamed && canCreateOutput(name.data())) return true;
+  if (isNamed && holdName(name)) return true;
   const auto offered = offerTemporaryFile(isNamed ? "Invalid file path" : "No output file assigned");
   if (!offered) return false;
   writer_.files.set(&RecordingFiles::outputFileName, *offered);
@@ -88,13 +105,29 @@ HRESULT CDICOMWrtFilter::startRecording() {
   return preparation.outcome == Preparation::ready ? S_OK : E_FAIL;
 }
 
-void CDICOMWrtFilter::finishRecording() {
-  if (writer_.recorder.StopStreaming() != COMPRESSOR_OK) showError("Error stopping the compression");
+// A recording that took no frame would be a file that readers refuse, in place of what the output held before.
+void CDICOMWrtFilter::finishRecording(Telling telling) {
+  const bool tells = telling == Telling::user;
+  if (writer_.recorder.StopStreaming() != COMPRESSOR_OK && tells) showError("Error stopping the compression");
   if (!writer_.autoSave) return;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (!writer_.recorder.hasFrames()) {
+    if (tells) reportNothingRecorded(saveFileName_);
+    return;
+  }
+  HCURSOR previous = tells ? SetCursor(LoadCursor(nullptr, IDC_WAIT)) : nullptr;
   const SaveResult result = writer_.recorder.save(saveFileName_.data());
-  SetCursor(previous);
-  reportSave(result);
+  if (tells) {
+    SetCursor(previous);
+    reportSave(result);
+  }
+}
+
+void CDICOMWrtFilter::stop(Telling telling) {
+  const std::lock_guard lock(filterLock());
+  CBaseFilter::Stop();
+  if (writer_.recorder.isStreaming()) finishRecording(telling);
+  std::ranges::for_each(std::exchange(madeFiles_, {}), removeIfUnfilled);
+  writer_.readyEvent.reset();
 }
 
 STDMETHODIMP CDICOMWrtFilter::Pause() {
@@ -118,10 +151,7 @@ STDMETHODIMP CDICOMWrtFilter::Run(REFERENCE_TIME start) {
 
 // A graph cannot act on a failed Stop, so problems go to the user alone.
 STDMETHODIMP CDICOMWrtFilter::Stop() {
-  const std::lock_guard lock(filterLock());
-  CBaseFilter::Stop();
-  if (writer_.recorder.isStreaming()) finishRecording();
-  writer_.readyEvent.reset();
+  stop(Telling::user);
   return S_OK;
 }
 

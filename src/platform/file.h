@@ -73,6 +73,10 @@ struct FileIdentity {
 
 std::optional<FileIdentity> fileIdentity(const char* name);
 
+// Deletes the file of that name only when it is that very file and empty. Where the system can, no one else may open
+// the file from the test to the deletion, so nothing written meanwhile is lost, and no file that took the name is.
+bool deleteIfEmpty(const char* name, const FileIdentity& identity);
+
 Path systemTempDirectory();
 
 // Creates an empty file under a new name that begins with the first three characters of the prefix.

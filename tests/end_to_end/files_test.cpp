@@ -6,6 +6,7 @@
 namespace vexo::test {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -18,15 +19,7 @@ class Files : public WriterTest {
  protected:
   static std::string lastLineOf(const std::string& text) { return text.substr(text.rfind('\n') + 1); }
 
-  // The empty file that keeps a temporary name unique.
-  static std::string firstFormOf(const std::string& temporaryName) {
-    return temporaryName.substr(0, temporaryName.size() - 3) + "tmp";
-  }
-
-  static std::string systemTempDirectory() {
-    char directory[MAX_PATH];
-    return {directory, GetTempPathA(MAX_PATH, directory)};
-  }
+  static std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
   // Implicit VR with a bare meta header, an icon, and attributes that describe quite another image.
   void writeTemplate(const std::string& name) {
@@ -102,10 +95,7 @@ TEST_F(Files, EachClassGivesAWellFormedFile) {
                                                 {"Exposure", "IS (no value available)"},
                                                 {"PositionerMotion", "CS (no value available)"}}));
     }
-    // A new data set has no class to fill in.
-    if (code != UNKNOWN) {
-      EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
-    }
+    EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep 'Missing attribute'").output, "");
     EXPECT_EQ(encodingErrors(), "");
     EXPECT_EQ(dir.tryRun("dciodvfy out.dcm 2>&1 | grep Error | grep -i Photometric").output, "");
     dir.run("dcmj2pnm +Fa out.dcm frame");
@@ -116,15 +106,13 @@ TEST_F(Files, EachRunOfOneObjectIsANewInstance) {
   WriterGraph graph(output, clip.type);
   graph.record(clip.samples);
   Attributes first = attributesOf();
-  graph.record({});
+  graph.record({clip.samples[0]});
   Attributes second = attributesOf();
   for (const char* uid : {"StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"}) {
     EXPECT_NE(first[uid], second[uid]);
   }
   EXPECT_EQ(first["InstanceNumber"], "IS [1]");
-  EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"},
-                                              {"NumberOfFrames", "IS [0]"},
-                                              {"PixelData", "OW (no value available)"}}));
+  EXPECT_THAT(second, IsSupersetOf(Attributes{{"InstanceNumber", "IS [2]"}, {"NumberOfFrames", "IS [1]"}}));
 }
 
 TEST_F(Files, RecordingOntoTheTemplateKeepsItsPatientAndReplacesItsImage) {
@@ -327,44 +315,66 @@ TEST_F(Files, AFailedAllocationInTheDllIsReportedOrHarmless) {
   EXPECT_EQ(shownIn(), clip.shown);
 }
 
+// Nothing that the filter made and did not fill is left, beside the output or in the temporary directory.
 TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDirectory) {
-  enum class Trouble { writeToEarlierOutput, writeToNewOutput, folderGone };
-  for (const Trouble trouble : {Trouble::writeToEarlierOutput, Trouble::writeToNewOutput, Trouble::folderGone}) {
+  enum class Trouble {
+    fullDiskOverEarlierOutput,
+    fullDiskForNewOutput,
+    fullDiskOverUsersEmptyFile,
+    folderGone,
+    readOnlyFolder
+  };
+  const TemporaryDirectory temporary;
+  for (const Trouble trouble : {Trouble::fullDiskOverEarlierOutput, Trouble::fullDiskForNewOutput,
+                                Trouble::fullDiskOverUsersEmptyFile, Trouble::folderGone, Trouble::readOnlyFolder}) {
     SCOPED_TRACE(static_cast<int>(trouble));
+    const bool hasEarlier = trouble == Trouble::fullDiskOverEarlierOutput || trouble == Trouble::readOnlyFolder;
     dir.run("mkdir sub");
-    if (trouble == Trouble::writeToEarlierOutput) dir.writeText("sub/out.dcm", "earlier");
-    WriterGraph graph(dir.path("sub/out.dcm"), clip.type);
-    graph.run();
-    for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
+    if (hasEarlier) dir.writeText("sub/out.dcm", "earlier");
+    if (trouble == Trouble::fullDiskOverUsersEmptyFile) dir.writeText("sub/out.dcm", "");
+    auto graph = std::make_unique<WriterGraph>(dir.path("sub/out.dcm"), clip.type);
+    graph->run();
+    for (const Bytes& sample : clip.samples) require(graph->deliver(sample));
     if (trouble == Trouble::folderGone) {
       // The graph pauses the filter on its way to a stop, which offers a temporary file. Without one the stop goes on.
       dir.run("rm -r sub");
-      graph.control->Stop();
+      graph->control->Stop();
+    } else if (trouble == Trouble::readOnlyFolder) {
+      // Permissions do not bind the superuser, and an immutable folder needs one.
+      const ScopeExit writable([&] { dir.run("chattr -i sub 2>/dev/null; chmod u+w sub"); });
+      dir.run("chmod a-w sub && { chattr +i sub 2>/dev/null || true; }");
+      ASSERT_NE(dir.tryRun("touch sub/probe").status, 0) << "the folder could not be made read-only";
+      graph->stop();
     } else {
       const InjectedFault failure(Fault::write, 0, writerModule());
-      graph.stop();
+      graph->stop();
       EXPECT_TRUE(failure.struck());
     }
+    graph.reset();  // and the data set's value store in the temporary directory with it
     std::vector<std::string> messages = takeMessages();
     if (trouble == Trouble::folderGone) {
       ASSERT_EQ(messages.size(), 2u);
       EXPECT_THAT(messages[0], StartsWith("Temp File: Invalid file path."));
-      DeleteFileA(firstFormOf(lastLineOf(messages[0])).c_str());
       messages.erase(messages.begin());
     }
     ASSERT_EQ(messages.size(), 1u);
-    const char* problem =
-        trouble == Trouble::folderGone ? "Error Generating Temp file name" : "Error Writing DICOM file";
+    const char* problem = trouble == Trouble::folderGone || trouble == Trouble::readOnlyFolder
+                              ? "Error Generating Temp file name"
+                              : "Error Writing DICOM file";
     EXPECT_THAT(messages[0], StartsWith(kError + problem + ".\nThe recording is saved instead as:\n"));
     const std::string savedAs = lastLineOf(messages[0]);
-    EXPECT_THAT(savedAs, StartsWith(systemTempDirectory() + "DIC"));
-    EXPECT_THAT(savedAs, EndsWith(".DIC"));
-    if (trouble == Trouble::writeToEarlierOutput) {
+    EXPECT_THAT(fileNameOf(savedAs), AllOf(StartsWith("DIC"), EndsWith(".DIC")));
+    EXPECT_THAT(temporary.dir.list(), ElementsAre(fileNameOf(savedAs)));
+    if (hasEarlier) {
       EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
       EXPECT_EQ(dir.readText("sub/out.dcm"), "earlier");
+    } else if (trouble == Trouble::fullDiskForNewOutput) {
+      EXPECT_EQ(dir.run("ls sub"), "") << "the output that Pause made is gone";
+    } else if (trouble == Trouble::fullDiskOverUsersEmptyFile) {
+      EXPECT_EQ(dir.run("ls sub"), "out.dcm\n");
+      EXPECT_EQ(dir.readText("sub/out.dcm"), "") << "the user's own file stays, as empty as it was";
     }
     dir.run("rm -rf sub");
-    DeleteFileA(firstFormOf(savedAs).c_str());
     ASSERT_TRUE(MoveFileA(savedAs.c_str(), output.c_str()));
     EXPECT_EQ(shownIn(), clip.shown);
     dir.run("rm out.dcm");
@@ -372,8 +382,10 @@ TEST_F(Files, ARecordingThatCannotBeWrittenUnderItsNameGoesWholeToTheTemporaryDi
 }
 
 TEST_F(Files, ARecordingThatCannotBeWrittenAnywhereStaysWithTheFilter) {
+  const TemporaryDirectory temporary;
   dir.writeText("out.dcm", "earlier");
-  WriterGraph graph(output, clip.type);
+  auto owned = std::make_unique<WriterGraph>(output, clip.type);
+  WriterGraph& graph = *owned;
   graph.run();
   for (const Bytes& sample : clip.samples) require(graph.deliver(sample));
   {
@@ -392,6 +404,8 @@ TEST_F(Files, ARecordingThatCannotBeWrittenAnywhereStaysWithTheFilter) {
   ASSERT_NE(kept, 0);
   ASSERT_EQ(reinterpret_cast<CDicomDataSet*>(kept)->SaveDS(output.c_str(), 0), DCM_SUCCESS);
   EXPECT_EQ(shownIn(), clip.shown);
+  owned.reset();
+  EXPECT_THAT(temporary.dir.list(), testing::IsEmpty());
 }
 
 // A viewer holds the output open, and so it can be neither deleted nor replaced.
@@ -414,7 +428,7 @@ TEST_F(Files, AnOutputThatCannotBeReplacedLeavesTheRecordingBesideIt) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], StartsWith(kError + "Can't delete temp file.\nThe recording is saved instead as:\n"));
     const std::string savedAs = lastLineOf(messages[0]);
-    const std::string besideName = savedAs.substr(savedAs.find_last_of("\\/") + 1);
+    const std::string besideName = fileNameOf(savedAs);
     EXPECT_EQ(dir.read("out.dcm"), earlier);
     EXPECT_THAT(dir.list(), ElementsAre(besideName, "out.dcm"));
     EXPECT_EQ(shownIn(besideName), clip.shown);
@@ -423,11 +437,14 @@ TEST_F(Files, AnOutputThatCannotBeReplacedLeavesTheRecordingBesideIt) {
 }
 
 TEST_F(Files, WithoutAUsableOutputATemporaryFileIsOffered) {
-  WriterGraph graph("", clip.type);
+  const TemporaryDirectory temporary;
+  auto owned = std::make_unique<WriterGraph>("", clip.type);
+  WriterGraph& graph = *owned;
   EXPECT_EQ(graph.filter->Pause(), E_FAIL);
   EXPECT_THAT(takeMessages(),
               ElementsAre(StartsWith(
                   "Temp File: No output file assigned.\nDo you want to use the following temp file instead:\n")));
+  EXPECT_THAT(temporary.dir.list(), testing::IsEmpty()) << "the name was refused";
 
   require(graph.writer->put_OutputFileName(bstr(dir.path("missing/out.dcm")).get()));
   answerQuestionsWith(IDYES);
@@ -436,6 +453,8 @@ TEST_F(Files, WithoutAUsableOutputATemporaryFileIsOffered) {
   EXPECT_THAT(question, StartsWith("Temp File: Invalid file path.\n"));
   const std::string offered = question.substr(question.rfind('\n') + 1);
   EXPECT_TRUE(offered.ends_with(".DIC"));
+  owned.reset();
+  EXPECT_THAT(temporary.dir.list(), ElementsAre(fileNameOf(offered)));
   ASSERT_TRUE(MoveFileA(offered.c_str(), output.c_str()));
   EXPECT_EQ(shownIn(), clip.shown);
 }

@@ -142,6 +142,8 @@ TEST_F(Graph, AThousandStateChangesAgainstAPushingSourceEndInAWholeFile) {
     if (cycle == kCycles - 1) Sleep(200);  // the last run's file is the one read, so it is given time to take frames
     graph.stop();
   }
+  // A run that a stop cut short before its first frame says so, and leaves the file of the last that had one.
+  EXPECT_THAT(takeMessages(), testing::Each(testing::StartsWith("VEXO DICOM Writer Error: No frame was recorded")));
   const int frames = framesOf();
   dir.run("dcm2pnm +F " + std::to_string(frames) + " out.dcm last");
   EXPECT_EQ(toDibRows(fromPnm(dir.read("last")), RowOrder::bottomUp), clip.samples[(frames - 1) % clip.samples.size()]);
@@ -193,6 +195,8 @@ TEST_F(Graph, ThePinAndTheEnumeratorsKeepTheirContracts) {
   EXPECT_EQ(graph.pin->QueryAccept(&type), S_FALSE);
   EXPECT_EQ(graph.pin->Disconnect(), VFW_E_NOT_STOPPED);
   CoTaskMemFree(type.pbFormat);
+  graph.stop();
+  EXPECT_THAT(takeMessages(), ElementsAre(testing::HasSubstr("No frame was recorded")));
 }
 
 }  // namespace

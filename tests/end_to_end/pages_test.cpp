@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::FieldsAre;
+using testing::HasSubstr;
 
 class Site final : public SimpleObject<IPropertyPageSite> {
  public:
@@ -245,6 +246,8 @@ TEST_F(Pages, ControlsAreDisabledWhileTheGraphRuns) {
     page.waitForTimer();
     EXPECT_TRUE(page.isEnabled(id));
   }
+  // The runs took no frame.
+  EXPECT_THAT(takeMessages(), ElementsAre(HasSubstr("No frame was recorded"), HasSubstr("No frame was recorded")));
 }
 
 std::vector<std::string> opened;

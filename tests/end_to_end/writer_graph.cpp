@@ -49,6 +49,16 @@ void WriterGraph::run() {
   require(result == S_FALSE ? control->GetState(INFINITE, &state) : result);
 }
 
+void WriterGraph::release() {
+  settings = {};
+  writer = {};
+  pin = {};
+  filter = {};
+  control = {};
+  source.Reset();
+  graph = {};
+}
+
 HRESULT WriterGraph::deliver(std::span<const uint8_t> sample) {
   std::span<uint8_t> sent;
   const HRESULT result = source->deliver(0, [&](int, std::span<uint8_t> buffer) {

@@ -36,7 +36,9 @@ class WriterGraph {
   // The writer alone, set to record uncompressed.
   explicit WriterGraph(const std::string& output);
   WriterGraph(const std::string& output, VideoType type, ClipSource::Painter painter = nullptr);
-  ~WriterGraph() { control->Stop(); }
+  ~WriterGraph() {
+    if (control) control->Stop();
+  }
 
   HRESULT connect(VideoType type, ClipSource::Painter painter = nullptr);
 
@@ -47,6 +49,9 @@ class WriterGraph {
 
   void run();
   void stop() { require(control->Stop()); }
+
+  // Lets go of the graph and the writer, in whatever state they are, as a host that tears its graph down.
+  void release();
 
   // For a source without a painter.
   HRESULT deliver(std::span<const uint8_t> sample);

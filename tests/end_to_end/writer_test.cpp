@@ -17,6 +17,15 @@ int WINAPI takeMessageBox(HWND, const char* text, const char* caption, UINT kind
 
 }  // namespace
 
+TemporaryDirectory::TemporaryDirectory() {
+  char value[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("TMP", value, MAX_PATH);
+  if (length != 0 && length < MAX_PATH) previous_ = std::string(value, length);
+  SetEnvironmentVariableA("TMP", dir.path().c_str());
+}
+
+TemporaryDirectory::~TemporaryDirectory() { SetEnvironmentVariableA("TMP", previous_ ? previous_->c_str() : nullptr); }
+
 WriterTest::WriterTest() {
   patchImport(writerModule(), "MessageBoxA", takeMessageBox);
   answer = IDNO;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <optional>
 
 #include "end_to_end/inputs.h"
 #include "end_to_end/writer_graph.h"
@@ -13,6 +14,20 @@ namespace vexo::test {
 
 // A file's top-level attributes as DCMTK reads them, by keyword: "US 480", "CS [RGB]".
 using Attributes = std::map<std::string, std::string>;
+
+// While it lives, the system's temporary directory is a scratch one, so that a test sees all that is left there.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  ~TemporaryDirectory();
+
+  const ScratchDir dir;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 // It answers the DLL's message boxes, and fails a test that does not take all their texts.
 class WriterTest : public testing::Test {

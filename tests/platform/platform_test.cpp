@@ -101,6 +101,35 @@ TEST(Mapping, ViewsOfAFileWriteThrough) {
   EXPECT_EQ(dir.read("tiles").at(kMappingGranularity), 42);
 }
 
+// A file made only to hold a name goes, but never one that holds data, one that took the name since, or one that
+// somebody has open.
+TEST(Files, DeleteIfEmptyTakesOnlyThatFileAndOnlyWhileEmpty) {
+  const test::ScratchDir dir;
+  dir.writeText("made", "");
+  dir.writeText("other", "");
+  const std::string made = dir.path("made");
+  const FileIdentity identity = fileIdentity(made.c_str()).value();
+  EXPECT_FALSE(deleteIfEmpty(dir.path("other").c_str(), identity));
+  dir.writeText("made", "data");
+  EXPECT_FALSE(deleteIfEmpty(made.c_str(), identity));
+  dir.writeText("made", "");
+#ifdef _WIN32
+  {
+    const File held(made.c_str(), {.access = Access::write, .sharing = Sharing::readWrite});
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(deleteIfEmpty(made.c_str(), identity));
+  }
+#endif
+  EXPECT_TRUE(deleteIfEmpty(made.c_str(), identity));
+  EXPECT_THAT(dir.list(), ElementsAre("other"));
+
+  const FileIdentity replaced = fileIdentity(dir.path("other").c_str()).value();
+  dir.writeText("newer", "");
+  dir.run("mv newer other");
+  EXPECT_FALSE(deleteIfEmpty(dir.path("other").c_str(), replaced));
+  EXPECT_THAT(dir.list(), ElementsAre("other"));
+}
+
 // Every comparison with an independent reader stands on this.
 TEST(HostTools, ReadOurPicturesAndReportFailure) {
   const test::ScratchDir dir;

@@ -83,9 +83,12 @@ void SetDSDefaultValues(AttributeWriter& attributes, bool insertMissing, uint32_
 
 }  // namespace
 
+// Laterality and Patient Orientation are asked for unless the image says how it lies in the body, which video cannot:
+// they stay empty, as in the classes' data sets.
 void NewDS(AttributeWriter& attributes, uint32_t number) {
   attributes.dataSet().InitDS(DCM_CLASS_UNKNOWN, DCM_DS_DEFAULT);
   SetDSDefaultValues(attributes, /*insertMissing=*/true, number);
+  for (const uint32_t tag : {TAG_PATIENT_ORIENTATION, TAG_LATERALITY}) attributes.check(attributes.setEmpty(tag));
 }
 
 void CleanDSAndSetDefaultValues(AttributeWriter& attributes, uint32_t classCode, uint32_t number) {

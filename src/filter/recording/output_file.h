@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dicom/dataset/data_set.h"
+#include "platform/file.h"
 
 namespace vexo {
 
@@ -28,15 +29,25 @@ struct SaveResult {
 // nothing saved, and the data set is then the only copy.
 SaveResult saveRecording(CDicomDataSet& dataSet, const char* outputFileName);
 
+// An empty file that the filter made to hold a name. It is the filter's to remove for as long as it stays empty.
+struct MadeFile {
+  Path name{};
+  platform::FileIdentity identity{};
+};
+
+// Removes the file unless it holds anything, or another file has taken its name since.
+void removeIfUnfilled(const MadeFile& file);
+
 // A new name in the system's temporary directory, "DIC" before and "DIC" as its extension, for a recording with
-// nowhere else to go. An empty file under its first form, with the system's extension, keeps it unique.
+// nowhere else to go. An empty file under its first form, with the system's extension, keeps it unique until a file of
+// the name itself does; it is then removed.
 struct TemporaryName {
   Path name;
-  Path firstForm;
+  MadeFile firstForm;
 };
 std::optional<TemporaryName> temporaryRecordingName();
 
-// Creates the file when it is missing, and leaves an existing one as it is.
-bool canCreateOutput(const char* outputFileName);
+// Creates the file when it is missing, and leaves an existing one as it is. `made` is set when it was created here.
+bool canCreateOutput(const char* outputFileName, std::optional<MadeFile>& made);
 
 }  // namespace vexo

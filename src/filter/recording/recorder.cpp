@@ -31,6 +31,11 @@ bool copyTemplate(AttributeWriter& attributes, const char* fileName) {
   return true;
 }
 
+// A frame is an item beside the offset table, or native bytes.
+bool holdsFrames(const DicomElement& pixelData) {
+  return pixelData.hasValue() || encapsulatedFrameCount(pixelData) > 0;
+}
+
 // Until a run knows the compression, Pixel Data is only a place for frames.
 DicomElement* emptyPixelData(CDicomDataSet& dataSet) {
   return AttributeWriter(dataSet).setEmpty(TAG_PIXEL_DATA, VR_OB);
@@ -67,7 +72,7 @@ bool Recorder::prepareAfterUnlock() {
   DicomElement* topLevel = attributes.find(TAG_PIXEL_DATA);
   if (!dataSet.IsElementInDataSet(pixelDataElement_)) pixelDataElement_ = topLevel;
   if (takesFrames(dataSet, pixelDataElement_, encoder_->format(), encoder_->compressionKind())) return true;
-  if (topLevel && (topLevel->hasValue() || encapsulatedFrameCount(*topLevel) > 0)) return false;
+  if (topLevel && holdsFrames(*topLevel)) return false;
   return prepareForFrames(attributes);
 }
 
@@ -132,6 +137,16 @@ int32_t Recorder::StopStreaming() {
 SaveResult Recorder::save(const char* outputFileName) {
   const std::lock_guard lock(lock_);
   return dataSet_ ? saveRecording(*dataSet_, outputFileName) : SaveResult{SaveProblem::writeFailed};
+}
+
+bool Recorder::hasFrames() {
+  const std::lock_guard lock(lock_);
+  CDicomDataSet* dataSet = dataSet_;
+  if (!dataSet) return false;
+  DicomElement* pixelData = dataSet->IsElementInDataSet(pixelDataElement_)
+                                ? pixelDataElement_
+                                : AttributeWriter(*dataSet).find(TAG_PIXEL_DATA);
+  return pixelData && holdsFrames(*pixelData);
 }
 
 bool Recorder::isCompressorBegun() {

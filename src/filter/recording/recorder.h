@@ -41,6 +41,9 @@ class Recorder {
   // The data set lives on until the next run, and is all there is of the recording when nothing could be saved.
   SaveResult save(const char* outputFileName);
 
+  // Whether the data set holds a frame: one that a run took or, in an application's data set, one of its own.
+  bool hasFrames();
+
   bool isCompressorBegun();
 
   // These two never wait.

@@ -70,6 +70,13 @@ std::optional<FileIdentity> fileIdentity(const char* name) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// Nothing keeps others from the name between the test and the deletion here.
+bool deleteIfEmpty(const char* name, const FileIdentity& identity) {
+  struct stat status {};
+  if (stat(name, &status) != 0 || FileIdentity{status.st_dev, status.st_ino} != identity) return false;
+  return status.st_size == 0 && unlink(name) == 0;
+}
+
 Path systemTempDirectory() {
   const char* chosen = std::getenv("TMPDIR");
   Path directory{};

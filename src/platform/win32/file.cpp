@@ -16,6 +16,10 @@ DWORD flagsOf(const OpenOptions& options) {
   return flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
 }
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
 }  // namespace
 
 FileHandle openFile(const char* name, const OpenOptions& options) {
@@ -83,7 +87,18 @@ std::optional<FileIdentity> fileIdentity(const char* name) {
   const File file(reinterpret_cast<FileHandle>(CreateFileA(name, 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !GetFileInformationByHandle(native(file.get()), &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return identityOf(info);
+}
+
+// The handle shares nothing, so the file is tested and deleted as it is, and a file that someone holds open stays.
+bool deleteIfEmpty(const char* name, const FileIdentity& identity) {
+  const File file(reinterpret_cast<FileHandle>(
+      CreateFileA(name, DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(native(file.get()), &info)) return false;
+  if (identityOf(info) != identity || info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) return false;
+  FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+  return SetFileInformationByHandle(native(file.get()), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 Path systemTempDirectory() {
@@ -91,9 +106,11 @@ Path systemTempDirectory() {
   return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};
 }
 
+// Some systems give the name also when the file could not be made, as in a folder where no one may write.
 std::optional<Path> createUniqueFile(const char* directory, const char* prefix) {
   Path name{};
   if (GetTempFileNameA(directory, prefix, 0, name.data()) == 0) return std::nullopt;
+  if (GetFileAttributesA(name.data()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return name;
 }
 

@@ -149,14 +149,13 @@ class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
         } else {
           EXPECT_EQ(outcome.kept, outcome.stored);
         }
-        // Nothing half-written stays, and a recording saved elsewhere keeps only the empty file that reserved its name.
+        // Nothing half-written stays, nor the empty file that reserved a name: only a recording saved elsewhere.
         const std::vector<std::string> left = temporaryDirectory.list();
         if (outcome.savedElsewhere[0] == '\0') {
           EXPECT_THAT(left, testing::IsEmpty());
         } else {
           const std::string_view savedAs = textOf(outcome.savedElsewhere);
-          EXPECT_THAT(left, testing::Contains(savedAs.substr(savedAs.rfind('/') + 1)));
-          EXPECT_EQ(left.size(), 2u);
+          EXPECT_THAT(left, testing::ElementsAre(savedAs.substr(savedAs.rfind('/') + 1)));
         }
         dir.write("out.dcm", earlier);
         temporaryDirectory.run("rm -f ./*");
