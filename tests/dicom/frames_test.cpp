@@ -228,6 +228,81 @@ TEST(SegmentedLut, ExpandsWithinItsBounds) {
   }
 }
 
+// Each frame of these files lies in three fragments. The second fragment of the first frame opens as a frame does, so
+// that only the tables tell where the frames begin; without one, the fragments that open as frames do tell it.
+constexpr char kWriteFragmentedFrames[] = R"(
+import pydicom, struct
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.encaps import encapsulate
+start = bytes.fromhex('ff4fff51')
+frames = [start + bytes(4) + start + bytes(range(12)), start + b'second frame' * 2 + b'..', start + b'the third' * 5 + b'.....']
+plain = frames[1:] + [start + b'fourth frame' * 2 + b'..']
+def write(name, frames, bot=False, eot=False):
+  d = Dataset()
+  d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.7'
+  d.Rows = d.Columns = 4
+  d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+  d.PixelRepresentation, d.NumberOfFrames = 0, 3
+  d.PixelData = encapsulate(frames, fragments_per_frame=3, has_bot=bot)
+  d['PixelData'].VR, d['PixelData'].is_undefined_length = 'OB', True
+  if eot:
+    sizes = [3 * 8 + len(frame) for frame in frames]
+    d.add_new(0x7FE00001, 'OV', struct.pack('<3Q', 0, sizes[0], sizes[0] + sizes[1]))
+    d.add_new(0x7FE00002, 'OV', struct.pack('<3Q', *map(len, frames)))
+  d.file_meta = FileMetaDataset()
+  d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.4.90'
+  d.is_little_endian, d.is_implicit_VR = True, False
+  d.save_as(name, write_like_original=False)
+write('basic', frames, bot=True)
+write('extended', frames, eot=True)
+write('markers', plain)
+for name, frames in ('basic', frames), ('extended', frames), ('markers', plain):
+  open(name + '.frames', 'wb').write(b'|'.join(frames))
+)";
+
+TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
+  const ScratchDir dir;
+  dir.runPython(kWriteFragmentedFrames);
+  CDicomDataSet dataSet;
+  const auto framesOf = [&](const char* name) {
+    EXPECT_EQ(dataSet.LoadDS(dir.path(name).c_str(), 0), DCM_SUCCESS);
+    DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+    std::string frames;
+    for (uint32_t frame = 0; frame < dataSet.GetFrameCount(pixelData); ++frame) {
+      std::string bytes(64, '\0');
+      auto size = static_cast<uint32_t>(bytes.size());
+      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, frame, bytes.data(), &size), DCM_SUCCESS);
+      frames += (frame > 0 ? "|" : "") + bytes.substr(0, size);
+    }
+    return frames;
+  };
+  for (const char* name : {"basic", "extended", "markers"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(framesOf(name), dir.readText(name + ".frames"s));
+    // Saved, each frame is one fragment, and the basic table points at it.
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    EXPECT_EQ(dir.runPython("import pydicom\n"
+                            "from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment\n"
+                            "from pydicom.filebase import DicomBytesIO\n"
+                            "d = pydicom.dcmread('out')\n"
+                            "data = DicomBytesIO(d.PixelData)\n"
+                            "data.is_little_endian = True\n"
+                            "offsets = get_frame_offsets(data)[1]\n"
+                            "frames = list(generate_pixel_data_fragment(data))\n"
+                            "print(b'|'.join(frames) == open('" +
+                            std::string(name) +
+                            ".frames', 'rb').read(),\n"
+                            "      offsets == [sum(8 + len(f) for f in frames[:n]) for n in range(3)],\n"
+                            "      'ExtendedOffsetTable' in d, d.NumberOfFrames)"),
+              "True True False 3\n");
+    EXPECT_EQ(framesOf("out"), dir.readText(name + ".frames"s));
+  }
+
+  // One fragment a frame is what a save writes, and such a file saves again as it was.
+  ASSERT_EQ(dataSet.SaveDS(dir.path("again").c_str(), 0), DCM_SUCCESS);
+  EXPECT_EQ(dir.read("again"), dir.read("out"));
+}
+
 // Frames of 128 MiB: native Pixel Data holds 31 of them, since a 32nd would make its length 4 GiB, and encapsulated
 // Pixel Data holds 33.
 TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {

@@ -197,8 +197,9 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
   if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly);
   if (code == DCM_SUCCESS) {
     ResolveMrdrReferences();
-    if (flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
+    code = joinFrameFragments();
   }
+  if (code == DCM_SUCCESS && flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
   if (code != DCM_SUCCESS) {
     ResetDS(TRUE);
   } else if (start.hasMetaHeader) {

@@ -1,0 +1,162 @@
+// A compressed frame may span several fragments of encapsulated Pixel Data (DICOM Part 5 section A.4). Loading joins
+// the fragments of each frame into one item, so that everything done with frames afterwards finds one item a frame, and
+// a save writes each frame whole behind an offset table that points at it.
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "dicom/dataset/data_set.h"
+#include "dicom/io/element_header.h"
+#include "dicom/tables/transfer_syntax.h"
+#include "platform/bytes.h"
+#include "platform/guard.h"
+
+namespace vexo {
+namespace {
+
+constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};             // SOI
+constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, then SIZ
+
+// What the stream of every frame of a kind opens with. Nothing for the kinds whose frames are one fragment each.
+std::span<const uint8_t> frameStartOf(uint32_t kind) {
+  switch (kind) {
+    case DCM_COMPRESSION_JPEG_LOSSLESS:
+    case DCM_COMPRESSION_JPEG:
+    case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
+    case DCM_COMPRESSION_JPEG_LS: return kJpegStart;
+    case DCM_COMPRESSION_J2K_LOSSLESS:
+    case DCM_COMPRESSION_J2K: return kJ2kStart;
+    default: return {};
+  }
+}
+
+// The items after the offset table, and where each lay in the file, counted from the tag of the first.
+struct Fragments {
+  std::vector<DicomElement*> items;
+  std::vector<uint64_t> positions;
+};
+
+Fragments fragmentsOf(const DicomElement& pixelData) {
+  Fragments fragments;
+  uint64_t position = 0;
+  for (DicomElement* item = pixelData.firstChild->next; item; item = item->next) {
+    fragments.items.push_back(item);
+    fragments.positions.push_back(position);
+    position += kShortHeaderBytes + uint64_t{item->length};
+  }
+  return fragments;
+}
+
+bool holdsFragments(const DicomElement& pixelData) {
+  if (!pixelData.hasUndefinedLength() || pixelData.childCount < 2) return false;
+  for (const DicomElement* item = pixelData.firstChild; item; item = item->next) {
+    if (!item->isItem() || item->hasUndefinedLength()) return false;
+  }
+  return true;
+}
+
+// The offsets that a table holds, or none when it cannot name a frame for each fragment at most.
+template <class Offset>
+std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t fragments) {
+  if (!table || !table->hasValue() || table->length % sizeof(Offset) != 0) return {};
+  if (table->length / sizeof(Offset) > fragments) return {};
+  std::vector<uint8_t> bytes(table->length);
+  if (!ValueReader(*table).read(bytes.data(), table->length)) return {};
+  std::vector<uint64_t> offsets;
+  for (size_t at = 0; at < bytes.size(); at += sizeof(Offset)) offsets.push_back(loadLittle<Offset>(&bytes[at]));
+  return offsets;
+}
+
+// The fragments that the offsets point at, when every offset points at one, they rise, and the first is the first.
+std::vector<size_t> startsAtOffsets(const std::vector<uint64_t>& offsets, const Fragments& fragments) {
+  std::vector<size_t> starts;
+  size_t fragment = 0;
+  for (const uint64_t offset : offsets) {
+    while (fragment < fragments.positions.size() && fragments.positions[fragment] < offset) ++fragment;
+    if (fragment == fragments.positions.size() || fragments.positions[fragment] != offset) return {};
+    if (!starts.empty() && starts.back() == fragment) return {};
+    starts.push_back(fragment);
+  }
+  return !starts.empty() && starts.front() == 0 ? starts : std::vector<size_t>{};
+}
+
+// Each fragment that opens as a frame does starts one, and the first always does.
+std::vector<size_t> startsAtMarkers(std::span<const uint8_t> marker, const Fragments& fragments) {
+  std::vector<size_t> starts{0};
+  std::array<uint8_t, kJ2kStart.size()> opening{};
+  for (size_t fragment = 1; fragment < fragments.items.size(); ++fragment) {
+    const DicomElement& item = *fragments.items[fragment];
+    if (item.length < marker.size()) continue;
+    if (!ValueReader(item).read(opening.data(), static_cast<uint32_t>(marker.size()))) return {};
+    if (std::equal(marker.begin(), marker.end(), opening.begin())) starts.push_back(fragment);
+  }
+  return starts;
+}
+
+}  // namespace
+
+// The offset tables come first, as they say where the frames are. Without them, only fragments beyond the number of
+// frames show that a frame spans several, and then the codec's start marker tells where each frame begins.
+uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind) {
+  if (!holdsFragments(pixelData)) return DCM_SUCCESS;
+  const Fragments fragments = fragmentsOf(pixelData);
+  const size_t count = fragments.items.size();
+  DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
+  std::vector<size_t> starts = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
+  if (starts.empty()) starts = startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments);
+  uint32_t frames = 1;
+  GetAttributeValues(&pixelData, TAG_NUMBER_OF_FRAMES, &frames, 0, 1, DCM_VALUE_LONG);
+  const std::span<const uint8_t> marker = frameStartOf(kind);
+  if (starts.empty() && count > frames && !marker.empty()) starts = startsAtMarkers(marker, fragments);
+  if (starts.empty() || starts.size() == count) return DCM_SUCCESS;
+
+  for (size_t frame = 0; frame < starts.size(); ++frame) {
+    const size_t first = starts[frame], end = frame + 1 < starts.size() ? starts[frame + 1] : count;
+    DicomElement& item = *fragments.items[first];
+    uint64_t length = item.length;
+    size_t segments = item.value.segments.size();
+    for (size_t fragment = first + 1; fragment < end; ++fragment) {
+      length += fragments.items[fragment]->length;
+      segments += fragments.items[fragment]->value.segments.size();
+    }
+    // Such a frame cannot be one value, and stays in its pieces.
+    if (length > DCM_MAX_VALUE_LENGTH) continue;
+    if (!item.value.segments.reserve(segments)) return DCM_NO_MEMORY;
+    for (size_t fragment = first + 1; fragment < end; ++fragment) {
+      for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
+        item.value.segments.insert(item.value.segments.size(), segment);
+      }
+      unlinkElement(fragments.items[fragment]);
+    }
+    item.length = static_cast<uint32_t>(length);
+  }
+  // As the load pads them later, so that the table points where a save puts the items.
+  for (DicomElement* item = pixelData.firstChild; item; item = item->next) {
+    if (item->length % 2 == 0) continue;
+    ++item->length;
+    item->value.padded = true;
+  }
+
+  // The extended table pointed at fragments that are no longer there, and the basic one now holds the frames.
+  if (extended) unlinkElement(extended);
+  if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
+    unlinkElement(lengths);
+  }
+  if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+  return DCM_SUCCESS;
+}
+
+uint16_t CDicomDataSet::joinFrameFragments() {
+  uint32_t kind = DCM_COMPRESSION_NONE;
+  GetTransferSyntaxInfo(nullptr, &kind);
+  return guarded(DCM_NO_MEMORY, [&] {
+    for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
+         pixelData = FindNextElement(pixelData, FALSE)) {
+      if (const uint16_t code = joinFrameFragments(*pixelData, kind); code != DCM_SUCCESS) return code;
+    }
+    return DCM_SUCCESS;
+  });
+}
+
+}  // namespace vexo
