@@ -335,6 +335,37 @@ void writeTemplate(const ScratchDir& dir, const std::string& syntaxUid, const st
       "  pydicom.filewriter.write_dataset(out, d)\n");
 }
 
+// A maker's syntax of implicit VR little endian keeps its words of Pixel Data in big-endian order, as readers of it
+// know. They are read in the right order, and a save writes a standard file.
+TEST_F(Files, APrivateSyntaxWithBigEndianPixelDataLoads) {
+  const std::string uid = "1.2.840.113619.5.2";
+  std::string image;
+  for (const auto& [tag, value] : {std::pair(TAG_SAMPLES_PER_PIXEL, 1),
+                                   {TAG_ROWS, 2},
+                                   {TAG_COLUMNS, 2},
+                                   {TAG_BITS_ALLOCATED, 16},
+                                   {TAG_BITS_STORED, 16},
+                                   {TAG_HIGH_BIT, 15}}) {
+    image += implicitElement(tag, word(value));
+  }
+  ASSERT_EQ(load(fileStart(uid) + implicitElement(TAG_PHOTOMETRIC_INTERPRETATION, "MONOCHROME2 ") + image +
+                 implicitElement(TAG_PIXEL_DATA, "\x01\x02\x03\x04\xA0\xB0\xFF\xFE"s)),
+            DCM_SUCCESS);
+  EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), uid);
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  std::string frame(8, '\0');
+  uint32_t size = 8;
+  ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, 0, frame.data(), &size), DCM_SUCCESS);
+  EXPECT_EQ(frame, "\x02\x01\x04\x03\xB0\xA0\xFE\xFF"s);
+  const std::string expected = "(7fe0,0010) OW 0102\\0304\\a0b0\\fffe";
+  EXPECT_THAT(dir.run("dcmdump +P 7fe0,0010 in"), HasSubstr(expected));
+
+  ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+  EXPECT_THAT(dir.run("dcmdump +P 0002,0010 +P 7fe0,0010 out 2>&1"),
+              AllOf(HasSubstr("=LittleEndianImplicit"), HasSubstr(expected), Not(HasSubstr("W:"))));
+  EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), uid);
+}
+
 // Every syntax but two has its data set in explicit VR little endian, also those that came after this library.
 TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
   const char* const later[] = {"1.2.840.10008.1.2.4.102", "1.2.840.10008.1.2.4.107", "1.2.840.10008.1.2.4.201",
@@ -369,6 +400,20 @@ TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
   for (const char* uid : {UID_IMPLICIT_LITTLE_ENDIAN, UID_PAPYRUS_IMPLICIT_LITTLE_ENDIAN}) {
     ASSERT_EQ(load(fileStart(uid) + implicitElement(TAG_PATIENT_NAME, "Name")), DCM_SUCCESS) << uid;
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+  }
+
+  // Outside the standard's root, the first element of the data set shows whether it is implicit VR.
+  const std::string privateUid = "1.2.826.0.1.3680043.2.1143.8";
+  const std::string explicitElements = name + shortElement(TAG_PATIENT_ID, "LO", "ID");
+  for (const std::string& elements :
+       {explicitElements, implicitElement(TAG_PATIENT_NAME, "Name") + implicitElement(TAG_PATIENT_ID, "ID")}) {
+    ASSERT_EQ(load(fileStart(privateUid) + elements), DCM_SUCCESS);
+    uint16_t flags = 0;
+    dataSet.GetInfo(nullptr, &flags);
+    EXPECT_EQ(flags,
+              DCM_DS_META_HEADER | (elements == explicitElements ? DCM_DS_EXPLICIT_LITTLE : DCM_DS_IMPLICIT_LITTLE));
+    EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+    EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), privateUid);
   }
 
   // A deflated data set cannot be parsed, and says so.
