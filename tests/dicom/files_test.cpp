@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dicom/base/uid.h"
 #include "dicom/tables/iod_table.h"
 #include "fixtures.h"
 #include "support/faults.h"
@@ -190,21 +191,82 @@ TEST_F(Files, WhatAShortHeaderCannotHoldGetsALongOne) {
                                                "ab" + longHeader(kPrivate + 1, "UN", 65536) + big);
 }
 
+// The file meta elements that a data set lacks are written for the save only.
 TEST_F(Files, SavingLeavesTheDataSetAsItWas) {
   put(dataSet, TAG_PATIENT_NAME, VR_PN, "Name");
+  const auto padded = [](std::string text, char pad) { return text.size() % 2 ? text + pad : text; };
   const std::string syntax = explicitStart.substr(132);
-  EXPECT_EQ(savedText(dataSet),
-            explicitStart.substr(0, 132) + shortElement(0x00020000, "UL", longWord(28)) + syntax + name);
+  const std::string meta =
+      longHeader(TAG_FILE_META_INFORMATION_VERSION, "OB", 2) + "\0\1"s + syntax +
+      shortElement(TAG_IMPLEMENTATION_CLASS_UID, "UI", padded(DCM_IMPLEMENTATION_CLASS_UID, '\0')) +
+      shortElement(TAG_IMPLEMENTATION_VERSION_NAME, "SH", padded(DCM_IMPLEMENTATION_VERSION_NAME, ' '));
+  EXPECT_EQ(savedText(dataSet), explicitStart.substr(0, 132) +
+                                    shortElement(0x00020000, "UL", longWord(static_cast<uint32_t>(meta.size()))) +
+                                    meta + name);
   EXPECT_THAT(tagsOf(dataSet), ElementsAre(TAG_PATIENT_NAME));
   dataSet.SetTransferSyntaxByKind(DCM_DS_IMPLICIT_LITTLE, DCM_COMPRESSION_NONE);
-  EXPECT_THAT(savedText(dataSet), EndsWith(syntax + name));
+  EXPECT_THAT(savedText(dataSet), AllOf(HasSubstr(syntax), EndsWith(name)));
   EXPECT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), "1.2.840.10008.1.2\0"s);
 
   constexpr uint32_t kImpossible = DCM_DS_BIG_ENDIAN | DCM_DS_IMPLICIT_VR;
   EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), kImpossible), DCM_BAD_PARAMETER);
   EXPECT_THAT(dir.list(), IsEmpty());
   dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_J2K);
-  EXPECT_THAT(savedText(dataSet, kImpossible), EndsWith(UID_J2K + name));
+  EXPECT_THAT(savedText(dataSet, kImpossible), AllOf(HasSubstr(UID_J2K), EndsWith(name)));
+}
+
+// A data set read without a meta header is saved with a whole one, made from its own attributes. The meta elements that
+// a file has stay as they were.
+TEST_F(Files, ASavedFileHasItsWholeMetaHeader) {
+  dir.runPython(R"(
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+def image():
+  d = Dataset()
+  d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.42'
+  d.PatientName, d.Rows, d.Columns = 'No^Meta', 2, 2
+  return d
+for name, little in ('little', True), ('big', False):
+  d = image()
+  d.is_little_endian, d.is_implicit_VR = little, False
+  d.save_as(name, write_like_original=True)
+d = image()
+d.preamble = bytes(128)
+d.file_meta = FileMetaDataset()
+d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.77.1.1.1'
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.file_meta.ImplementationClassUID = '2.25.99'
+d.file_meta.SourceApplicationEntityTitle = 'ELSEWHERE'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('partial', write_like_original=True)
+)");
+  for (const char* file : {"little", "big", "partial"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(dataSet.LoadDS(dir.path(file).c_str(), 0), DCM_SUCCESS);
+    const std::string out = file + ".out"s;
+    ASSERT_EQ(dataSet.SaveDS(dir.path(out).c_str(), 0), DCM_SUCCESS);
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_FILE_META_INFORMATION_VERSION), nullptr);
+    EXPECT_EQ(
+        dir.run("dcmdump " + out + " 2>&1 >/dev/null; dciodvfy " + out + " 2>&1 | grep FileMetaInformation || true"),
+        "");
+  }
+  EXPECT_EQ(
+      dir.runPython(R"(
+import pydicom
+for name in 'little', 'big', 'partial':
+  d = pydicom.dcmread(name + '.out')
+  m = d.file_meta
+  print(name, m.FileMetaInformationVersion.hex(), m.MediaStorageSOPClassUID, m.MediaStorageSOPInstanceUID,
+        m.TransferSyntaxUID, m.ImplementationClassUID == '2.25.99', 'ImplementationVersionName' in m,
+        m.get('SourceApplicationEntityTitle'), d.PatientName, d.Rows, d.Columns, len(d))
+)"),
+      "little 0001 1.2.840.10008.5.1.4.1.1.7 2.25.42 1.2.840.10008.1.2.1 False True None No^Meta 2 2 5\n"
+      "big 0001 1.2.840.10008.5.1.4.1.1.7 2.25.42 1.2.840.10008.1.2.2 False True None No^Meta 2 2 5\n"
+      "partial 0001 1.2.840.10008.5.1.4.1.1.77.1.1.1 2.25.42 1.2.840.10008.1.2.1 True False ELSEWHERE No^Meta 2 2 5\n");
+
+  // A bare data set is still what a caller may ask for.
+  EXPECT_EQ(dataSet.SaveDS(dir.path("bare").c_str(), kBare), DCM_SUCCESS);
+  EXPECT_EQ(dir.readText("bare").substr(0, 4), word(0x0008) + word(0x0016));
 }
 
 TEST_F(Files, SavingOntoTheLoadedFileKeepsItsValues) {

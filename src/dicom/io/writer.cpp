@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dicom/base/uid.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/file_layout.h"
 #include "platform/guard.h"
@@ -119,8 +120,11 @@ class ElementWriter {
   std::unordered_map<uint32_t, uint32_t> recordOffsets_;  // by key; filled at the first need
 };
 
-// Zero for flags that no transfer syntax has.
+// Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
+// caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
+// for a damaged file.
 uint32_t effectiveFlags(uint32_t flags, uint32_t own, uint32_t kind) {
+  if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2))) own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
   flags = completedEncoding(flags, own);
   if (kind != DCM_COMPRESSION_NONE) {
     return (flags & ~uint32_t{DCM_DS_ORDER_BITS | DCM_DS_VR_BITS}) | DCM_DS_EXPLICIT_LITTLE;
@@ -146,20 +150,62 @@ BOOL CDicomDataSet::CopyValueToStream(DicomElement* element, uint32_t offset, ui
   return output.writeValue(ValueReader(*element, offset), length, vr, littleEndian) && output.flush();
 }
 
-// For the time of the write, Transfer Syntax UID gets a value that lives in memory, as the disk may be full.
-uint16_t CDicomDataSet::writeAsSyntax(DicomStream& stream, uint32_t flags, const char* syntaxUid) {
-  DicomElement standIn{.tag = TAG_TRANSFER_SYNTAX_UID, .vr = VR_UI};
-  if (!setValueInMemory(standIn, syntaxUid)) return DCM_NO_MEMORY;
-  DicomElement* existing = FindChildElement(nullptr, standIn.tag);
-  DicomElement* element = existing ? existing : linkElement(nullptr, standIn.tag, standIn.vr, false, DCM_APPEND);
-  if (!element) return DCM_NO_MEMORY;
+// Values of the meta group for the time of one write, which live in memory, as the disk may be full. Leaving puts back
+// what was there.
+class CDicomDataSet::MetaStandIns {
+ public:
+  explicit MetaStandIns(CDicomDataSet& dataSet) : dataSet_(dataSet) {}
+  MetaStandIns(const MetaStandIns&) = delete;
+  MetaStandIns& operator=(const MetaStandIns&) = delete;
+  ~MetaStandIns() {
+    for (size_t index = used_; index-- > 0;) {
+      swapValues(*held_[index].element, held_[index].standIn);
+      if (held_[index].inserted) dataSet_.unlinkElement(held_[index].element);
+    }
+  }
 
-  swapValues(*element, standIn);
-  const uint16_t code = WriteElements(&stream, nullptr, flags);
-  swapValues(*element, standIn);
-  if (!existing) unlinkElement(element);
-  return code;
-}
+  // Without `replacing`, only where the data set has no value.
+  bool supply(uint32_t tag, uint16_t vr, std::string_view value, bool replacing) {
+    DicomElement* existing = dataSet_.FindChildElement(nullptr, tag);
+    if (existing && existing->hasValue() && !replacing) return true;
+    Held& held = held_.at(used_);
+    held.standIn = {.tag = tag, .vr = vr};
+    if (!setValueInMemory(held.standIn, value)) return false;
+    held.element = existing ? existing : dataSet_.linkElement(nullptr, tag, vr, false, DCM_APPEND);
+    if (!held.element) return false;
+    held.inserted = !existing;
+    swapValues(*held.element, held.standIn);
+    ++used_;
+    return true;
+  }
+
+  // The elements of DICOM Part 10 that the data set lacks, from its own attributes where they repeat one. The version
+  // name is ours only beside our class UID.
+  bool completeFileMeta() {
+    constexpr std::string_view kVersion("\0\1", 2);
+    for (const auto& [tag, attribute] : {std::pair(TAG_MEDIA_STORAGE_SOP_CLASS_UID, TAG_SOP_CLASS_UID),
+                                         {TAG_MEDIA_STORAGE_SOP_INSTANCE_UID, TAG_SOP_INSTANCE_UID}}) {
+      const auto uid = readUid(dataSet_.FindChildElement(nullptr, attribute));
+      if (uid && !supply(tag, VR_UI, uid->data(), false)) return false;
+    }
+    const DicomElement* implementation = dataSet_.FindChildElement(nullptr, TAG_IMPLEMENTATION_CLASS_UID);
+    const bool ours = !implementation || !implementation->hasValue();
+    return supply(TAG_FILE_META_INFORMATION_VERSION, VR_OB, kVersion, false) &&
+           (!ours || (supply(TAG_IMPLEMENTATION_CLASS_UID, VR_UI, DCM_IMPLEMENTATION_CLASS_UID, false) &&
+                      supply(TAG_IMPLEMENTATION_VERSION_NAME, VR_SH, DCM_IMPLEMENTATION_VERSION_NAME, false)));
+  }
+
+ private:
+  struct Held {
+    DicomElement* element = nullptr;
+    DicomElement standIn;
+    bool inserted = false;
+  };
+
+  CDicomDataSet& dataSet_;
+  std::array<Held, 6> held_;
+  size_t used_ = 0;
+};
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   // A transfer syntax that is there but cannot be read must not pass for an uncompressed one.
@@ -173,8 +219,14 @@ uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
       !(stream.Write(preamble_.data(), DCM_PREAMBLE_BYTES) && stream.Write(kFileMagic.data(), kFileMagic.size()))) {
     return DCM_WRITE_FAILED;
   }
-  if (kind != DCM_COMPRESSION_NONE || flags & DCM_SAVE_OMIT_GROUP_2) return WriteElements(&stream, nullptr, flags);
-  return writeAsSyntax(stream, flags, transferSyntaxUid(flags, kind));
+  if (flags & DCM_SAVE_OMIT_GROUP_2) return WriteElements(&stream, nullptr, flags);
+  return guarded(DCM_NO_MEMORY, [&] {
+    MetaStandIns standIns(*this);
+    const bool ready = (kind != DCM_COMPRESSION_NONE ||
+                        standIns.supply(TAG_TRANSFER_SYNTAX_UID, VR_UI, transferSyntaxUid(flags, kind), true)) &&
+                       (!(flags & DCM_DS_META_HEADER) || standIns.completeFileMeta());
+    return ready ? WriteElements(&stream, nullptr, flags) : DCM_NO_MEMORY;
+  });
 }
 
 uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
