@@ -477,6 +477,10 @@ TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
     EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), privateUid);
   }
+  ASSERT_EQ(load(fileStart(privateUid)), DCM_SUCCESS);
+  uint16_t flags = 0;
+  dataSet.GetInfo(nullptr, &flags);
+  EXPECT_EQ(flags, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_LITTLE);
 
   // A deflated data set cannot be parsed, and says so.
   writeTemplate(dir, UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN, "");

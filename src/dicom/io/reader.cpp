@@ -85,7 +85,8 @@ class CDicomDataSet::Parser {
       if (const uint16_t code = level.depth > 0 ? DCM_SUCCESS : checkVrOfDataSet(level.encoding)) return code;
       ElementHeader header{};
       uint16_t code = ReadElementHeader(stream_, header, level.encoding);
-      if (code != DCM_SUCCESS) return code == DCM_END_OF_DATA ? DCM_SUCCESS : code;
+      if (code == DCM_END_OF_DATA) return level.depth > 0 ? DCM_SUCCESS : endOfDataSet(level.encoding);
+      if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         return DCM_END_OF_DATA;
       }
@@ -140,6 +141,11 @@ class CDicomDataSet::Parser {
     if (loadLittle<uint16_t>(header.data()) == DCM_META_GROUP) return DCM_SUCCESS;
     probesVr_ = false;
     return holdsExplicitVr(header, stream_.remaining()) == encoding.explicitVr ? DCM_SUCCESS : DCM_NOT_DICOM;
+  }
+
+  // A meta group alone is taken for explicit VR, the form of the standard's later syntaxes.
+  uint16_t endOfDataSet(Encoding encoding) const {
+    return probesVr_ && !encoding.explicitVr ? DCM_NOT_DICOM : DCM_SUCCESS;
   }
 
   bool keeps(const Level& level, uint32_t tag) const {
