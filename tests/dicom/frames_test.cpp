@@ -264,8 +264,8 @@ TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
   const ScratchDir dir;
   dir.runPython(kWriteFragmentedFrames);
   CDicomDataSet dataSet;
-  const auto framesOf = [&](const char* name) {
-    EXPECT_EQ(dataSet.LoadDS(dir.path(name).c_str(), 0), DCM_SUCCESS);
+  const auto framesOf = [&](const char* name, uint32_t flags = 0) {
+    EXPECT_EQ(dataSet.LoadDS(dir.path(name).c_str(), flags), DCM_SUCCESS);
     DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
     std::string frames;
     for (uint32_t frame = 0; frame < dataSet.GetFrameCount(pixelData); ++frame) {
@@ -298,7 +298,10 @@ TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
     EXPECT_EQ(framesOf("out"), dir.readText(name + ".frames"s));
   }
 
+  EXPECT_EQ(framesOf("markers", DCM_LOAD_INTO_MEMORY), dir.readText("markers.frames"));
+
   // One fragment a frame is what a save writes, and such a file saves again as it was.
+  ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
   ASSERT_EQ(dataSet.SaveDS(dir.path("again").c_str(), 0), DCM_SUCCESS);
   EXPECT_EQ(dir.read("again"), dir.read("out"));
 }
