@@ -464,18 +464,23 @@ TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
   }
 
-  // Outside the standard's root, the first element of the data set shows whether it is implicit VR.
+  // Outside the standard's root, the first element of the data set shows whether it is implicit VR. A save keeps the
+  // encoding that goes with the UID, whatever it is asked for.
   const std::string privateUid = "1.2.826.0.1.3680043.2.1143.8";
   const std::string explicitElements = name + shortElement(TAG_PATIENT_ID, "LO", "ID");
   for (const std::string& elements :
        {explicitElements, implicitElement(TAG_PATIENT_NAME, "Name") + implicitElement(TAG_PATIENT_ID, "ID")}) {
     ASSERT_EQ(load(fileStart(privateUid) + elements), DCM_SUCCESS);
-    uint16_t flags = 0;
-    dataSet.GetInfo(nullptr, &flags);
-    EXPECT_EQ(flags,
-              DCM_DS_META_HEADER | (elements == explicitElements ? DCM_DS_EXPLICIT_LITTLE : DCM_DS_IMPLICIT_LITTLE));
-    EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
-    EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), privateUid);
+    for (const uint32_t asked : {0u, uint32_t{DCM_DS_EXPLICIT_BIG}, uint32_t{DCM_DS_IMPLICIT_LITTLE}}) {
+      uint16_t flags = 0;
+      dataSet.GetInfo(nullptr, &flags);
+      EXPECT_EQ(flags,
+                DCM_DS_META_HEADER | (elements == explicitElements ? DCM_DS_EXPLICIT_LITTLE : DCM_DS_IMPLICIT_LITTLE));
+      EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+      EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), privateUid);
+      ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), asked), DCM_SUCCESS);
+      ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    }
   }
   ASSERT_EQ(load(fileStart(privateUid)), DCM_SUCCESS);
   uint16_t flags = 0;

@@ -122,14 +122,24 @@ class ElementWriter {
 
 // Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
 // caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
-// for a damaged file.
-uint32_t effectiveFlags(uint32_t flags, uint32_t own, uint32_t kind) {
+// for a damaged file. A syntax that the library does not know keeps the encoding that the data set was read in, which
+// its UID stands for.
+uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax) {
+  constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
   if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2))) own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
   flags = completedEncoding(flags, own);
-  if (kind != DCM_COMPRESSION_NONE) {
-    return (flags & ~uint32_t{DCM_DS_ORDER_BITS | DCM_DS_VR_BITS}) | DCM_DS_EXPLICIT_LITTLE;
-  }
+  if (!syntax.known) return (flags & ~kEncodingBits) | (own & kEncodingBits);
+  if (syntax.kind != DCM_COMPRESSION_NONE) return (flags & ~kEncodingBits) | DCM_DS_EXPLICIT_LITTLE;
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
+}
+
+// Of the data set's Transfer Syntax UID; nothing when it is there but cannot be read, as it must not pass for an
+// uncompressed one then.
+std::optional<TransferSyntax> syntaxOf(const CDicomDataSet& dataSet) {
+  const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
+  if (!element || !element->hasValue()) return transferSyntaxOf("");
+  const auto uid = readUid(element);
+  return uid ? std::optional(transferSyntaxOf(uid->data())) : std::nullopt;
 }
 
 }  // namespace
@@ -208,11 +218,10 @@ class CDicomDataSet::MetaStandIns {
 };
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
-  // A transfer syntax that is there but cannot be read must not pass for an uncompressed one.
-  uint32_t kind = DCM_COMPRESSION_NONE;
-  const DicomElement* syntax = FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
-  if (!GetTransferSyntaxInfo(nullptr, &kind) && syntax && syntax->hasValue()) return DCM_READ_FAILED;
-  flags = effectiveFlags(flags, flags_, kind);
+  const auto syntax = syntaxOf(*this);
+  if (!syntax) return DCM_READ_FAILED;
+  const uint32_t kind = syntax->kind;
+  flags = effectiveFlags(flags, flags_, *syntax);
   if (flags == 0) return DCM_BAD_PARAMETER;
 
   if (flags & DCM_DS_META_HEADER &&
@@ -237,9 +246,7 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  uint32_t kind = DCM_COMPRESSION_NONE;
-  GetTransferSyntaxInfo(nullptr, &kind);
-  if (effectiveFlags(flags, flags_, kind) == 0) return DCM_BAD_PARAMETER;
+  if (effectiveFlags(flags, flags_, syntaxOf(*this).value_or(transferSyntaxOf(""))) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   DicomStream file;
   return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
