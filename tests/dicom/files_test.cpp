@@ -194,7 +194,7 @@ TEST_F(Files, WhatAShortHeaderCannotHoldGetsALongOne) {
 // The file meta elements that a data set lacks are written for the save only.
 TEST_F(Files, SavingLeavesTheDataSetAsItWas) {
   put(dataSet, TAG_PATIENT_NAME, VR_PN, "Name");
-  const auto padded = [](std::string text, char pad) { return text.size() % 2 ? text + pad : text; };
+  const auto padded = [](const std::string& text, char pad) { return text.size() % 2 ? text + pad : text; };
   const std::string syntax = explicitStart.substr(132);
   const std::string meta =
       longHeader(TAG_FILE_META_INFORMATION_VERSION, "OB", 2) + "\0\1"s + syntax +
@@ -246,10 +246,10 @@ d.save_as('partial', write_like_original=True)
     const std::string out = file + ".out"s;
     ASSERT_EQ(dataSet.SaveDS(dir.path(out).c_str(), 0), DCM_SUCCESS);
     EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_FILE_META_INFORMATION_VERSION), nullptr);
-    EXPECT_EQ(
-        dir.run("dcmdump " + out + " 2>&1 >/dev/null; dciodvfy " + out + " 2>&1 | grep FileMetaInformation || true"),
-        "");
   }
+  EXPECT_EQ(dir.run("for f in *.out; do dcmdump $f 2>&1 >/dev/null; dciodvfy $f 2>&1 | grep FileMetaInformation; done"
+                    " || true"),
+            "");
   EXPECT_EQ(
       dir.runPython(R"(
 import pydicom
