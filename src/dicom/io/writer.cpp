@@ -122,11 +122,13 @@ class ElementWriter {
 
 // Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
 // caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
-// for a damaged file. A syntax that the library does not know keeps the encoding that the data set was read in, which
-// its UID stands for.
-uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax) {
+// for a damaged file. A command set stays bare, as a file would leave its group out. A syntax that the library does not
+// know keeps the encoding that the data set was read in, which its UID stands for.
+uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax, bool commandSet) {
   constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
-  if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2))) own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
+  if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2)) && !commandSet) {
+    own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
+  }
   flags = completedEncoding(flags, own);
   if (!syntax.known) return (flags & ~kEncodingBits) | (own & kEncodingBits);
   if (syntax.kind != DCM_COMPRESSION_NONE) return (flags & ~kEncodingBits) | DCM_DS_EXPLICIT_LITTLE;
@@ -140,6 +142,12 @@ std::optional<TransferSyntax> syntaxOf(const CDicomDataSet& dataSet) {
   if (!element || !element->hasValue()) return transferSyntaxOf("");
   const auto uid = readUid(element);
   return uid ? std::optional(transferSyntaxOf(uid->data())) : std::nullopt;
+}
+
+// Whether the data set holds elements of the command group, which come first.
+bool holdsCommandGroup(CDicomDataSet& dataSet) {
+  const DicomElement* first = dataSet.GetFirstElement(nullptr, TRUE, TRUE);
+  return first && groupOf(first->tag) < DCM_META_GROUP;
 }
 
 }  // namespace
@@ -221,7 +229,7 @@ uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   const auto syntax = syntaxOf(*this);
   if (!syntax) return DCM_READ_FAILED;
   const uint32_t kind = syntax->kind;
-  flags = effectiveFlags(flags, flags_, *syntax);
+  flags = effectiveFlags(flags, flags_, *syntax, holdsCommandGroup(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
 
   if (flags & DCM_DS_META_HEADER &&
@@ -246,7 +254,8 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  if (effectiveFlags(flags, flags_, syntaxOf(*this).value_or(transferSyntaxOf(""))) == 0) return DCM_BAD_PARAMETER;
+  const TransferSyntax syntax = syntaxOf(*this).value_or(transferSyntaxOf(""));
+  if (effectiveFlags(flags, flags_, syntax, holdsCommandGroup(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   DicomStream file;
   return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
