@@ -229,7 +229,8 @@ TEST(SegmentedLut, ExpandsWithinItsBounds) {
 }
 
 // Each frame of these files lies in three fragments. The second fragment of the first frame opens as a frame does, so
-// that only the tables tell where the frames begin; without one, the fragments that open as frames do tell it.
+// that only the tables tell where the frames begin; without one, the fragments that open as frames do tell it. A basic
+// table that names fewer frames than there are is not trusted, nor one that points past one fragment a frame.
 constexpr char kWriteFragmentedFrames[] = R"(
 import pydicom, struct
 from pydicom.dataset import Dataset, FileMetaDataset
@@ -237,13 +238,13 @@ from pydicom.encaps import encapsulate
 start = bytes.fromhex('ff4fff51')
 frames = [start + bytes(4) + start + bytes(range(12)), start + b'second frame' * 2 + b'..', start + b'the third' * 5 + b'.....']
 plain = frames[1:] + [start + b'fourth frame' * 2 + b'..']
-def write(name, frames, bot=False, eot=False):
+def write(name, frames, bot=False, eot=False, pixels=None):
   d = Dataset()
   d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.7'
   d.Rows = d.Columns = 4
   d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
   d.PixelRepresentation, d.NumberOfFrames = 0, 3
-  d.PixelData = encapsulate(frames, fragments_per_frame=3, has_bot=bot)
+  d.PixelData = pixels or encapsulate(frames, fragments_per_frame=3, has_bot=bot)
   d['PixelData'].VR, d['PixelData'].is_undefined_length = 'OB', True
   if eot:
     sizes = [3 * 8 + len(frame) for frame in frames]
@@ -256,7 +257,11 @@ def write(name, frames, bot=False, eot=False):
 write('basic', frames, bot=True)
 write('extended', frames, eot=True)
 write('markers', plain)
-for name, frames in ('basic', frames), ('extended', frames), ('markers', plain):
+tabled = encapsulate(plain, fragments_per_frame=3, has_bot=True)
+write('short', plain, pixels=struct.pack('<HHI', 0xFFFE, 0xE000, 8) + tabled[8:16] + tabled[20:])
+whole = encapsulate(plain, has_bot=False)
+write('wrong', plain, pixels=struct.pack('<HHI3I', 0xFFFE, 0xE000, 12, 0, 6, 4) + whole[8:])
+for name, frames in ('basic', frames), ('extended', frames), ('markers', plain), ('short', plain), ('wrong', plain):
   open(name + '.frames', 'wb').write(b'|'.join(frames))
 )";
 
@@ -276,7 +281,7 @@ TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
     }
     return frames;
   };
-  for (const char* name : {"basic", "extended", "markers"}) {
+  for (const char* name : {"basic", "extended", "markers", "short", "wrong"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(framesOf(name), dir.readText(name + ".frames"s));
     // Saved, each frame is one fragment, and the basic table points at it.

@@ -103,13 +103,22 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const Fragments fragments = fragmentsOf(pixelData);
   const size_t count = fragments.items.size();
   DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
-  std::vector<size_t> starts = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
-  if (starts.empty()) starts = startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments);
+  const std::vector<size_t> tabled = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
+  std::vector<size_t> starts =
+      tabled.empty() ? startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments) : tabled;
   uint32_t frames = 1;
   GetAttributeValues(&pixelData, TAG_NUMBER_OF_FRAMES, &frames, 0, 1, DCM_VALUE_LONG);
+  // A table that names fewer frames than the data set holds has lost some of them.
+  if (starts.size() < frames) starts.clear();
   const std::span<const uint8_t> marker = frameStartOf(kind);
   if (starts.empty() && count > frames && !marker.empty()) starts = startsAtMarkers(marker, fragments);
-  if (starts.empty() || starts.size() == count) return DCM_SUCCESS;
+  if (starts.empty() || starts.size() == count) {
+    // Each fragment is a frame, and a basic table that says otherwise is made to point at them.
+    const bool odd = std::any_of(fragments.items.begin(), fragments.items.end(),
+                                 [](const DicomElement* item) { return item->length % 2 != 0; });
+    if ((tabled.size() != count || odd) && pixelData.firstChild->hasValue()) pointTableAtItems(pixelData);
+    return DCM_SUCCESS;
+  }
 
   for (size_t frame = 0; frame < starts.size(); ++frame) {
     const size_t first = starts[frame], end = frame + 1 < starts.size() ? starts[frame + 1] : count;
@@ -131,20 +140,23 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
     }
     item.length = static_cast<uint32_t>(length);
   }
-  // As the load pads them later, so that the table points where a save puts the items.
-  for (DicomElement* item = pixelData.firstChild; item; item = item->next) {
-    if (item->length % 2 == 0) continue;
-    ++item->length;
-    item->value.padded = true;
-  }
-
   // The extended table pointed at fragments that are no longer there, and the basic one now holds the frames.
   if (extended) unlinkElement(extended);
   if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
     unlinkElement(lengths);
   }
-  if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+  pointTableAtItems(pixelData);
   return DCM_SUCCESS;
+}
+
+// The items are padded first, as the load pads them later, so that the table points where a save puts them.
+void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
+  for (DicomElement* item = pixelData.firstChild; item; item = item->next) {
+    if (item->length % 2 == 0) continue;
+    ++item->length;
+    item->value.padded = true;
+  }
+  if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
 }
 
 uint16_t CDicomDataSet::joinFrameFragments() {
