@@ -346,5 +346,43 @@ TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {
   }
 }
 
+// The second frame lies in two fragments of 2 GiB each, more than one item can hold. The file stays as it is, with the
+// basic table that places both frames. The fragments are holes in the file, so that it costs no disk.
+TEST(HugeFrames, TooLongForOneItemLeaveTheFragmentsAsTheyAre) {
+  const ScratchDir dir;
+  dir.runPython(R"(
+import struct
+from pydicom.dataset import Dataset, FileMetaDataset
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.8'
+d.Rows = d.Columns = 4
+d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+d.PixelRepresentation, d.NumberOfFrames = 0, 2
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.4.50'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('huge', write_like_original=False)
+first, piece = bytes.fromhex('ffd8') + b'first.', 1 << 31
+with open('huge', 'r+b') as f:
+  f.seek(0, 2)
+  f.write(struct.pack('<HH2sHI', 0x7FE0, 0x0010, b'OB', 0, 0xFFFFFFFF) + struct.pack('<HHI2I', 0xFFFE, 0xE000, 8, 0, 16))
+  f.write(struct.pack('<HHI', 0xFFFE, 0xE000, len(first)) + first)
+  for _ in range(2):
+    f.write(struct.pack('<HHI', 0xFFFE, 0xE000, piece))
+    f.seek(piece, 1)
+  f.write(struct.pack('<HHI', 0xFFFE, 0xE0DD, 0))
+)");
+  CDicomDataSet dataSet(dir.path().c_str());
+  ASSERT_EQ(dataSet.LoadDS(dir.path("huge").c_str(), 0), DCM_SUCCESS);
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  EXPECT_EQ(storedText(dataSet, pixelData->firstChild), longWord(0) + longWord(16));
+  std::string frame(8, '\0');
+  uint32_t size = 8;
+  ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, 0, frame.data(), &size), DCM_SUCCESS);
+  EXPECT_EQ(frame,
+            "\xFF\xD8"
+            "first.");
+}
+
 }  // namespace
 }  // namespace vexo::test

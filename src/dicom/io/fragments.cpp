@@ -120,25 +120,30 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
     return DCM_SUCCESS;
   }
 
+  const auto endOf = [&](size_t frame) { return frame + 1 < starts.size() ? starts[frame + 1] : count; };
+  std::vector<uint64_t> frameLengths(starts.size());
   for (size_t frame = 0; frame < starts.size(); ++frame) {
-    const size_t first = starts[frame], end = frame + 1 < starts.size() ? starts[frame + 1] : count;
-    DicomElement& item = *fragments.items[first];
-    uint64_t length = item.length;
-    size_t segments = item.value.segments.size();
-    for (size_t fragment = first + 1; fragment < end; ++fragment) {
-      length += fragments.items[fragment]->length;
+    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
+      frameLengths[frame] += fragments.items[fragment]->length;
+    }
+    // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
+    if (frameLengths[frame] > DCM_MAX_VALUE_LENGTH) return DCM_SUCCESS;
+  }
+
+  for (size_t frame = 0; frame < starts.size(); ++frame) {
+    DicomElement& item = *fragments.items[starts[frame]];
+    size_t segments = 0;
+    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
       segments += fragments.items[fragment]->value.segments.size();
     }
-    // Such a frame cannot be one value, and stays in its pieces.
-    if (length > DCM_MAX_VALUE_LENGTH) continue;
     if (!item.value.segments.reserve(segments)) return DCM_NO_MEMORY;
-    for (size_t fragment = first + 1; fragment < end; ++fragment) {
+    for (size_t fragment = starts[frame] + 1; fragment < endOf(frame); ++fragment) {
       for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
         item.value.segments.insert(item.value.segments.size(), segment);
       }
       unlinkElement(fragments.items[fragment]);
     }
-    item.length = static_cast<uint32_t>(length);
+    item.length = static_cast<uint32_t>(frameLengths[frame]);
   }
   // The extended table pointed at fragments that are no longer there, and the basic one now holds the frames.
   if (extended) unlinkElement(extended);
