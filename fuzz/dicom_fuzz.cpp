@@ -202,10 +202,17 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
     DicomStream saved;
     saved.Open(nullptr, DCM_STREAM_MEMORY);
     if (dataSet.SaveStream(&saved, flags | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2) == DCM_SUCCESS) {
-      uint32_t kind = DCM_COMPRESSION_NONE;
-      dataSet.GetTransferSyntaxInfo(nullptr, &kind);
-      const uint32_t written = (kind == DCM_COMPRESSION_NONE ? flags : flags & ~DCM_DS_ORDER_BITS & ~DCM_DS_VR_BITS) |
-                               (kind == DCM_COMPRESSION_NONE ? 0 : DCM_DS_EXPLICIT_LITTLE);
+      // A compressed syntax is written in explicit VR little endian, and one that the library does not know in the
+      // encoding that it was read in.
+      constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
+      const auto uid = readUid(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID));
+      const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
+      uint16_t own = 0;
+      dataSet.GetInfo(nullptr, &own);
+      const uint32_t encoding = !syntax.known                         ? own & kEncodingBits
+                                : syntax.kind == DCM_COMPRESSION_NONE ? flags & kEncodingBits
+                                                                      : DCM_DS_EXPLICIT_LITTLE;
+      const uint32_t written = (flags & ~kEncodingBits) | encoding;
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
       const bool ambiguous = written & DCM_DS_BIG_ENDIAN && holdsGroup0200(dataSet);

@@ -90,6 +90,36 @@ TEST_F(Bitmaps, ComeFromFramesThatOtherProgramsEncoded) {
   }
 }
 
+// This program splits each frame into fragments of a kilobyte, with an offset table or without one. The frames are
+// found whole, and saved as one fragment each behind a table that points at them, as the program writes them unsplit.
+TEST_F(Bitmaps, OfJpegInSeveralFragmentsDecodeWhole) {
+  const std::vector frames{noisePicture(48, 32, 3, 8, 1), noisePicture(48, 32, 3, 8, 2), noisePicture(48, 32, 3, 8, 3)};
+  ASSERT_EQ(dataSet.InsertFrames(nullptr, listOf(frames).get(), 0, DCM_COMPRESSION_NONE, DCM_PHOTOMETRIC_RGB, 0, 0, 0),
+            DCM_SUCCESS);
+  save("native");
+  dir.run("dcmcjpeg +e1 native whole");
+  for (const char* options : {"", " -ot"}) {
+    SCOPED_TRACE(options);
+    dir.run("dcmcjpeg +e1 +fs 1"s + options + " native split");
+    load("split");
+    ASSERT_EQ(dataSet.GetFrameCount(nullptr), 3u);
+    for (uint32_t frame = 0; frame < 3; ++frame) EXPECT_TRUE(picture(frame) == frames[frame]) << frame;
+    EXPECT_TRUE(decodedBy("dcmdjpeg", frames[0], 3) == frames);
+    EXPECT_EQ(dir.runPython(R"(
+import pydicom
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+from pydicom.filebase import DicomBytesIO
+def parts(name):
+  data = DicomBytesIO(pydicom.dcmread(name).PixelData)
+  data.is_little_endian = True
+  offsets = get_frame_offsets(data)[1]
+  return offsets, list(generate_pixel_data_fragment(data))
+offsets, ours = parts('in')
+print(len(parts('split')[1]) > 9, ours == parts('whole')[1], offsets == [sum(8 + len(f) for f in ours[:n]) for n in range(3)]))"),
+              "True True True\n");
+  }
+}
+
 // The codec fills whatever buffer it is given, and takes a stream of half the height for one field of a frame. A
 // stream must describe the picture that the attributes do, and hold bytes enough for it, before the buffer is had.
 TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dicom/base/uid.h"
 #include "dicom/tables/iod_table.h"
 #include "fixtures.h"
 #include "support/faults.h"
@@ -190,21 +191,82 @@ TEST_F(Files, WhatAShortHeaderCannotHoldGetsALongOne) {
                                                "ab" + longHeader(kPrivate + 1, "UN", 65536) + big);
 }
 
+// The file meta elements that a data set lacks are written for the save only.
 TEST_F(Files, SavingLeavesTheDataSetAsItWas) {
   put(dataSet, TAG_PATIENT_NAME, VR_PN, "Name");
+  const auto padded = [](const std::string& text, char pad) { return text.size() % 2 ? text + pad : text; };
   const std::string syntax = explicitStart.substr(132);
-  EXPECT_EQ(savedText(dataSet),
-            explicitStart.substr(0, 132) + shortElement(0x00020000, "UL", longWord(28)) + syntax + name);
+  const std::string meta =
+      longHeader(TAG_FILE_META_INFORMATION_VERSION, "OB", 2) + "\0\1"s + syntax +
+      shortElement(TAG_IMPLEMENTATION_CLASS_UID, "UI", padded(DCM_IMPLEMENTATION_CLASS_UID, '\0')) +
+      shortElement(TAG_IMPLEMENTATION_VERSION_NAME, "SH", padded(DCM_IMPLEMENTATION_VERSION_NAME, ' '));
+  EXPECT_EQ(savedText(dataSet), explicitStart.substr(0, 132) +
+                                    shortElement(0x00020000, "UL", longWord(static_cast<uint32_t>(meta.size()))) +
+                                    meta + name);
   EXPECT_THAT(tagsOf(dataSet), ElementsAre(TAG_PATIENT_NAME));
   dataSet.SetTransferSyntaxByKind(DCM_DS_IMPLICIT_LITTLE, DCM_COMPRESSION_NONE);
-  EXPECT_THAT(savedText(dataSet), EndsWith(syntax + name));
+  EXPECT_THAT(savedText(dataSet), AllOf(HasSubstr(syntax), EndsWith(name)));
   EXPECT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), "1.2.840.10008.1.2\0"s);
 
   constexpr uint32_t kImpossible = DCM_DS_BIG_ENDIAN | DCM_DS_IMPLICIT_VR;
   EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), kImpossible), DCM_BAD_PARAMETER);
   EXPECT_THAT(dir.list(), IsEmpty());
   dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_J2K);
-  EXPECT_THAT(savedText(dataSet, kImpossible), EndsWith(UID_J2K + name));
+  EXPECT_THAT(savedText(dataSet, kImpossible), AllOf(HasSubstr(UID_J2K), EndsWith(name)));
+}
+
+// A data set read without a meta header is saved with a whole one, made from its own attributes. The meta elements that
+// a file has stay as they were.
+TEST_F(Files, ASavedFileHasItsWholeMetaHeader) {
+  dir.runPython(R"(
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+def image():
+  d = Dataset()
+  d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.42'
+  d.PatientName, d.Rows, d.Columns = 'No^Meta', 2, 2
+  return d
+for name, little in ('little', True), ('big', False):
+  d = image()
+  d.is_little_endian, d.is_implicit_VR = little, False
+  d.save_as(name, write_like_original=True)
+d = image()
+d.preamble = bytes(128)
+d.file_meta = FileMetaDataset()
+d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.77.1.1.1'
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.file_meta.ImplementationClassUID = '2.25.99'
+d.file_meta.SourceApplicationEntityTitle = 'ELSEWHERE'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('partial', write_like_original=True)
+)");
+  for (const char* file : {"little", "big", "partial"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(dataSet.LoadDS(dir.path(file).c_str(), 0), DCM_SUCCESS);
+    const std::string out = file + ".out"s;
+    ASSERT_EQ(dataSet.SaveDS(dir.path(out).c_str(), 0), DCM_SUCCESS);
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_FILE_META_INFORMATION_VERSION), nullptr);
+  }
+  EXPECT_EQ(dir.run("for f in *.out; do dcmdump $f 2>&1 >/dev/null; dciodvfy $f 2>&1 | grep FileMetaInformation; done"
+                    " || true"),
+            "");
+  EXPECT_EQ(
+      dir.runPython(R"(
+import pydicom
+for name in 'little', 'big', 'partial':
+  d = pydicom.dcmread(name + '.out')
+  m = d.file_meta
+  print(name, m.FileMetaInformationVersion.hex(), m.MediaStorageSOPClassUID, m.MediaStorageSOPInstanceUID,
+        m.TransferSyntaxUID, m.ImplementationClassUID == '2.25.99', 'ImplementationVersionName' in m,
+        m.get('SourceApplicationEntityTitle'), d.PatientName, d.Rows, d.Columns, len(d))
+)"),
+      "little 0001 1.2.840.10008.5.1.4.1.1.7 2.25.42 1.2.840.10008.1.2.1 False True None No^Meta 2 2 5\n"
+      "big 0001 1.2.840.10008.5.1.4.1.1.7 2.25.42 1.2.840.10008.1.2.2 False True None No^Meta 2 2 5\n"
+      "partial 0001 1.2.840.10008.5.1.4.1.1.77.1.1.1 2.25.42 1.2.840.10008.1.2.1 True False ELSEWHERE No^Meta 2 2 5\n");
+
+  // A bare data set is still what a caller may ask for.
+  EXPECT_EQ(dataSet.SaveDS(dir.path("bare").c_str(), kBare), DCM_SUCCESS);
+  EXPECT_EQ(dir.readText("bare").substr(0, 4), word(0x0008) + word(0x0016));
 }
 
 TEST_F(Files, SavingOntoTheLoadedFileKeepsItsValues) {
@@ -335,6 +397,37 @@ void writeTemplate(const ScratchDir& dir, const std::string& syntaxUid, const st
       "  pydicom.filewriter.write_dataset(out, d)\n");
 }
 
+// A maker's syntax of implicit VR little endian keeps its words of Pixel Data in big-endian order, as readers of it
+// know. They are read in the right order, and a save writes a standard file.
+TEST_F(Files, APrivateSyntaxWithBigEndianPixelDataLoads) {
+  const std::string uid = "1.2.840.113619.5.2";
+  std::string image;
+  for (const auto& [tag, value] : {std::pair(TAG_SAMPLES_PER_PIXEL, 1),
+                                   {TAG_ROWS, 2},
+                                   {TAG_COLUMNS, 2},
+                                   {TAG_BITS_ALLOCATED, 16},
+                                   {TAG_BITS_STORED, 16},
+                                   {TAG_HIGH_BIT, 15}}) {
+    image += implicitElement(tag, word(value));
+  }
+  ASSERT_EQ(load(fileStart(uid) + implicitElement(TAG_PHOTOMETRIC_INTERPRETATION, "MONOCHROME2 ") + image +
+                 implicitElement(TAG_PIXEL_DATA, "\x01\x02\x03\x04\xA0\xB0\xFF\xFE"s)),
+            DCM_SUCCESS);
+  EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), uid);
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  std::string frame(8, '\0');
+  uint32_t size = 8;
+  ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, 0, frame.data(), &size), DCM_SUCCESS);
+  EXPECT_EQ(frame, "\x02\x01\x04\x03\xB0\xA0\xFE\xFF"s);
+  const std::string expected = "(7fe0,0010) OW 0102\\0304\\a0b0\\fffe";
+  EXPECT_THAT(dir.run("dcmdump +P 7fe0,0010 in"), HasSubstr(expected));
+
+  ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+  EXPECT_THAT(dir.run("dcmdump +P 0002,0010 +P 7fe0,0010 out 2>&1"),
+              AllOf(HasSubstr("=LittleEndianImplicit"), HasSubstr(expected), Not(HasSubstr("W:"))));
+  EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), uid);
+}
+
 // Every syntax but two has its data set in explicit VR little endian, also those that came after this library.
 TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
   const char* const later[] = {"1.2.840.10008.1.2.4.102", "1.2.840.10008.1.2.4.107", "1.2.840.10008.1.2.4.201",
@@ -370,6 +463,29 @@ TEST_F(Files, TemplatesOfLaterTransferSyntaxesLoadAsExplicitVr) {
     ASSERT_EQ(load(fileStart(uid) + implicitElement(TAG_PATIENT_NAME, "Name")), DCM_SUCCESS) << uid;
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
   }
+
+  // Outside the standard's root, the first element of the data set shows whether it is implicit VR. A save keeps the
+  // encoding that goes with the UID, whatever it is asked for.
+  const std::string privateUid = "1.2.826.0.1.3680043.2.1143.8";
+  const std::string explicitElements = name + shortElement(TAG_PATIENT_ID, "LO", "ID");
+  for (const std::string& elements :
+       {explicitElements, implicitElement(TAG_PATIENT_NAME, "Name") + implicitElement(TAG_PATIENT_ID, "ID")}) {
+    ASSERT_EQ(load(fileStart(privateUid) + elements), DCM_SUCCESS);
+    for (const uint32_t asked : {0u, uint32_t{DCM_DS_EXPLICIT_BIG}, uint32_t{DCM_DS_IMPLICIT_LITTLE}}) {
+      uint16_t flags = 0;
+      dataSet.GetInfo(nullptr, &flags);
+      EXPECT_EQ(flags,
+                DCM_DS_META_HEADER | (elements == explicitElements ? DCM_DS_EXPLICIT_LITTLE : DCM_DS_IMPLICIT_LITTLE));
+      EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), "Name");
+      EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID)), privateUid);
+      ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), asked), DCM_SUCCESS);
+      ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    }
+  }
+  ASSERT_EQ(load(fileStart(privateUid)), DCM_SUCCESS);
+  uint16_t flags = 0;
+  dataSet.GetInfo(nullptr, &flags);
+  EXPECT_EQ(flags, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_LITTLE);
 
   // A deflated data set cannot be parsed, and says so.
   writeTemplate(dir, UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN, "");

@@ -228,6 +228,89 @@ TEST(SegmentedLut, ExpandsWithinItsBounds) {
   }
 }
 
+// Each frame of these files lies in three fragments. The second fragment of the first frame opens as a frame does, so
+// that only the tables tell where the frames begin; without one, the fragments that open as frames do tell it. A basic
+// table that names fewer frames than there are is not trusted, nor one that points past one fragment a frame.
+constexpr char kWriteFragmentedFrames[] = R"(
+import pydicom, struct
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.encaps import encapsulate
+start = bytes.fromhex('ff4fff51')
+frames = [start + bytes(4) + start + bytes(range(12)), start + b'second frame' * 2 + b'..', start + b'the third' * 5 + b'.....']
+plain = frames[1:] + [start + b'fourth frame' * 2 + b'..']
+def write(name, frames, bot=False, eot=False, pixels=None):
+  d = Dataset()
+  d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.7'
+  d.Rows = d.Columns = 4
+  d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+  d.PixelRepresentation, d.NumberOfFrames = 0, 3
+  d.PixelData = pixels or encapsulate(frames, fragments_per_frame=3, has_bot=bot)
+  d['PixelData'].VR, d['PixelData'].is_undefined_length = 'OB', True
+  if eot:
+    sizes = [3 * 8 + len(frame) for frame in frames]
+    d.add_new(0x7FE00001, 'OV', struct.pack('<3Q', 0, sizes[0], sizes[0] + sizes[1]))
+    d.add_new(0x7FE00002, 'OV', struct.pack('<3Q', *map(len, frames)))
+  d.file_meta = FileMetaDataset()
+  d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.4.90'
+  d.is_little_endian, d.is_implicit_VR = True, False
+  d.save_as(name, write_like_original=False)
+write('basic', frames, bot=True)
+write('extended', frames, eot=True)
+write('markers', plain)
+tabled = encapsulate(plain, fragments_per_frame=3, has_bot=True)
+write('short', plain, pixels=struct.pack('<HHI', 0xFFFE, 0xE000, 8) + tabled[8:16] + tabled[20:])
+whole = encapsulate(plain, has_bot=False)
+write('wrong', plain, pixels=struct.pack('<HHI3I', 0xFFFE, 0xE000, 12, 0, 6, 4) + whole[8:])
+for name, frames in ('basic', frames), ('extended', frames), ('markers', plain), ('short', plain), ('wrong', plain):
+  open(name + '.frames', 'wb').write(b'|'.join(frames))
+)";
+
+TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
+  const ScratchDir dir;
+  dir.runPython(kWriteFragmentedFrames);
+  CDicomDataSet dataSet;
+  const auto framesOf = [&](const char* name, uint32_t flags = 0) {
+    EXPECT_EQ(dataSet.LoadDS(dir.path(name).c_str(), flags), DCM_SUCCESS);
+    DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+    std::string frames;
+    for (uint32_t frame = 0; frame < dataSet.GetFrameCount(pixelData); ++frame) {
+      std::string bytes(64, '\0');
+      auto size = static_cast<uint32_t>(bytes.size());
+      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, frame, bytes.data(), &size), DCM_SUCCESS);
+      frames += (frame > 0 ? "|" : "") + bytes.substr(0, size);
+    }
+    return frames;
+  };
+  for (const char* name : {"basic", "extended", "markers", "short", "wrong"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(framesOf(name), dir.readText(name + ".frames"s));
+    // Saved, each frame is one fragment, and the basic table points at it.
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    EXPECT_EQ(dir.runPython("import pydicom\n"
+                            "from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment\n"
+                            "from pydicom.filebase import DicomBytesIO\n"
+                            "d = pydicom.dcmread('out')\n"
+                            "data = DicomBytesIO(d.PixelData)\n"
+                            "data.is_little_endian = True\n"
+                            "offsets = get_frame_offsets(data)[1]\n"
+                            "frames = list(generate_pixel_data_fragment(data))\n"
+                            "print(b'|'.join(frames) == open('" +
+                            std::string(name) +
+                            ".frames', 'rb').read(),\n"
+                            "      offsets == [sum(8 + len(f) for f in frames[:n]) for n in range(3)],\n"
+                            "      'ExtendedOffsetTable' in d, d.NumberOfFrames)"),
+              "True True False 3\n");
+    EXPECT_EQ(framesOf("out"), dir.readText(name + ".frames"s));
+  }
+
+  EXPECT_EQ(framesOf("markers", DCM_LOAD_INTO_MEMORY), dir.readText("markers.frames"));
+
+  // One fragment a frame is what a save writes, and such a file saves again as it was.
+  ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+  ASSERT_EQ(dataSet.SaveDS(dir.path("again").c_str(), 0), DCM_SUCCESS);
+  EXPECT_EQ(dir.read("again"), dir.read("out"));
+}
+
 // Frames of 128 MiB: native Pixel Data holds 31 of them, since a 32nd would make its length 4 GiB, and encapsulated
 // Pixel Data holds 33.
 TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {
@@ -261,6 +344,44 @@ TEST(HugeFrames, GoBeyondFourGibibytesWhereTheFormatAllows) {
     dataSet.ReadFrameBytes(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA), index, frame.data(), &size);
     EXPECT_EQ(frame[0], index);
   }
+}
+
+// The second frame lies in two fragments of 2 GiB each, more than one item can hold. The file stays as it is, with the
+// basic table that places both frames. The fragments are holes in the file, so that it costs no disk.
+TEST(HugeFrames, TooLongForOneItemLeaveTheFragmentsAsTheyAre) {
+  const ScratchDir dir;
+  dir.runPython(R"(
+import struct
+from pydicom.dataset import Dataset, FileMetaDataset
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.8'
+d.Rows = d.Columns = 4
+d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+d.PixelRepresentation, d.NumberOfFrames = 0, 2
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.4.50'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('huge', write_like_original=False)
+first, piece = bytes.fromhex('ffd8') + b'first.', 1 << 31
+with open('huge', 'r+b') as f:
+  f.seek(0, 2)
+  f.write(struct.pack('<HH2sHI', 0x7FE0, 0x0010, b'OB', 0, 0xFFFFFFFF) + struct.pack('<HHI2I', 0xFFFE, 0xE000, 8, 0, 16))
+  f.write(struct.pack('<HHI', 0xFFFE, 0xE000, len(first)) + first)
+  for _ in range(2):
+    f.write(struct.pack('<HHI', 0xFFFE, 0xE000, piece))
+    f.seek(piece, 1)
+  f.write(struct.pack('<HHI', 0xFFFE, 0xE0DD, 0))
+)");
+  CDicomDataSet dataSet(dir.path().c_str());
+  ASSERT_EQ(dataSet.LoadDS(dir.path("huge").c_str(), 0), DCM_SUCCESS);
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  EXPECT_EQ(storedText(dataSet, pixelData->firstChild), longWord(0) + longWord(16));
+  std::string frame(8, '\0');
+  uint32_t size = 8;
+  ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, 0, frame.data(), &size), DCM_SUCCESS);
+  EXPECT_EQ(frame,
+            "\xFF\xD8"
+            "first.");
 }
 
 }  // namespace

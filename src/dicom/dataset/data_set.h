@@ -516,6 +516,7 @@ class CDicomDataSet {
  private:
   class Parser;
   class FrameCountUpdate;
+  class MetaStandIns;
   class FrameEncoder;
   class ImageTransaction;
 
@@ -544,7 +545,9 @@ class CDicomDataSet {
 
   uint16_t parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly);
   uint16_t writeFile(DicomStream& stream, uint32_t flags);
-  uint16_t writeAsSyntax(DicomStream& stream, uint32_t flags, const char* syntaxUid);
+  uint16_t joinFrameFragments();
+  uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind);
+  void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);
   uint16_t loadPaletteData(DicomImageInfo& info);

@@ -3,6 +3,8 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
+#include "dicom/tables/vr_table.h"
+#include "platform/bytes.h"
 
 namespace vexo {
 namespace {
@@ -29,6 +31,19 @@ struct FileStart {
   uint64_t firstElement = 0;
   std::array<uint8_t, DCM_PREAMBLE_BYTES + kFileMagic.size()> bytes{};
 };
+
+// Whether the bytes of a header, as many as there are, hold an explicit VR: two letters that name one, then a length
+// that fits in what is left. In implicit VR they begin a length of at least 16,705 bytes.
+bool holdsExplicitVr(const std::array<uint8_t, kLongHeaderBytes>& header, uint64_t remaining) {
+  constexpr size_t kVrAt = 4, kShortLengthAt = 6, kReservedAt = 6, kLongLengthAt = 8;
+  const uint16_t vr = loadBig<uint16_t>(&header[kVrAt]);
+  if (!hasLongHeader(vr)) {
+    return dicomVrTable().Find(vr) && kShortHeaderBytes + loadLittle<uint16_t>(&header[kShortLengthAt]) <= remaining;
+  }
+  const uint32_t length = loadLittle<uint32_t>(&header[kLongLengthAt]);
+  return loadLittle<uint16_t>(&header[kReservedAt]) == 0 &&
+         (length == DCM_UNDEFINED_LENGTH || kLongHeaderBytes + uint64_t{length} <= remaining);
+}
 
 FileStart readFileStart(DicomStream& stream, uint32_t flags) {
   FileStart start;
@@ -67,9 +82,11 @@ class CDicomDataSet::Parser {
     const uint64_t end = length == DCM_UNDEFINED_LENGTH ? UINT64_MAX : stream_.Tell() + length;
     while (stream_.Tell() < end) {
       const uint64_t start = stream_.Tell();
+      if (const uint16_t code = level.depth > 0 ? DCM_SUCCESS : checkVrOfDataSet(level.encoding)) return code;
       ElementHeader header{};
       uint16_t code = ReadElementHeader(stream_, header, level.encoding);
-      if (code != DCM_SUCCESS) return code == DCM_END_OF_DATA ? DCM_SUCCESS : code;
+      if (code == DCM_END_OF_DATA) return level.depth > 0 ? DCM_SUCCESS : endOfDataSet(level.encoding);
+      if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         return DCM_END_OF_DATA;
       }
@@ -113,6 +130,24 @@ class CDicomDataSet::Parser {
     return cutShort ? DCM_READ_FAILED : DCM_SUCCESS;
   }
 
+  // A transfer syntax that the library does not know leaves the VR to the data set's first element.
+  uint16_t checkVrOfDataSet(Encoding encoding) {
+    if (!probesVr_) return DCM_SUCCESS;
+    const uint64_t start = stream_.Tell();
+    const auto present = static_cast<uint32_t>(std::min<uint64_t>(stream_.remaining(), kLongHeaderBytes));
+    std::array<uint8_t, kLongHeaderBytes> header{};
+    if (present < kShortHeaderBytes) return DCM_SUCCESS;
+    if (!stream_.Read(header.data(), present) || !stream_.seekTo(start)) return DCM_READ_FAILED;
+    if (loadLittle<uint16_t>(header.data()) == DCM_META_GROUP) return DCM_SUCCESS;
+    probesVr_ = false;
+    return holdsExplicitVr(header, stream_.remaining()) == encoding.explicitVr ? DCM_SUCCESS : DCM_NOT_DICOM;
+  }
+
+  // A meta group alone is taken for explicit VR, the form of the standard's later syntaxes.
+  uint16_t endOfDataSet(Encoding encoding) const {
+    return probesVr_ && !encoding.explicitVr ? DCM_NOT_DICOM : DCM_SUCCESS;
+  }
+
   bool keeps(const Level& level, uint32_t tag) const {
     return level.kept && !isFraming(tag) && (tag == TAG_ITEM || !dataSet_.FindChildElement(level.parent, tag));
   }
@@ -135,6 +170,8 @@ class CDicomDataSet::Parser {
     // Pixel Data of 8 bits becomes OB even where the file holds it as words.
     if (!level.encoding.forTag(header.tag).littleEndian) {
       element.value.swapUnit = std::max(vrSwapUnit(element.vr), vrSwapUnit(header.vr));
+    } else if (bigEndianPixelData_ && element.tag == TAG_PIXEL_DATA && element.vr == VR_OW) {
+      element.value.swapUnit = vrSwapUnit(VR_OW);
     }
 
     if (isDirectoryOffset(element.tag) && element.length >= sizeof element.directoryKey) {
@@ -145,7 +182,12 @@ class CDicomDataSet::Parser {
       if (!uid) return DCM_READ_FAILED;
       // The rest of the stream is compressed as a whole, which no encoding tried here can parse.
       if (std::string_view(uid->data()) == UID_DEFLATED_EXPLICIT_LITTLE_ENDIAN) return DCM_UNSUPPORTED_COMPRESSION;
-      if (transferSyntaxOf(uid->data()).flags != (flags_ & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS))) return DCM_NOT_DICOM;
+      const TransferSyntax syntax = transferSyntaxOf(uid->data());
+      const uint32_t attempt = flags_ & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS);
+      const bool fits = syntax.known ? syntax.flags == attempt : (attempt & DCM_DS_LITTLE_ENDIAN) != 0;
+      if (!fits) return DCM_NOT_DICOM;
+      probesVr_ = !syntax.known;
+      bigEndianPixelData_ = syntax.bigEndianPixelData;
     }
     return DCM_SUCCESS;
   }
@@ -153,6 +195,8 @@ class CDicomDataSet::Parser {
   CDicomDataSet& dataSet_;
   DicomStream& stream_;
   uint32_t flags_;
+  bool probesVr_ = false;
+  bool bigEndianPixelData_ = false;
 };
 
 uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, uint32_t attemptFlags,
@@ -197,8 +241,9 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
   if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly);
   if (code == DCM_SUCCESS) {
     ResolveMrdrReferences();
-    if (flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
+    code = joinFrameFragments();
   }
+  if (code == DCM_SUCCESS && flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
   if (code != DCM_SUCCESS) {
     ResetDS(TRUE);
   } else if (start.hasMetaHeader) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dicom/base/uid.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/file_layout.h"
 #include "platform/guard.h"
@@ -119,13 +120,34 @@ class ElementWriter {
   std::unordered_map<uint32_t, uint32_t> recordOffsets_;  // by key; filled at the first need
 };
 
-// Zero for flags that no transfer syntax has.
-uint32_t effectiveFlags(uint32_t flags, uint32_t own, uint32_t kind) {
-  flags = completedEncoding(flags, own);
-  if (kind != DCM_COMPRESSION_NONE) {
-    return (flags & ~uint32_t{DCM_DS_ORDER_BITS | DCM_DS_VR_BITS}) | DCM_DS_EXPLICIT_LITTLE;
+// Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
+// caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
+// for a damaged file. A command set stays bare, as a file would leave its group out. A syntax that the library does not
+// know keeps the encoding that the data set was read in, which its UID stands for.
+uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax, bool commandSet) {
+  constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
+  if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2)) && !commandSet) {
+    own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
   }
+  flags = completedEncoding(flags, own);
+  if (!syntax.known) return (flags & ~kEncodingBits) | (own & kEncodingBits);
+  if (syntax.kind != DCM_COMPRESSION_NONE) return (flags & ~kEncodingBits) | DCM_DS_EXPLICIT_LITTLE;
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
+}
+
+// Of the data set's Transfer Syntax UID; nothing when it is there but cannot be read, as it must not pass for an
+// uncompressed one then.
+std::optional<TransferSyntax> syntaxOf(const CDicomDataSet& dataSet) {
+  const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
+  if (!element || !element->hasValue()) return transferSyntaxOf("");
+  const auto uid = readUid(element);
+  return uid ? std::optional(transferSyntaxOf(uid->data())) : std::nullopt;
+}
+
+// Whether the data set holds elements of the command group, which come first.
+bool holdsCommandGroup(CDicomDataSet& dataSet) {
+  const DicomElement* first = dataSet.GetFirstElement(nullptr, TRUE, TRUE);
+  return first && groupOf(first->tag) < DCM_META_GROUP;
 }
 
 }  // namespace
@@ -146,35 +168,82 @@ BOOL CDicomDataSet::CopyValueToStream(DicomElement* element, uint32_t offset, ui
   return output.writeValue(ValueReader(*element, offset), length, vr, littleEndian) && output.flush();
 }
 
-// For the time of the write, Transfer Syntax UID gets a value that lives in memory, as the disk may be full.
-uint16_t CDicomDataSet::writeAsSyntax(DicomStream& stream, uint32_t flags, const char* syntaxUid) {
-  DicomElement standIn{.tag = TAG_TRANSFER_SYNTAX_UID, .vr = VR_UI};
-  if (!setValueInMemory(standIn, syntaxUid)) return DCM_NO_MEMORY;
-  DicomElement* existing = FindChildElement(nullptr, standIn.tag);
-  DicomElement* element = existing ? existing : linkElement(nullptr, standIn.tag, standIn.vr, false, DCM_APPEND);
-  if (!element) return DCM_NO_MEMORY;
+// Values of the meta group for the time of one write, which live in memory, as the disk may be full. Leaving puts back
+// what was there.
+class CDicomDataSet::MetaStandIns {
+ public:
+  explicit MetaStandIns(CDicomDataSet& dataSet) : dataSet_(dataSet) {}
+  MetaStandIns(const MetaStandIns&) = delete;
+  MetaStandIns& operator=(const MetaStandIns&) = delete;
+  ~MetaStandIns() {
+    for (size_t index = used_; index-- > 0;) {
+      swapValues(*held_[index].element, held_[index].standIn);
+      if (held_[index].inserted) dataSet_.unlinkElement(held_[index].element);
+    }
+  }
 
-  swapValues(*element, standIn);
-  const uint16_t code = WriteElements(&stream, nullptr, flags);
-  swapValues(*element, standIn);
-  if (!existing) unlinkElement(element);
-  return code;
-}
+  // Without `replacing`, only where the data set has no value.
+  bool supply(uint32_t tag, uint16_t vr, std::string_view value, bool replacing) {
+    DicomElement* existing = dataSet_.FindChildElement(nullptr, tag);
+    if (existing && existing->hasValue() && !replacing) return true;
+    Held& held = held_.at(used_);
+    held.standIn = {.tag = tag, .vr = vr};
+    if (!setValueInMemory(held.standIn, value)) return false;
+    held.element = existing ? existing : dataSet_.linkElement(nullptr, tag, vr, false, DCM_APPEND);
+    if (!held.element) return false;
+    held.inserted = !existing;
+    swapValues(*held.element, held.standIn);
+    ++used_;
+    return true;
+  }
+
+  // The elements of DICOM Part 10 that the data set lacks, from its own attributes where they repeat one. The version
+  // name is ours only beside our class UID.
+  bool completeFileMeta() {
+    constexpr std::string_view kVersion("\0\1", 2);
+    for (const auto& [tag, attribute] : {std::pair(TAG_MEDIA_STORAGE_SOP_CLASS_UID, TAG_SOP_CLASS_UID),
+                                         {TAG_MEDIA_STORAGE_SOP_INSTANCE_UID, TAG_SOP_INSTANCE_UID}}) {
+      const auto uid = readUid(dataSet_.FindChildElement(nullptr, attribute));
+      if (uid && !supply(tag, VR_UI, uid->data(), false)) return false;
+    }
+    const DicomElement* implementation = dataSet_.FindChildElement(nullptr, TAG_IMPLEMENTATION_CLASS_UID);
+    const bool ours = !implementation || !implementation->hasValue();
+    return supply(TAG_FILE_META_INFORMATION_VERSION, VR_OB, kVersion, false) &&
+           (!ours || (supply(TAG_IMPLEMENTATION_CLASS_UID, VR_UI, DCM_IMPLEMENTATION_CLASS_UID, false) &&
+                      supply(TAG_IMPLEMENTATION_VERSION_NAME, VR_SH, DCM_IMPLEMENTATION_VERSION_NAME, false)));
+  }
+
+ private:
+  struct Held {
+    DicomElement* element = nullptr;
+    DicomElement standIn;
+    bool inserted = false;
+  };
+
+  CDicomDataSet& dataSet_;
+  std::array<Held, 6> held_;
+  size_t used_ = 0;
+};
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
-  // A transfer syntax that is there but cannot be read must not pass for an uncompressed one.
-  uint32_t kind = DCM_COMPRESSION_NONE;
-  const DicomElement* syntax = FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
-  if (!GetTransferSyntaxInfo(nullptr, &kind) && syntax && syntax->hasValue()) return DCM_READ_FAILED;
-  flags = effectiveFlags(flags, flags_, kind);
+  const auto syntax = syntaxOf(*this);
+  if (!syntax) return DCM_READ_FAILED;
+  const uint32_t kind = syntax->kind;
+  flags = effectiveFlags(flags, flags_, *syntax, holdsCommandGroup(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
 
   if (flags & DCM_DS_META_HEADER &&
       !(stream.Write(preamble_.data(), DCM_PREAMBLE_BYTES) && stream.Write(kFileMagic.data(), kFileMagic.size()))) {
     return DCM_WRITE_FAILED;
   }
-  if (kind != DCM_COMPRESSION_NONE || flags & DCM_SAVE_OMIT_GROUP_2) return WriteElements(&stream, nullptr, flags);
-  return writeAsSyntax(stream, flags, transferSyntaxUid(flags, kind));
+  if (flags & DCM_SAVE_OMIT_GROUP_2) return WriteElements(&stream, nullptr, flags);
+  return guarded(DCM_NO_MEMORY, [&] {
+    MetaStandIns standIns(*this);
+    const bool ready = (kind != DCM_COMPRESSION_NONE ||
+                        standIns.supply(TAG_TRANSFER_SYNTAX_UID, VR_UI, transferSyntaxUid(flags, kind), true)) &&
+                       (!(flags & DCM_DS_META_HEADER) || standIns.completeFileMeta());
+    return ready ? WriteElements(&stream, nullptr, flags) : DCM_NO_MEMORY;
+  });
 }
 
 uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
@@ -185,9 +254,8 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  uint32_t kind = DCM_COMPRESSION_NONE;
-  GetTransferSyntaxInfo(nullptr, &kind);
-  if (effectiveFlags(flags, flags_, kind) == 0) return DCM_BAD_PARAMETER;
+  const TransferSyntax syntax = syntaxOf(*this).value_or(transferSyntaxOf(""));
+  if (effectiveFlags(flags, flags_, syntax, holdsCommandGroup(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   DicomStream file;
   return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;

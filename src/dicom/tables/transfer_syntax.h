@@ -31,15 +31,20 @@ inline constexpr char UID_JPEG_LS_LOSSLESS[] = "1.2.840.10008.1.2.4.80";
 inline constexpr char UID_JPEG_LS[] = "1.2.840.10008.1.2.4.81";
 inline constexpr char UID_J2K_LOSSLESS[] = "1.2.840.10008.1.2.4.90";
 inline constexpr char UID_J2K[] = "1.2.840.10008.1.2.4.91";
+// A maker's own: implicit VR little endian, with Pixel Data of words in big-endian order.
+inline constexpr char UID_PRIVATE_IMPLICIT_BIG_PIXEL_DATA[] = "1.2.840.113619.5.2";
 
 struct TransferSyntax {
   uint16_t flags;  // the byte order and VR bits
   uint32_t kind;
+  bool known = true;                // false for a UID outside the standard's root that no row here names
+  bool bigEndianPixelData = false;  // for OW Pixel Data in a little-endian data set
 };
 
-// Every syntax but the implicit and the big-endian ones encodes its data set in explicit VR little endian (DICOM
-// Part 5 section 10), so an unknown UID is taken for that, with DCM_COMPRESSION_OTHER. Deflated counts as
-// uncompressed, as its data set is that once inflated. No UID at all is implicit VR little endian.
+// Every syntax of the standard but the implicit and the big-endian ones encodes its data set in explicit VR little
+// endian (DICOM Part 5 section 10), so an unknown UID is taken for that, with DCM_COMPRESSION_OTHER; one that lies
+// outside the standard's root is not known, as its maker may have chosen implicit VR. Deflated counts as uncompressed,
+// as its data set is that once inflated. No UID at all is implicit VR little endian.
 TransferSyntax transferSyntaxOf(std::string_view uid);
 
 // The flags matter only without compression. Null for an unknown kind.

@@ -1,0 +1,179 @@
+// A compressed frame may span several fragments of encapsulated Pixel Data (DICOM Part 5 section A.4). Loading joins
+// the fragments of each frame into one item, so that everything done with frames afterwards finds one item a frame, and
+// a save writes each frame whole behind an offset table that points at it.
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "dicom/dataset/data_set.h"
+#include "dicom/io/element_header.h"
+#include "dicom/tables/transfer_syntax.h"
+#include "platform/bytes.h"
+#include "platform/guard.h"
+
+namespace vexo {
+namespace {
+
+constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};             // SOI
+constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, then SIZ
+
+// What the stream of every frame of a kind opens with. Nothing for the kinds whose frames are one fragment each.
+std::span<const uint8_t> frameStartOf(uint32_t kind) {
+  switch (kind) {
+    case DCM_COMPRESSION_JPEG_LOSSLESS:
+    case DCM_COMPRESSION_JPEG:
+    case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
+    case DCM_COMPRESSION_JPEG_LS: return kJpegStart;
+    case DCM_COMPRESSION_J2K_LOSSLESS:
+    case DCM_COMPRESSION_J2K: return kJ2kStart;
+    default: return {};
+  }
+}
+
+// The items after the offset table, and where each lay in the file, counted from the tag of the first.
+struct Fragments {
+  std::vector<DicomElement*> items;
+  std::vector<uint64_t> positions;
+};
+
+Fragments fragmentsOf(const DicomElement& pixelData) {
+  Fragments fragments;
+  uint64_t position = 0;
+  for (DicomElement* item = pixelData.firstChild->next; item; item = item->next) {
+    fragments.items.push_back(item);
+    fragments.positions.push_back(position);
+    position += kShortHeaderBytes + uint64_t{item->length};
+  }
+  return fragments;
+}
+
+bool holdsFragments(const DicomElement& pixelData) {
+  if (!pixelData.hasUndefinedLength() || pixelData.childCount < 2) return false;
+  for (const DicomElement* item = pixelData.firstChild; item; item = item->next) {
+    if (!item->isItem() || item->hasUndefinedLength()) return false;
+  }
+  return true;
+}
+
+// The offsets that a table holds, or none when it cannot name a frame for each fragment at most.
+template <class Offset>
+std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t fragments) {
+  if (!table || !table->hasValue() || table->length % sizeof(Offset) != 0) return {};
+  if (table->length / sizeof(Offset) > fragments) return {};
+  std::vector<uint8_t> bytes(table->length);
+  if (!ValueReader(*table).read(bytes.data(), table->length)) return {};
+  std::vector<uint64_t> offsets;
+  for (size_t at = 0; at < bytes.size(); at += sizeof(Offset)) offsets.push_back(loadLittle<Offset>(&bytes[at]));
+  return offsets;
+}
+
+// The fragments that the offsets point at, when every offset points at one, they rise, and the first is the first.
+std::vector<size_t> startsAtOffsets(const std::vector<uint64_t>& offsets, const Fragments& fragments) {
+  std::vector<size_t> starts;
+  size_t fragment = 0;
+  for (const uint64_t offset : offsets) {
+    while (fragment < fragments.positions.size() && fragments.positions[fragment] < offset) ++fragment;
+    if (fragment == fragments.positions.size() || fragments.positions[fragment] != offset) return {};
+    if (!starts.empty() && starts.back() == fragment) return {};
+    starts.push_back(fragment);
+  }
+  return !starts.empty() && starts.front() == 0 ? starts : std::vector<size_t>{};
+}
+
+// Each fragment that opens as a frame does starts one, and the first always does.
+std::vector<size_t> startsAtMarkers(std::span<const uint8_t> marker, const Fragments& fragments) {
+  std::vector<size_t> starts{0};
+  std::array<uint8_t, kJ2kStart.size()> opening{};
+  for (size_t fragment = 1; fragment < fragments.items.size(); ++fragment) {
+    const DicomElement& item = *fragments.items[fragment];
+    if (item.length < marker.size()) continue;
+    if (!ValueReader(item).read(opening.data(), static_cast<uint32_t>(marker.size()))) return {};
+    if (std::equal(marker.begin(), marker.end(), opening.begin())) starts.push_back(fragment);
+  }
+  return starts;
+}
+
+}  // namespace
+
+// The offset tables come first, as they say where the frames are. Without them, only fragments beyond the number of
+// frames show that a frame spans several, and then the codec's start marker tells where each frame begins.
+uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind) {
+  if (!holdsFragments(pixelData)) return DCM_SUCCESS;
+  const Fragments fragments = fragmentsOf(pixelData);
+  const size_t count = fragments.items.size();
+  DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
+  const std::vector<size_t> tabled = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
+  std::vector<size_t> starts =
+      tabled.empty() ? startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments) : tabled;
+  uint32_t frames = 1;
+  GetAttributeValues(&pixelData, TAG_NUMBER_OF_FRAMES, &frames, 0, 1, DCM_VALUE_LONG);
+  // A table that names fewer frames than the data set holds has lost some of them.
+  if (starts.size() < frames) starts.clear();
+  const std::span<const uint8_t> marker = frameStartOf(kind);
+  if (starts.empty() && count > frames && !marker.empty()) starts = startsAtMarkers(marker, fragments);
+  if (starts.empty() || starts.size() == count) {
+    // Each fragment is a frame, and a basic table that says otherwise is made to point at them.
+    const bool odd = std::any_of(fragments.items.begin(), fragments.items.end(),
+                                 [](const DicomElement* item) { return item->length % 2 != 0; });
+    if ((tabled.size() != count || odd) && pixelData.firstChild->hasValue()) pointTableAtItems(pixelData);
+    return DCM_SUCCESS;
+  }
+
+  const auto endOf = [&](size_t frame) { return frame + 1 < starts.size() ? starts[frame + 1] : count; };
+  std::vector<uint64_t> frameLengths(starts.size());
+  for (size_t frame = 0; frame < starts.size(); ++frame) {
+    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
+      frameLengths[frame] += fragments.items[fragment]->length;
+    }
+    // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
+    if (frameLengths[frame] > DCM_MAX_VALUE_LENGTH) return DCM_SUCCESS;
+  }
+
+  for (size_t frame = 0; frame < starts.size(); ++frame) {
+    DicomElement& item = *fragments.items[starts[frame]];
+    size_t segments = 0;
+    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
+      segments += fragments.items[fragment]->value.segments.size();
+    }
+    if (!item.value.segments.reserve(segments)) return DCM_NO_MEMORY;
+    for (size_t fragment = starts[frame] + 1; fragment < endOf(frame); ++fragment) {
+      for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
+        item.value.segments.insert(item.value.segments.size(), segment);
+      }
+      unlinkElement(fragments.items[fragment]);
+    }
+    item.length = static_cast<uint32_t>(frameLengths[frame]);
+  }
+  // The extended table pointed at fragments that are no longer there, and the basic one now holds the frames.
+  if (extended) unlinkElement(extended);
+  if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
+    unlinkElement(lengths);
+  }
+  pointTableAtItems(pixelData);
+  return DCM_SUCCESS;
+}
+
+// The items are padded first, as the load pads them later, so that the table points where a save puts them.
+void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
+  for (DicomElement* item = pixelData.firstChild; item; item = item->next) {
+    if (item->length % 2 == 0) continue;
+    ++item->length;
+    item->value.padded = true;
+  }
+  if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+}
+
+uint16_t CDicomDataSet::joinFrameFragments() {
+  uint32_t kind = DCM_COMPRESSION_NONE;
+  GetTransferSyntaxInfo(nullptr, &kind);
+  return guarded(DCM_NO_MEMORY, [&] {
+    for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
+         pixelData = FindNextElement(pixelData, FALSE)) {
+      if (const uint16_t code = joinFrameFragments(*pixelData, kind); code != DCM_SUCCESS) return code;
+    }
+    return DCM_SUCCESS;
+  });
+}
+
+}  // namespace vexo
