@@ -136,6 +136,9 @@ struct JpegCodecState {
   uint32_t streamLimit = 0;   // the same without the padding
   uint32_t searchLimit = 4000;
   uint8_t adobeTransform = 0;
+  bool jfifSeen = false;
+  bool rgbUnlessTold = false;      // three components that no Adobe or JFIF segment calls YCbCr are RGB
+  bool requireWholeScans = false;  // scan data that ends before the last MCU is ERR_FILE_READ, not the image's end
   uint32_t labVariant = 0;
   std::array<LabRange, 3> labRange{{{0, 100}, {128, 170}, {96, 200}}};
 

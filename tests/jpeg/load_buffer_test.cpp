@@ -281,6 +281,32 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
   EXPECT_EQ(load(slice(stream, 0, between - 3), picture), load(slice(stream, 0, between), picture));
 }
 
+// A caller that needs the whole picture hears of data that ends before a scan's last block or line, also inside the
+// last one, with or without restart markers. Data that lacks only its EOI, or scans that would refine it, is whole.
+TEST(LoadBuffer, DataThatBreaksOffFailsWhereTheCallerAsks) {
+  const Picture picture = photoPicture(40, 48, 1);
+  const Bytes progressive = cjpeg(picture, "-progressive");
+  for (const Bytes& stream :
+       {save(picture, FMT_JPEG_444, 0), save(picture, FMT_JPEG_444, 5), cjpeg(picture, "-restart 1"), progressive}) {
+    const auto loads = [&](size_t size) {
+      return tryLoad(slice(stream, 0, size), picture, FLT_FORMAT_DETECT, nullptr, FLT_LOAD_WHOLE_SCANS);
+    };
+    EXPECT_EQ(loads(stream.size()), SUCCESS);
+    EXPECT_EQ(loads(stream.size() - 2), SUCCESS);
+    EXPECT_EQ(loads(stream.size() - 3), ERR_FILE_READ);
+    const std::vector<Segment> segments = segmentsOf(stream);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+      if (segments[i].code != kSos) continue;
+      const size_t data = segments[i].end();
+      const auto next = std::find_if(segments.begin() + i + 1, segments.end(),
+                                     [](const Segment& segment) { return !isRestart(segment.code); });
+      // Fewer than three bytes of data are refused before decoding starts.
+      for (size_t size = data + 3; size < next->offset; size += 11) EXPECT_EQ(loads(size), ERR_FILE_READ) << size;
+      EXPECT_EQ(loads(next->offset), SUCCESS) << next->offset;
+    }
+  }
+}
+
 TEST(LoadBuffer, PlacesRowsAsTheDestinationAsks) {
   const Picture picture = photoPicture(13, 10, 3);
   const Bytes stream = save(picture, FMT_JPEG_411, 10);

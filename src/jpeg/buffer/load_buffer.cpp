@@ -66,6 +66,8 @@ int32_t openStream(const LoadRequest& request, std::span<const uint8_t> source, 
   if (request.kind == StreamKind::cmpFrame) state.flags |= JPGF_FRAME_MODE;
   if (request.bitsPerPixel == 16) state.flags |= JPGF_OUTPUT_16;
   if (request.flags & FLT_LOAD_ROW_PREDICTOR_RESET) state.flags |= JPGF_ROW_PREDICTOR_RESET;
+  state.requireWholeScans = (request.flags & FLT_LOAD_WHOLE_SCANS) != 0;
+  state.rgbUnlessTold = (request.flags & FLT_LOAD_RGB_UNLESS_TOLD) != 0;
   if (const int32_t code = jpgReadHeader(state)) return code;
   if (state.width > request.width) return ERR_BAD_DIMENSIONS;
   return request.bitsPerPixel == jpgBitsPerPixel(state.pixelLayout) ? 0 : ERR_INVALID_BITS;
@@ -92,9 +94,11 @@ int32_t decodeStream(const LoadRequest& request, JpegCodecState& state, uint32_t
   return code;
 }
 
+// Writers may put any bytes before the second field's SOI.
 int32_t loadSecondField(const LoadRequest& request, std::span<const uint8_t> source) {
   JpegCodecState state;
   state.flags = JPGF_FRAME_MODE;
+  state.searchLimit = static_cast<uint32_t>(source.size());
   if (const int32_t code = openStream(request, source, state)) return code;
   return decodeStream(request, state, FLT_ROWS_EVERY_SECOND);
 }
