@@ -182,6 +182,16 @@ TEST(LoadBuffer, NamesOrAnAdobeSegmentSayThatComponentsAreRgb) {
   EXPECT_GT(psnr(load(without(rgb, kApp14), picture), picture), 38);
   const Bytes overruled = withByte(rgb, findSegment(rgb, kApp14).end() - 1, 1);
   EXPECT_LE(maxDifference(load(overruled, picture), djpeg(overruled)), 3);
+
+  // A stream that says nothing holds YCbCr, unless the caller knows better; a JFIF segment says YCbCr.
+  Bytes unnamed = without(rgb, kApp14);
+  const size_t frame = findSegment(unnamed, kSof0).offset + 10, scan = findSegment(unnamed, kSos).offset + 5;
+  for (uint8_t c = 0; c < 3; ++c) unnamed[frame + 3 * c] = unnamed[scan + 2 * c] = c + 1;
+  EXPECT_LT(psnr(load(unnamed, picture), picture), 30);
+  EXPECT_GT(psnr(load(unnamed, picture, FLT_FORMAT_DETECT, FLT_LOAD_RGB_UNLESS_TOLD), picture), 38);
+  const Bytes jfif = insertedBefore(unnamed, findSegment(unnamed, kDqt),
+                                    segmentBytes(kApp0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(load(jfif, picture, FLT_FORMAT_DETECT, FLT_LOAD_RGB_UNLESS_TOLD), load(unnamed, picture));
 }
 
 TEST(LoadBuffer, TakesSegmentsBetweenScans) {
