@@ -7,6 +7,7 @@
 #include "jpeg/buffer_codec.h"
 #include "jpeg/cmp_format.h"
 #include "jpeg/decode/decompress.h"
+#include "jpeg/markers.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 
@@ -94,11 +95,15 @@ int32_t decodeStream(const LoadRequest& request, JpegCodecState& state, uint32_t
   return code;
 }
 
-// Writers may put any bytes before the second field's SOI.
+// Writers may put any bytes before the second JPEG field's SOI.
 int32_t loadSecondField(const LoadRequest& request, std::span<const uint8_t> source) {
+  constexpr uint8_t kImageStart[] = {kMarkerPrefix, kSoi, kMarkerPrefix};
+  const auto start = std::ranges::search(source, kImageStart).begin();
+  if (request.kind == StreamKind::jpeg && start != source.end()) {
+    source = source.subspan(static_cast<size_t>(start - source.begin()));
+  }
   JpegCodecState state;
   state.flags = JPGF_FRAME_MODE;
-  state.searchLimit = static_cast<uint32_t>(source.size());
   if (const int32_t code = openStream(request, source, state)) return code;
   return decodeStream(request, state, FLT_ROWS_EVERY_SECOND);
 }
