@@ -98,7 +98,7 @@ int32_t decodeStream(const LoadRequest& request, JpegCodecState& state, uint32_t
 // Writers may put any bytes before the second JPEG field's SOI.
 int32_t loadSecondField(const LoadRequest& request, std::span<const uint8_t> source) {
   constexpr uint8_t kImageStart[] = {kMarkerPrefix, kSoi, kMarkerPrefix};
-  const auto start = std::ranges::search(source, kImageStart).begin();
+  const auto start = std::search(source.begin(), source.end(), std::begin(kImageStart), std::end(kImageStart));
   if (request.kind == StreamKind::jpeg && start != source.end()) {
     source = source.subspan(static_cast<size_t>(start - source.begin()));
   }
