@@ -367,7 +367,8 @@ TEST_F(Bitmaps, OfJpegTakeFieldsThatOtherWritersJoined) {
   };
   const auto [odd, oddRows] = field(1, 1, 16);
   const auto [even, evenRows] = field(0, 2, 16);
-  ASSERT_NE(std::ranges::search(odd, Bytes{0xFF, 0xD9}).begin(), odd.end() - 2);
+  const Bytes end = {0xFF, 0xD9};
+  ASSERT_NE(std::search(odd.begin(), odd.end(), end.begin(), end.end()), odd.end() - 2);
   Picture woven = photo;
   for (int y = 0; y < 16; ++y) {
     std::copy_n((y % 2 ? oddRows : evenRows).samples.begin() + y / 2 * 16, 16, woven.samples.begin() + y * 16);
