@@ -162,6 +162,15 @@ TEST_F(Bitmaps, OfJpegThatEndEarlyFailWithinTheirBytes) {
   // A flat strip codes a hundredth of the blocks of the picture declared, and a lossless one a thousandth of its lines.
   EXPECT_EQ(decodes(stored(blankPicture(16384, 160, 1), DCM_COMPRESSION_JPEG), 16384, 16384), DCM_READ_FAILED);
   EXPECT_EQ(decodes(stored(blankPicture(16384, 16, 1), DCM_COMPRESSION_JPEG_LOSSLESS), 16384, 16384), DCM_READ_FAILED);
+  // Sampling factors past T.81's 4 would have a block of one component stand for a square of 120 pixels.
+  std::string oversampled = stored(photoPicture(64, 32, 3), DCM_COMPRESSION_JPEG);
+  const size_t frame = oversampled.find("\xFF\xC0");
+  ASSERT_EQ(oversampled[frame + 9], 3);
+  oversampled[frame + 11] = '\xF1';
+  oversampled[frame + 14] = '\x1F';
+  const std::string comment = std::string("\xFF\xFE\xC3\x52", 4) + std::string(50000, 'x');
+  oversampled.insert(2, comment + comment);
+  EXPECT_EQ(decodes(oversampled, 16384, 16384), DCM_READ_FAILED);
 
   for (const uint32_t kind : {DCM_COMPRESSION_JPEG, DCM_COMPRESSION_JPEG_LOSSLESS}) {
     for (const int channels : {1, 3}) {

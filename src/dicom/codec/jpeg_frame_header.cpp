@@ -116,9 +116,17 @@ std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stre
 
 uint64_t fewestJpegBytes(const JpegFrameHeader& header, uint32_t columns, uint32_t rows) {
   constexpr uint32_t kBlockSide = 8;
+  constexpr int kLargestFactor = 4;  // T.81 section B.2.2
   if (header.process == kLosslessProcess) return ceilDivide(uint64_t{columns} * rows * header.components, 8);
   const auto used = std::span(header.sampling).first(std::min<size_t>(header.components, header.sampling.size()));
-  const auto factor = [](uint8_t sampling, int shift) { return std::max(sampling >> shift & 0xF, 1); };
+  // One component is decoded whole whatever it says. Of several, larger factors than T.81's would let a few blocks
+  // stand for a picture of any size, and no decoder takes them.
+  const auto factor = [&](uint8_t sampling, int shift) { return used.size() == 1 ? 1 : sampling >> shift & 0xF; };
+  const auto legal = [&](uint8_t sampling) {
+    const int across = factor(sampling, 4), down = factor(sampling, 0);
+    return across >= 1 && across <= kLargestFactor && down >= 1 && down <= kLargestFactor;
+  };
+  if (!std::ranges::all_of(used, legal)) return UINT64_MAX;
   int widest = 1, tallest = 1;
   for (const uint8_t sampling : used) {
     widest = std::max(widest, factor(sampling, 4));

@@ -27,7 +27,8 @@ struct JpegFrameHeader {
 std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream);
 
 // The fewest bytes in which a stream of this frame header can code a picture of the size given: every block of 8 x 8
-// samples of each component takes a bit at the least, and so does every sample of a lossless frame.
+// samples of each component takes a bit at the least, and so does every sample of a lossless frame. No size is short
+// enough for several components with sampling factors outside 1 to 4.
 uint64_t fewestJpegBytes(const JpegFrameHeader& header, uint32_t columns, uint32_t rows);
 
 // From the SOI of the second picture in the stream, where an interlaced frame keeps its second field, to the end;
