@@ -292,7 +292,8 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
 }
 
 // A caller that needs the whole picture hears of data that ends before a scan's last block or line, also inside the
-// last one, with or without restart markers. Data that lacks only its EOI, or scans that would refine it, is whole.
+// last one, with or without restart markers, and of input that ends before the last scan. Data that lacks only its EOI
+// is whole, and so is a progression that an EOI ends early.
 TEST(LoadBuffer, DataThatBreaksOffFailsWhereTheCallerAsks) {
   const Picture picture = photoPicture(40, 48, 1);
   const Bytes progressive = cjpeg(picture, "-progressive");
@@ -312,7 +313,11 @@ TEST(LoadBuffer, DataThatBreaksOffFailsWhereTheCallerAsks) {
                                      [](const Segment& segment) { return !isRestart(segment.code); });
       // Fewer than three bytes of data are refused before decoding starts.
       for (size_t size = data + 3; size < next->offset; size += 11) EXPECT_EQ(loads(size), ERR_FILE_READ) << size;
-      EXPECT_EQ(loads(next->offset), SUCCESS) << next->offset;
+      const bool last = next->code == kEoi;
+      EXPECT_EQ(loads(next->offset), last ? SUCCESS : ERR_FILE_READ) << next->offset;
+      Bytes ended = slice(stream, 0, next->offset);
+      ended.insert(ended.end(), {0xFF, kEoi});
+      EXPECT_EQ(tryLoad(ended, picture, FLT_FORMAT_DETECT, nullptr, FLT_LOAD_WHOLE_SCANS), SUCCESS) << next->offset;
     }
   }
 }

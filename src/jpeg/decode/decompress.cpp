@@ -270,6 +270,8 @@ int32_t finishPass(JpegCodecState& state, Decoder& decoder, bool& finished) {
       const int32_t code = jpgReadSos(state, decoder.headers);
       return code != 0 ? code : jpgStartScanInput(state, decoder);
     }
+    // An EOI says that the writer left the rest out; without one the rest was lost.
+    if (decoder.control.end() == ScanEnd::endOfInput && state.requireWholeScans) return ERR_FILE_READ;
   }
   finished = allWritten || state.has(JPGF_LOSSLESS);
   decoder.outputPass = true;
