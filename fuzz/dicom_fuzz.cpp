@@ -91,7 +91,10 @@ void useOverlays(CDicomDataSet& dataSet) {
   dataSet.DeleteOverlay(0);
 }
 
-// Whatever size the attributes declare, a frame is decoded only when its bytes can hold it.
+// Whatever size the attributes declare, a frame is decoded only when its bytes can code it. A JPEG stream codes at
+// least a bit for each block of each component, or for each sample when lossless, so its pixels take at most about
+// 2,700 bytes for each of its bytes (24-bit pixels, one component sampled four times across and another four times
+// down), and a stream whose scan data ends before its last block fails with the read error.
 void useBitmaps(CDicomDataSet& dataSet, uint32_t choice) {
   DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
   OwnedBitmap bitmap;

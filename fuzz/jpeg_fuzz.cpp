@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t height = std::array{coded, 1 - coded, 2 * coded - 1, -2 * coded}[choices.height];
   const auto bits = static_cast<int32_t>(jpgBitsPerPixel(state.pixelLayout));
   std::vector<uint8_t> dest(paddedRowBytes(width, bits) * std::abs(height));
+  const uint32_t flags = choices.level * FLT_ROWS_FROM_SECOND | (choices.height & 1 ? FLT_LOAD_WHOLE_SCANS : 0) |
+                         (choices.layout & 1 ? FLT_LOAD_RGB_UNLESS_TOLD : 0);
   fltLoadBufferCMP(stream.data(), static_cast<uint32_t>(size), dest.data(), choices.described ? -FMT_CMP : 0, width,
-                   height, bits, &descriptor, choices.level * FLT_ROWS_FROM_SECOND);
+                   height, bits, &descriptor, flags);
   return 0;
 }

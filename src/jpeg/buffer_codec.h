@@ -53,6 +53,8 @@ inline constexpr uint32_t FLT_ROWS_FROM_SECOND = 0x4;
 inline constexpr uint32_t FLT_ROWS_BOTH_FIELDS = 0x8;  // the even rows, then the odd ones
 
 inline constexpr uint32_t FLT_LOAD_ROW_PREDICTOR_RESET = 0x10000000;  // lossless rows ignore the row above at column 0
+inline constexpr uint32_t FLT_LOAD_WHOLE_SCANS = 0x20000000;          // scan data that breaks off is ERR_FILE_READ
+inline constexpr uint32_t FLT_LOAD_RGB_UNLESS_TOLD = 0x40000000;      // what a stream that names no colour space holds
 inline constexpr uint32_t FLT_LOAD_FIRST_FIELD = 0x80000000;          // leaves the other field's rows alone
 
 // What the caller keeps about CMP video frames, which do not describe themselves.
@@ -83,7 +85,10 @@ int32_t WINAPI fltSaveBufferCMP(const void* bits, const BITMAPINFOHEADER* header
 // Decompresses into |height| rows that are padded to four bytes; here a positive height means top-down. The image must
 // fit (ERR_BAD_DIMENSIONS), and one of half the height is taken as a field and doubled. The depth must be the stream's
 // (ERR_INVALID_BITS): 24 for colour, and 8, 12 (packed) or 16 for gray, where 16 also takes 12-bit and lossless samples
-// as words. Scan data that breaks off is no error: the rows that it did not reach keep their contents.
+// as words. Scan data that breaks off, or input that ends with scans to come and no EOI, is no error unless
+// FLT_LOAD_WHOLE_SCANS says so: the rows that it did not reach keep their contents. Three components are YCbCr unless
+// an Adobe segment or their names say otherwise, or, with FLT_LOAD_RGB_UNLESS_TOLD, unless neither of those nor a JFIF
+// segment says anything.
 int32_t WINAPI fltLoadBufferCMP(const void* source, uint32_t sourceSize, void* dest, int32_t format, int32_t width,
                                 int32_t height, int32_t bitsPerPixel, const CmpFrameDescriptor* descriptor,
                                 uint32_t flags);

@@ -136,6 +136,11 @@ struct JpegCodecState {
   uint32_t streamLimit = 0;   // the same without the padding
   uint32_t searchLimit = 4000;
   uint8_t adobeTransform = 0;
+  bool jfifSeen = false;
+  bool rgbUnlessTold = false;  // three components that no Adobe or JFIF segment calls YCbCr are RGB
+  // Scan data that ends before the last MCU, or input that ends with scans to come and no EOI, is ERR_FILE_READ and not
+  // the image's end.
+  bool requireWholeScans = false;
   uint32_t labVariant = 0;
   std::array<LabRange, 3> labRange{{{0, 100}, {128, 170}, {96, 200}}};
 

@@ -5,6 +5,7 @@
 #include "jpeg/buffer_codec.h"
 #include "kernel/palette/color_value.h"
 #include "kernel/palette/palette.h"
+#include "platform/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {
@@ -163,6 +164,60 @@ TEST_F(Bitmaps, OfJpegDecodeOnlyAsTheImageDescribesThem) {
   EXPECT_EQ(decodes(8, 16, 8), DCM_READ_FAILED);
 }
 
+// Every block of each component takes a bit at the least, and every sample of a lossless frame, so a stream that is
+// too short for the picture that it declares is refused before memory for the picture is had. One that is long enough
+// but whose data ends before its last block or line fails as it decodes.
+TEST_F(Bitmaps, OfJpegThatEndEarlyFailWithinTheirBytes) {
+  const auto stored = [&](const Picture& picture, uint32_t kind) {
+    startOver();
+    EXPECT_EQ(insert(picture, kind), DCM_SUCCESS);
+    return storedText(dataSet, pixelData()->lastChild);
+  };
+  const auto decodes = [&](std::string stream, uint16_t rows, uint16_t columns) {
+    const size_t header = std::min(stream.find("\xFF\xC0"), stream.find("\xFF\xC3"));
+    EXPECT_NE(header, std::string::npos);
+    stream[header + 5] = static_cast<char>(rows >> 8);
+    stream[header + 6] = static_cast<char>(rows);
+    stream[header + 7] = static_cast<char>(columns >> 8);
+    stream[header + 8] = static_cast<char>(columns);
+    EXPECT_TRUE(dataSet.SetBinaryValue(pixelData()->lastChild, stream.data(), static_cast<uint32_t>(stream.size())));
+    setWord(dataSet, TAG_ROWS, rows);
+    setWord(dataSet, TAG_COLUMNS, columns);
+    OwnedBitmap out;
+    const InjectedFault budget(Fault::budget, 1 << 22);
+    const uint16_t code = dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    EXPECT_FALSE(budget.struck());
+    return code;
+  };
+  // A flat strip codes a hundredth of the blocks of the picture declared, and a lossless one a thousandth of its lines.
+  EXPECT_EQ(decodes(stored(blankPicture(16384, 160, 1), DCM_COMPRESSION_JPEG), 16384, 16384), DCM_READ_FAILED);
+  EXPECT_EQ(decodes(stored(blankPicture(16384, 16, 1), DCM_COMPRESSION_JPEG_LOSSLESS), 16384, 16384), DCM_READ_FAILED);
+  // Sampling factors past T.81's 4 would have a block of one component stand for a square of 120 pixels.
+  std::string oversampled = stored(photoPicture(64, 32, 3), DCM_COMPRESSION_JPEG);
+  const size_t frame = oversampled.find("\xFF\xC0");
+  ASSERT_EQ(oversampled[frame + 9], 3);
+  oversampled[frame + 11] = '\xF1';
+  oversampled[frame + 14] = '\x1F';
+  const std::string comment = std::string("\xFF\xFE\xC3\x52", 4) + std::string(50000, 'x');
+  oversampled.insert(2, comment + comment);
+  EXPECT_EQ(decodes(oversampled, 16384, 16384), DCM_READ_FAILED);
+
+  for (const uint32_t kind : {DCM_COMPRESSION_JPEG, DCM_COMPRESSION_JPEG_LOSSLESS}) {
+    for (const int channels : {1, 3}) {
+      SCOPED_TRACE(Message() << kind << ' ' << channels);
+      const Picture photo = photoPicture(64, 32, channels);
+      const std::string stream = stored(photo, kind);
+      const size_t end = stream.rfind("\xFF\xD9");
+      EXPECT_EQ(decodes(stream, 32, 64), DCM_SUCCESS);
+      EXPECT_EQ(decodes(stream.substr(0, end), 32, 64), DCM_SUCCESS);
+      // An odd length gains a zero byte, whose bits may end the last block or code the last samples in place of those
+      // that were cut. Before them the data is missed.
+      EXPECT_EQ(decodes(stream.substr(0, end - 64), 32, 64), DCM_READ_FAILED);
+      EXPECT_EQ(decodes(stream.substr(0, end / 2), 32, 64), DCM_READ_FAILED);
+    }
+  }
+}
+
 // A frame header may leave the number of lines to a DNL segment after the first scan, and an 8-bit lossless stream may
 // fill words. Neither is refused, and a DNL segment that gives fewer lines than the image has is.
 TEST_F(Bitmaps, OfJpegTakeTheirLinesFromADnlSegmentAndTheirWordsFromAnyPrecision) {
@@ -244,6 +299,140 @@ TEST_F(Bitmaps, OfJpegTakeBothFieldsOfAnInterlacedFrame) {
     EXPECT_EQ(code, polarity == 0 ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES) << int{polarity};
     EXPECT_TRUE(code != DCM_SUCCESS || pictureOf(*out) == photo);
   }
+}
+
+constexpr uint8_t kApp0 = 0xE0, kApp14 = 0xEE, kSof0 = 0xC0, kSos = 0xDA;
+
+// Where the segment of a marker begins, in the segments before the first scan.
+size_t segmentAt(const Bytes& stream, uint8_t code) {
+  for (size_t at = 2; at + 4 <= stream.size() && stream[at] == 0xFF; at += 2 + loadBig<uint16_t>(&stream[at + 2])) {
+    if (stream[at + 1] == code) return at;
+    if (stream[at + 1] == kSos) break;
+  }
+  throw std::runtime_error("no such segment");
+}
+
+Bytes withoutSegment(Bytes stream, uint8_t code) {
+  const auto at = static_cast<std::ptrdiff_t>(segmentAt(stream, code));
+  stream.erase(stream.begin() + at, stream.begin() + at + 2 + loadBig<uint16_t>(&stream[at + 2]));
+  return stream;
+}
+
+// The first three components of the frame and of the first scan take these identifiers.
+Bytes renamed(Bytes stream, std::array<uint8_t, 3> ids) {
+  const size_t frame = segmentAt(stream, kSof0) + 10, scan = segmentAt(stream, kSos) + 5;
+  for (size_t c = 0; c < ids.size(); ++c) stream[frame + 3 * c] = stream[scan + 2 * c] = ids[c];
+  return stream;
+}
+
+// What a reader wrote as native pixels, as RGB.
+Picture rgbOf(CDicomDataSet& dataSet) {
+  OwnedBitmap out;
+  if (dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0) != DCM_SUCCESS) {
+    throw std::runtime_error("unreadable: " + storedText(dataSet, TAG_PHOTOMETRIC_INTERPRETATION));
+  }
+  return pictureOf(*out);
+}
+
+Bytes withAdobeSegment(Bytes stream, uint8_t transform) {
+  const Bytes segment = {0xFF, kApp14, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
+  stream.insert(stream.begin() + 2, segment.begin(), segment.end());
+  return stream;
+}
+
+// An Adobe segment says whether three components are YCbCr, and else their names, or a JFIF segment, which says they
+// are. A stream that says none of these holds what Photometric Interpretation says, as other readers take it. Where
+// the stream and the label differ, those readers follow the label, and the stream is taken at its word here.
+TEST_F(Bitmaps, OfJpegHoldTheColoursThatTheStreamOrElseTheLabelSays) {
+  const Picture photo = photoPicture(32, 24, 3);
+  dir.write("photo.ppm", toPnm(photo));
+  dir.run("cjpeg -rgb -quality 95 photo.ppm > rgb.jpg && cjpeg -sample 1x1 -quality 95 photo.ppm > ycc.jpg");
+  const Bytes rgb = dir.read("rgb.jpg"), ycc = dir.read("ycc.jpg");
+  const Bytes unnamedRgb = renamed(withoutSegment(rgb, kApp14), {1, 2, 3}), unnamedYcc = withoutSegment(ycc, kApp0);
+  const struct {
+    const char* name;
+    const char* photometric;
+    Bytes stream;
+    bool labelDiffers;
+  } cases[] = {{"nothing but the label", "RGB", unnamedRgb, false},
+               {"nothing but the label", "YBR_FULL_422", unnamedYcc, false},
+               {"nothing but the label", "YBR_FULL", unnamedYcc, false},
+               {"an Adobe segment", "RGB", withAdobeSegment(unnamedRgb, 0), false},
+               {"an Adobe segment", "YBR_FULL_422", withAdobeSegment(unnamedYcc, 1), false},
+               {"a JFIF segment", "YBR_FULL_422", ycc, false},
+               {"an Adobe segment", "YBR_FULL_422", withAdobeSegment(unnamedRgb, 0), true},
+               {"an Adobe segment", "RGB", withAdobeSegment(unnamedYcc, 1), true},
+               {"names", "YBR_FULL_422", withoutSegment(rgb, kApp14), true},
+               {"a JFIF segment", "RGB", ycc, true}};
+  for (const auto& [name, photometric, stream, labelDiffers] : cases) {
+    SCOPED_TRACE(Message() << name << ", labelled " << photometric);
+    startOver();
+    ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG), DCM_SUCCESS);
+    ASSERT_TRUE(dataSet.SetBinaryValue(pixelData()->lastChild, stream.data(), static_cast<uint32_t>(stream.size())));
+    dataSet.SetAttributeText(nullptr, TAG_PHOTOMETRIC_INTERPRETATION, photometric);
+    const Picture ours = rgbOf(dataSet);
+    EXPECT_GT(psnr(ours, photo), 35);
+    if (labelDiffers) continue;
+    save("in");
+    dir.run("dcmdjpeg in a && gdcmconv --raw in b");
+    load("a");
+    const Picture byDcmtk = rgbOf(dataSet);
+    load("b");
+    EXPECT_LE(maxDifference(rgbOf(dataSet), byDcmtk), 4);
+    EXPECT_LE(maxDifference(ours, byDcmtk), 4);
+  }
+}
+
+// Another writer's fields: the first may hold the bytes of an EOI inside a segment, and anything may lie between the
+// two. The first field fills the odd rows.
+TEST_F(Bitmaps, OfJpegTakeFieldsThatOtherWritersJoined) {
+  const Picture photo = photoPicture(16, 16, 1);
+  ASSERT_EQ(insert(photo, DCM_COMPRESSION_JPEG), DCM_SUCCESS);
+  // The steps in zigzag order begin 255, 217: the bytes of an EOI.
+  std::string steps = "255";
+  for (int i = 1; i < 64; ++i) steps += " 217";
+  dir.writeText("steps.txt", steps);
+  const auto field = [&](int first, uint8_t polarity, int width) {
+    Picture rows = blankPicture(width, 8, 1);
+    for (int y = 0; y < 8; ++y) {
+      std::copy_n(photo.samples.begin() + (first + 2 * y) * photo.width, width, rows.samples.begin() + y * width);
+    }
+    dir.write("field.pgm", toPnm(rows));
+    dir.run("cjpeg -quality 50 -baseline -qtables steps.txt field.pgm > field.jpg && djpeg field.jpg > decoded.pgm");
+    Bytes stream = dir.read("field.jpg");
+    const Bytes avi1 = {0xFF, kApp0, 0, 14, 'A', 'V', 'I', '1', polarity, 0, 0, 0, 0, 0, 0, 0};
+    stream.insert(stream.begin() + 2, avi1.begin(), avi1.end());
+    return std::pair(stream, fromPnm(dir.read("decoded.pgm")));
+  };
+  const auto [odd, oddRows] = field(1, 1, 16);
+  const auto [even, evenRows] = field(0, 2, 16);
+  const Bytes end = {0xFF, 0xD9};
+  ASSERT_NE(std::search(odd.begin(), odd.end(), end.begin(), end.end()), odd.end() - 2);
+  Picture woven = photo;
+  for (int y = 0; y < 16; ++y) {
+    std::copy_n((y % 2 ? oddRows : evenRows).samples.begin() + y / 2 * 16, 16, woven.samples.begin() + y * 16);
+  }
+
+  const auto decodes = [&](const Bytes& first, const Bytes& between, const Bytes& second) {
+    Bytes stream = first;
+    stream.insert(stream.end(), between.begin(), between.end());
+    stream.insert(stream.end(), second.begin(), second.end());
+    EXPECT_TRUE(dataSet.SetBinaryValue(pixelData()->lastChild, stream.data(), static_cast<uint32_t>(stream.size())));
+    OwnedBitmap out;
+    const uint16_t code = dataSet.GetFrame(nullptr, out.get(), sizeof *out, 0, 0, nullptr, 0);
+    EXPECT_TRUE(code != DCM_SUCCESS || maxDifference(pictureOf(*out), woven) <= 2);
+    return code;
+  };
+  const Bytes comment = {0xFF, 0xFE, 0, 4, 0xFF, 0xD9};
+  Bytes commented = odd;
+  commented.insert(commented.begin() + 2, comment.begin(), comment.end());
+  for (const Bytes& between : {Bytes{}, Bytes(3), Bytes(5000, 0x55)}) {
+    EXPECT_EQ(decodes(odd, between, even), DCM_SUCCESS) << between.size();
+    EXPECT_EQ(decodes(commented, between, even), DCM_SUCCESS) << between.size();
+  }
+  // Fields of other shapes, and a field without its other, are refused.
+  EXPECT_EQ(decodes(odd, Bytes(3), field(0, 2, 8).first), DCM_BAD_IMAGE_ATTRIBUTES);
+  EXPECT_EQ(decodes(odd, Bytes(3), {}), DCM_BAD_IMAGE_ATTRIBUTES);
 }
 
 TEST_F(Bitmaps, AreMadeFromEveryNativeLayout) {

@@ -86,10 +86,11 @@ Picture load(const Bytes& stream, const Picture& shape, int32_t format, uint32_t
   return fromDibRows(dib.rows, shape.width, shape.height, shape.channels, shape.bits, RowOrder::topDown);
 }
 
-int32_t tryLoad(const Bytes& stream, const Picture& shape, int32_t format, const CmpFrameDescriptor* descriptor) {
+int32_t tryLoad(const Bytes& stream, const Picture& shape, int32_t format, const CmpFrameDescriptor* descriptor,
+                uint32_t flags) {
   Dib dib = blankDib(shape, shape.channels * shape.bits);
   return fltLoadBufferCMP(stream.data(), static_cast<uint32_t>(stream.size()), dib.rows.data(), format, shape.width,
-                          shape.height, dib.header.biBitCount, descriptor, 0);
+                          shape.height, dib.header.biBitCount, descriptor, flags);
 }
 
 jpeg::JpegCodecState stateFor(const Picture& picture, uint32_t colourMode) {

@@ -37,7 +37,7 @@ Picture load(const Bytes& stream, const Picture& shape, int32_t format = FLT_FOR
 // The result of saving into exactly `capacity` bytes, or loading into exactly the shape's.
 int32_t trySave(const Dib& dib, int32_t format, int32_t quality, uint32_t flags = 0, uint32_t capacity = 1 << 16);
 int32_t tryLoad(const Bytes& stream, const Picture& shape, int32_t format = FLT_FORMAT_DETECT,
-                const CmpFrameDescriptor* descriptor = nullptr);
+                const CmpFrameDescriptor* descriptor = nullptr, uint32_t flags = 0);
 
 // A state for a JFIF stream of the picture, and the whole pipeline run on it.
 jpeg::JpegCodecState stateFor(const Picture& picture, uint32_t colourMode);

@@ -182,6 +182,16 @@ TEST(LoadBuffer, NamesOrAnAdobeSegmentSayThatComponentsAreRgb) {
   EXPECT_GT(psnr(load(without(rgb, kApp14), picture), picture), 38);
   const Bytes overruled = withByte(rgb, findSegment(rgb, kApp14).end() - 1, 1);
   EXPECT_LE(maxDifference(load(overruled, picture), djpeg(overruled)), 3);
+
+  // A stream that says nothing holds YCbCr, unless the caller knows better; a JFIF segment says YCbCr.
+  Bytes unnamed = without(rgb, kApp14);
+  const size_t frame = findSegment(unnamed, kSof0).offset + 10, scan = findSegment(unnamed, kSos).offset + 5;
+  for (uint8_t c = 0; c < 3; ++c) unnamed[frame + 3 * c] = unnamed[scan + 2 * c] = c + 1;
+  EXPECT_LT(psnr(load(unnamed, picture), picture), 30);
+  EXPECT_GT(psnr(load(unnamed, picture, FLT_FORMAT_DETECT, FLT_LOAD_RGB_UNLESS_TOLD), picture), 38);
+  const Bytes jfif = insertedBefore(unnamed, findSegment(unnamed, kDqt),
+                                    segmentBytes(kApp0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(load(jfif, picture, FLT_FORMAT_DETECT, FLT_LOAD_RGB_UNLESS_TOLD), load(unnamed, picture));
 }
 
 TEST(LoadBuffer, TakesSegmentsBetweenScans) {
@@ -279,6 +289,37 @@ TEST(LoadBuffer, DataThatBreaksOffLeavesTheRestAlone) {
   // So does one that breaks off inside a segment between scans.
   const size_t between = findSegment(stream, kSos, 3).offset;
   EXPECT_EQ(load(slice(stream, 0, between - 3), picture), load(slice(stream, 0, between), picture));
+}
+
+// A caller that needs the whole picture hears of data that ends before a scan's last block or line, also inside the
+// last one, with or without restart markers, and of input that ends before the last scan. Data that lacks only its EOI
+// is whole, and so is a progression that an EOI ends early.
+TEST(LoadBuffer, DataThatBreaksOffFailsWhereTheCallerAsks) {
+  const Picture picture = photoPicture(40, 48, 1);
+  const Bytes progressive = cjpeg(picture, "-progressive");
+  for (const Bytes& stream :
+       {save(picture, FMT_JPEG_444, 0), save(picture, FMT_JPEG_444, 5), cjpeg(picture, "-restart 1"), progressive}) {
+    const auto loads = [&](size_t size) {
+      return tryLoad(slice(stream, 0, size), picture, FLT_FORMAT_DETECT, nullptr, FLT_LOAD_WHOLE_SCANS);
+    };
+    EXPECT_EQ(loads(stream.size()), SUCCESS);
+    EXPECT_EQ(loads(stream.size() - 2), SUCCESS);
+    EXPECT_EQ(loads(stream.size() - 3), ERR_FILE_READ);
+    const std::vector<Segment> segments = segmentsOf(stream);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+      if (segments[i].code != kSos) continue;
+      const size_t data = segments[i].end();
+      const auto next = std::find_if(segments.begin() + i + 1, segments.end(),
+                                     [](const Segment& segment) { return !isRestart(segment.code); });
+      // Fewer than three bytes of data are refused before decoding starts.
+      for (size_t size = data + 3; size < next->offset; size += 11) EXPECT_EQ(loads(size), ERR_FILE_READ) << size;
+      const bool last = next->code == kEoi;
+      EXPECT_EQ(loads(next->offset), last ? SUCCESS : ERR_FILE_READ) << next->offset;
+      Bytes ended = slice(stream, 0, next->offset);
+      ended.insert(ended.end(), {0xFF, kEoi});
+      EXPECT_EQ(tryLoad(ended, picture, FLT_FORMAT_DETECT, nullptr, FLT_LOAD_WHOLE_SCANS), SUCCESS) << next->offset;
+    }
+  }
 }
 
 TEST(LoadBuffer, PlacesRowsAsTheDestinationAsks) {

@@ -102,8 +102,9 @@ bool holdsBothFields(const DicomImageInfo& info, const JpegFrameHeader& first, s
 
 // The codec would fill a buffer of the image's size with whatever the stream holds, and take a stream of half the
 // height, or one that names a field, for one field of a frame, so the stream must describe the very picture that the
-// attributes do, or both of its fields. An 8-bit gray image may hold a colour stream, which is then decoded as colour,
-// and the lossless process gives words of samples of any precision.
+// attributes do, or both of its fields, and be long enough to code it before the buffer is had. An 8-bit gray image
+// may hold a colour stream, which is then decoded as colour, and the lossless process gives words of samples of any
+// precision.
 uint16_t checkJpegFrame(const DicomImageInfo& info, std::span<const uint8_t> stream) {
   constexpr uint8_t kLosslessProcess = 0xC3;
   const auto header = readJpegFrameHeader(stream);
@@ -117,8 +118,7 @@ uint16_t checkJpegFrame(const DicomImageInfo& info, std::span<const uint8_t> str
   const bool sameSize =
       header->samplesPerLine == info.columns && (wholeFrame || holdsBothFields(info, *header, stream));
   if (!sameComponents || !samePrecision || !sameSize) return DCM_BAD_IMAGE_ATTRIBUTES;
-  const uint64_t samples = uint64_t{info.columns} * info.rows * header->components;
-  return samples > stream.size() * kMaxJpegSamplesPerByte ? DCM_READ_FAILED : DCM_SUCCESS;
+  return stream.size() < fewestJpegBytes(*header, info.columns, info.rows) ? DCM_READ_FAILED : DCM_SUCCESS;
 }
 
 }  // namespace
@@ -156,11 +156,14 @@ uint16_t CDicomDataSet::DecodeCmpFrame(const DicomImageInfo& info, DicomFrameSam
   DicomArray<uint8_t> stream;
   if (const uint16_t code = readStream(info, stream)) return code;
   if (const uint16_t code = checkJpegFrame(info, stream)) return code;
+  // A stream that names no colour space holds what the attributes say. Data that ends early is a damaged frame.
+  const uint32_t flags =
+      FLT_LOAD_WHOLE_SCANS | (info.photometric == DCM_PHOTOMETRIC_RGB ? FLT_LOAD_RGB_UNLESS_TOLD : 0);
   const auto decode = [&](int32_t bits) {
     if (layOutAsBitmap(info, bits, samples) != DCM_SUCCESS) return ERR_NO_MEMORY;
     return codecSlots_.loadBufferCmp(stream.data(), static_cast<uint32_t>(stream.size()), samples.bytes.data(),
                                      FLT_FORMAT_DETECT, static_cast<int32_t>(info.columns),
-                                     static_cast<int32_t>(info.rows), bits, nullptr, 0);
+                                     static_cast<int32_t>(info.rows), bits, nullptr, flags);
   };
   int32_t result = decode(codedDepth(info));
   if (result == ERR_INVALID_BITS && codedDepth(info) == 8) result = decode(kColourBits);

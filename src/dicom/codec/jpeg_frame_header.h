@@ -1,6 +1,7 @@
 // What a JPEG stream says of its picture in its frame header (T.81 section B.2.2), read without decoding it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,18 +19,21 @@ struct JpegFrameHeader {
   uint16_t lines;  // from the DNL segment when the frame header leaves them to one; 0 when neither gives them
   uint16_t samplesPerLine;
   uint8_t components;
-  uint8_t field;  // what the "AVI1" segments before the frame header say of the picture
+  uint8_t field;                      // what the "AVI1" segments before the frame header say of the picture
+  std::array<uint8_t, 4> sampling{};  // of the first four components: horizontal factor, then vertical, a nibble each
 };
-
-// Every block of 8 x 8 samples takes at least one bit, and a block of a component that is subsampled four times each
-// way stands for 16 blocks of the picture, so no stream decodes to more samples than this for each of its bytes.
-inline constexpr uint64_t kMaxJpegSamplesPerByte = 8 * 64 * 16;
 
 // Null when the stream does not begin with SOI, or reaches a scan, its end or a broken segment before a frame header.
 std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream);
 
-// The bytes after the EOI of the stream's first picture and the fill bytes after it, where an interlaced frame keeps
-// its second field; empty when there are none. Scan data holds no EOI, since a coded 0xFF is followed by 0 there.
+// The fewest bytes in which a stream of this frame header can code a picture of the size given: every block of 8 x 8
+// samples of each component takes a bit at the least, and so does every sample of a lossless frame. No size is short
+// enough for several components with sampling factors outside 1 to 4.
+uint64_t fewestJpegBytes(const JpegFrameHeader& header, uint32_t columns, uint32_t rows);
+
+// From the SOI of the second picture in the stream, where an interlaced frame keeps its second field, to the end;
+// empty when there is none. The first picture ends at the EOI that its segments, walked by their lengths, and its scan
+// data, walked by its markers, lead to, and anything may lie between the two.
 std::span<const uint8_t> afterFirstPicture(std::span<const uint8_t> stream);
 
 }  // namespace vexo

@@ -31,7 +31,8 @@ constexpr YuvFormat kFormats[] = {
     planar(fourCC("I420"), 12, Range::studio, Planes::uFirst, 2),
     planar(fourCC("IYUV"), 12, Range::studio, Planes::uFirst, 2),
     planar(fourCC("YV12"), 12, Range::full, Planes::vFirst, 2),
-    {.fourCC = fourCC("YUY2"), .bitCount = 16, .range = Range::full, .packing = &kYuyv, .mayBeTopDown = true},
+    // YUY2 is UYVY in another byte order, and capture devices deliver both with BT.601 studio levels.
+    {.fourCC = fourCC("YUY2"), .bitCount = 16, .range = Range::studio, .packing = &kYuyv, .mayBeTopDown = true},
     {.fourCC = fourCC("cyuv"), .bitCount = 16, .range = Range::studio, .packing = &kUyvy, .mayBeTopDown = true},
     {fourCC("UYVY"), 16, Range::studio, &kUyvy},
     {fourCC("Y42T"), 16, Range::studio, &kUyvy},

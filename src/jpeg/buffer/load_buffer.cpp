@@ -7,6 +7,7 @@
 #include "jpeg/buffer_codec.h"
 #include "jpeg/cmp_format.h"
 #include "jpeg/decode/decompress.h"
+#include "jpeg/markers.h"
 #include "platform/guard.h"
 #include "platform/row_layout.h"
 
@@ -66,6 +67,8 @@ int32_t openStream(const LoadRequest& request, std::span<const uint8_t> source, 
   if (request.kind == StreamKind::cmpFrame) state.flags |= JPGF_FRAME_MODE;
   if (request.bitsPerPixel == 16) state.flags |= JPGF_OUTPUT_16;
   if (request.flags & FLT_LOAD_ROW_PREDICTOR_RESET) state.flags |= JPGF_ROW_PREDICTOR_RESET;
+  state.requireWholeScans = (request.flags & FLT_LOAD_WHOLE_SCANS) != 0;
+  state.rgbUnlessTold = (request.flags & FLT_LOAD_RGB_UNLESS_TOLD) != 0;
   if (const int32_t code = jpgReadHeader(state)) return code;
   if (state.width > request.width) return ERR_BAD_DIMENSIONS;
   return request.bitsPerPixel == jpgBitsPerPixel(state.pixelLayout) ? 0 : ERR_INVALID_BITS;
@@ -92,7 +95,13 @@ int32_t decodeStream(const LoadRequest& request, JpegCodecState& state, uint32_t
   return code;
 }
 
+// Writers may put any bytes before the second JPEG field's SOI.
 int32_t loadSecondField(const LoadRequest& request, std::span<const uint8_t> source) {
+  constexpr uint8_t kImageStart[] = {kMarkerPrefix, kSoi, kMarkerPrefix};
+  const auto start = std::search(source.begin(), source.end(), std::begin(kImageStart), std::end(kImageStart));
+  if (request.kind == StreamKind::jpeg && start != source.end()) {
+    source = source.subspan(static_cast<size_t>(start - source.begin()));
+  }
   JpegCodecState state;
   state.flags = JPGF_FRAME_MODE;
   if (const int32_t code = openStream(request, source, state)) return code;

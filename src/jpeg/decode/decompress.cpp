@@ -26,6 +26,7 @@ struct Decoder {
   bool begun = false;
   bool outputPass = false;  // over a progressive image whose scans have ended
   bool resyncPending = false;
+  bool brokeOff = false;            // the data of a scan ended before its last MCU
   uint32_t mcuY = 0, mcusDone = 0;  // of this pass, and of its current row
   uint32_t lostMcus = 0;
 
@@ -191,7 +192,10 @@ int32_t runMcus(Decoder& decoder, uint32_t count, Decode decode, Conceal conceal
     }
     bool restarted = false;
     if (const int32_t code = control.jpgCheckRestart(decoder.eobRun == 0, restarted)) return code;
-    if (control.end() != ScanEnd::notYet) break;
+    if (control.end() != ScanEnd::notYet) {
+      decoder.brokeOff = true;
+      break;
+    }
     if (restarted) resetPredictors(decoder);
     const DecodeOutcome outcome = decode(done, done + std::min(count - done, control.mcusUntilRestart()));
     done += outcome.mcus;
@@ -266,6 +270,8 @@ int32_t finishPass(JpegCodecState& state, Decoder& decoder, bool& finished) {
       const int32_t code = jpgReadSos(state, decoder.headers);
       return code != 0 ? code : jpgStartScanInput(state, decoder);
     }
+    // An EOI says that the writer left the rest out; without one the rest was lost.
+    if (decoder.control.end() == ScanEnd::endOfInput && state.requireWholeScans) return ERR_FILE_READ;
   }
   finished = allWritten || state.has(JPGF_LOSSLESS);
   decoder.outputPass = true;
@@ -334,9 +340,11 @@ int32_t jpgReadRows(JpegCodecState& state, std::span<uint8_t* const> rows, Area&
   decoder.mcusDone = 0;
   ++decoder.mcuY;
   bool finished = false;
-  if (code == 0 && (bottom >= state.height || (!decoder.outputPass && decoder.control.end() != ScanEnd::notYet))) {
-    code = finishPass(state, decoder, finished);
-  }
+  const bool passEnds = bottom >= state.height || (!decoder.outputPass && decoder.control.end() != ScanEnd::notYet);
+  // A last MCU that took bits from past the end of its data broke off too.
+  if (code == 0 && passEnds && !decoder.outputPass && decoder.reader.markerWithin(-1)) decoder.brokeOff = true;
+  if (code == 0 && state.requireWholeScans && decoder.brokeOff) code = ERR_FILE_READ;
+  if (code == 0 && passEnds) code = finishPass(state, decoder, finished);
   if (code != 0 || finished) state.decoder.reset();
   return code;
 }

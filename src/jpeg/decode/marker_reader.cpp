@@ -156,12 +156,15 @@ int32_t jpgReadDnlHeight(JpegCodecState& state) {
   return in.status != 0 ? in.status : ERR_NO_MORE_INPUT;
 }
 
-// An Adobe segment overrules the components' names.
+// An Adobe segment overrules the components' names, and those overrule a JFIF segment, which says YCbCr. Without any
+// of the three the caller may know better than the default, YCbCr.
 void settleColourSpace(JpegCodecState& state, const Headers& headers) {
   const auto& components = headers.components;
   if (state.componentCount == 3) {
     const bool named = components[0].id == 'R' && components[1].id == 'G' && components[2].id == 'B';
-    if (state.has(JPGF_ADOBE) ? state.adobeTransform == kAdobeUntransformed : named) state.flags |= JPGF_DIRECT_RGB;
+    const bool untransformed = state.has(JPGF_ADOBE) ? state.adobeTransform == kAdobeUntransformed
+                                                     : named || (state.rgbUnlessTold && !state.jfifSeen);
+    if (untransformed) state.flags |= JPGF_DIRECT_RGB;
   }
   if (state.componentCount != 4 && !state.has(JPGF_DIRECT_RGB)) state.flags &= ~JPGF_ADOBE;
 }
@@ -186,6 +189,7 @@ int32_t readMarkerCode(InputStream& in) {
 
 int32_t jpgReadMarkers(JpegCodecState& state, Headers& headers) {
   Walk walk;
+  state.jfifSeen = false;
   if (const int32_t code = jpgFindImageStart(state)) return code;
   if (const int32_t code = walkToScan(state, headers, walk, [](uint8_t) { return true; })) return code;
   if (headers.scan.count == 0) return 0;

@@ -36,7 +36,7 @@ void ScanControl::restart(uint32_t number) {
 int32_t ScanControl::readBetweenScans(uint8_t marker) {
   const int32_t code = readSegment(state_.input, marker, headers_);
   if (marker == kEoi || code == ERR_NO_BUFFER_SPACE) {
-    end_ = ScanEnd::endOfImage;
+    end_ = marker == kEoi ? ScanEnd::endOfImage : ScanEnd::endOfInput;
     return 0;
   }
   if (code != 0) return code;
@@ -55,7 +55,7 @@ int32_t ScanControl::readBetweenScans(uint8_t marker) {
 int32_t ScanControl::jpgReadMarker(int32_t* restart) {
   for (int32_t marker = reader_.marker(); mayFollowScan(marker);) {
     if (marker == kEndOfInput) {
-      end_ = ScanEnd::endOfImage;
+      end_ = ScanEnd::endOfInput;
       return state_.input.status;
     }
     const int32_t code = readBetweenScans(static_cast<uint8_t>(marker));

@@ -18,7 +18,8 @@ constexpr int32_t jpgCheckRestartMarker(int32_t marker, bool due, uint32_t inter
 enum class ScanEnd {
   notYet,
   nextScan,    // its SOS body waits in Headers::segment
-  endOfImage,  // EOI, or no more input
+  endOfImage,  // EOI
+  endOfInput,  // no more input, and no EOI
 };
 
 class ScanControl {

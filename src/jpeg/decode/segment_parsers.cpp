@@ -80,7 +80,9 @@ void recordProgress(JpegCodecState& state, Headers& headers) {
 
 void readJfif(JpegCodecState& state, std::span<const uint8_t> body) {
   constexpr size_t kUnitAt = 7, kLength = 14;
-  if (body.size() < kLength || (body[kUnitAt] == 0 && state.xDensity != 0 && state.yDensity != 0)) return;
+  if (body.size() < kLength) return;
+  state.jfifSeen = true;
+  if (body[kUnitAt] == 0 && state.xDensity != 0 && state.yDensity != 0) return;
   state.resolutionUnit = static_cast<ResolutionUnit>(body[kUnitAt]);
   state.xDensity = loadBig<uint16_t>(&body[kUnitAt + 1]);
   state.yDensity = loadBig<uint16_t>(&body[kUnitAt + 3]);

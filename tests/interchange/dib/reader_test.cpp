@@ -115,7 +115,7 @@ TEST(DibReader, DecodesEveryYuvLayoutByItsFormula) {
                            {fourCC("I420"), 12, true, "UV", 2},
                            {fourCC("IYUV"), 12, true, "UV", 2},
                            {fourCC("YV12"), 12, false, "VU", 2},
-                           {fourCC("YUY2"), 16, false, "YUYV", 2},
+                           {fourCC("YUY2"), 16, true, "YUYV", 2},
                            {fourCC("UYVY"), 16, true, "UYVY", 2},
                            {fourCC("Y42T"), 16, true, "UYVY", 2},
                            {fourCC("cyuv"), 16, true, "UYVY", 2},
@@ -134,6 +134,21 @@ TEST(DibReader, DecodesEveryYuvLayoutByItsFormula) {
     dib.pop_back();
     expectRefused(dib, ERR_INVALID_PARAMETER);
   }
+}
+
+// The two differ only in the order of their bytes, and both carry studio levels: 16 is black and 235 white.
+TEST(DibReader, ReadsYuy2AsUyvyInAnotherByteOrder) {
+  Bytes uyvy = noiseBytes(32 * 2 * 2);
+  std::copy_n("\x80\x10\x80\x10\x80\xEB\x80\xEB", 8, uyvy.begin());
+  Bytes yuy2 = uyvy;
+  for (size_t at = 0; at < yuy2.size(); at += 2) std::swap(yuy2[at], yuy2[at + 1]);
+  const OwnedBitmap fromUyvy = read(dibBytes({32, -2, 16, fourCC("UYVY")}, {uyvy}));
+  const OwnedBitmap fromYuy2 = read(dibBytes({32, -2, 16, fourCC("YUY2")}, {yuy2}));
+  EXPECT_EQ(storedGrid(*fromYuy2), storedGrid(*fromUyvy));
+  const Grid shown = storedGrid(*fromYuy2);
+  EXPECT_EQ(shown.at(0, 0), 0u);
+  EXPECT_EQ(shown.at(1, 0), 0u);
+  EXPECT_EQ(shown.at(2, 0), 0xFEFEFEu);
 }
 
 TEST(DibReader, ShowsJpegFramesUprightWhateverTheSignOfTheHeight) {
