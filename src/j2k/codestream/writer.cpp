@@ -1,5 +1,6 @@
 // Writes the main header and the tile-parts.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,15 +14,51 @@ namespace {
 struct ReadyPacket {
   J2kPrecinct* precinct;  // null for one that is not ready, when those are taken too
   J2kResolution* resolution;
+  Coord index;  // of the precinct's slot
   int layer;
   int64_t size;
 };
 
 // Null while some of its blocks have not come.
-J2kPrecinct* completePrecinctOf(const Packet& packet) {
-  J2kPrecinct* precinct = packet.resolution->slots[packet.precinct].precinct.get();
+J2kPrecinct* completePrecinctOf(const J2kResolution& resolution, Coord index) {
+  J2kPrecinct* precinct = resolution.slots[index].precinct.get();
   return precinct && precinct->blocksToCome == 0 ? precinct : nullptr;
 }
+
+J2kPrecinct* completePrecinctOf(const Packet& packet) {
+  return completePrecinctOf(*packet.resolution, packet.precinct);
+}
+
+// The line of the canvas whose coding completes the precinct: the analysis takes a line more at each level for each
+// lifting step, and the tile's last line completes all.
+Coord completionLine(const J2kResolution& resolution, Coord index) {
+  const J2kTileComponent& component = *resolution.component;
+  const Rect rect = intersection(resolution.precincts.cell(resolution.precinctGrid.pointAt(index)), resolution.rect);
+  const int depth = component.style.levels - resolution.level, analysed = resolution.level == 0 ? depth : depth + 1;
+  const Coord line = (rect.rows.end() << depth) + component.bank.steps * ((Coord{1} << analysed) - 1);
+  return std::min(line * component.format.factors.v, component.tile->rect.rows.end());
+}
+
+// Follows a tile's packets in their order, and tells which of them may come ready after all those before it.
+class PacketsReady {
+ public:
+  bool waitsFor(const ReadyPacket& packet) {
+    const Coord line = completionLine(*packet.resolution, packet.index);
+    const std::pair depth{packet.resolution->component->style.levels, packet.resolution->level};
+    if (line < line_) return false;
+    if (line > line_) {
+      line_ = line;
+      depths_.clear();
+    }
+    if (std::find(depths_.begin(), depths_.end(), depth) != depths_.end()) return false;
+    depths_.push_back(depth);
+    return true;
+  }
+
+ private:
+  Coord line_ = std::numeric_limits<Coord>::min();  // the last that the packets so far wait for
+  std::vector<std::pair<int, int>> depths_;         // the levels met on it, and their components' levels
+};
 
 bool breaksTilePart(const J2kTile& tile, const ReadyPacket& first, const Packet& packet) {
   const J2kResolution& resolution = *first.resolution;
@@ -38,7 +75,7 @@ std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int tilePart, int32_t& 
   while (const std::optional<Packet> packet = j2kNextPacket(tile, tilePart + 1, status)) {
     J2kPrecinct* precinct = all ? nullptr : completePrecinctOf(*packet);
     if ((!all && !precinct) || (!packets.empty() && breaksTilePart(tile, packets.front(), *packet))) break;
-    packets.push_back({precinct, packet->resolution, packet->layer, 0});
+    packets.push_back({precinct, packet->resolution, packet->precinct, packet->layer, 0});
     j2kCountPacket(tile, *packet);
   }
   return packets;
@@ -223,13 +260,23 @@ TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
         break;
       }
     }
-    // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it.
+    // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it. A later
+    // flush may also end a tile-part before a packet that completes after all those before it: one on a later line,
+    // or on the same line at a level that has not been met on it, whose bands come out of the analysis at another time.
+    PacketsReady ready;
+    int64_t unforced = 0;
     for (; tile.packetsLeft() || (tile.precincts == 0 && tilePart == 0); ++tilePart) {
       const std::vector<ReadyPacket> packets = takeReadyPackets(tile, tilePart, status, true);
       costs.later.front() += tilePartCost(tile, tilePart, packets);
-      for (const ReadyPacket& packet : packets) addEmptyPacket(costs.later, tile, packet.layer);
+      for (const ReadyPacket& packet : packets) {
+        addEmptyPacket(costs.later, tile, packet.layer);
+        if (!completePrecinctOf(*packet.resolution, packet.index) && ready.waitsFor(packet) &&
+            &packet != packets.data())
+          ++unforced;
+      }
       if (packets.empty()) break;
     }
+    costs.later.front() += unforced * (kSotBytes + kMarkerBytes + (tile.packetLengths ? kSegmentBytes : 0));
     j2kRewindSequencer(tile.sequencer);
   }
   return costs;
