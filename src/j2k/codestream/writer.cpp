@@ -43,8 +43,11 @@ Coord completionLine(const J2kResolution& resolution, Coord index) {
 class PacketsReady {
  public:
   bool waitsFor(const ReadyPacket& packet) {
+    const J2kTileComponent& component = *packet.resolution->component;
     const Coord line = completionLine(*packet.resolution, packet.index);
-    const std::pair depth{packet.resolution->component->style.levels, packet.resolution->level};
+    // The tile's last line completes every level at once.
+    const bool last = line == component.tile->rect.rows.end();
+    const std::pair depth = last ? std::pair{0, 0} : std::pair{component.style.levels, packet.resolution->level};
     if (line < line_) return false;
     if (line > line_) {
       line_ = line;
