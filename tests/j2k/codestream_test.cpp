@@ -417,7 +417,48 @@ TEST(J2kCodestream, EveryLayerOfEveryFlushKeepsItsTarget) {
                             {"Lzwlt", {1}},
                             {"SGcod_ColorTrans", {1}}},
                            {},
-                           {89793, 112155, 119914, 210623, 286583, 311907, 320501, 404403}}};
+                           {89793, 112155, 119914, 210623, 286583, 311907, 320501, 404403}},
+                          // A tile's last precincts: the first of them completes before the tile's last line.
+                          {photoPicture(79, 131, 1, 8, 605726796),
+                           {{"Srev", {0}},
+                            {"XYOsiz", {1, 3}},
+                            {"XYTOsiz", {0, 3}},
+                            {"XYTsiz", {110, 23}},
+                            {"SPcod_DecompLevels", {1}},
+                            {"SPcod_XYBlock", {64, 8}},
+                            {"SPcod_Precincts", {64, 32}},
+                            {"SGcod_Layers", {8}},
+                            {"SGcod_Porder", {kRPCL}}},
+                           {31, 298, 308, 332, 680, 745, 805, 1765}},
+                          // Three levels in layer order, a tile-part for each layer.
+                          {photoPicture(159, 133, 1, 8, 2094606030),
+                           {{"XYOsiz", {5, 2}},
+                            {"XYTOsiz", {0, 0}},
+                            {"XYTsiz", {110, 51}},
+                            {"SPcod_DecompLevels", {3}},
+                            {"SPcod_XYBlock", {32, 4}},
+                            {"SPcod_Precincts", {16, 32}},
+                            {"SGcod_Layers", {7}},
+                            {"SGcod_Porder", {kLRCP}},
+                            {"Lzwlt", {1}},
+                            {"Ltwx", {kBreakAtLayer | kBreakAtComponent}}},
+                           {39, 136, 242, 276, 427, 489, 1536}},
+                          // A component of half the rows completes its precincts on other lines than the others.
+                          {photoPicture(56, 62, 3, 8, 2310126233),
+                           {{"XYOsiz", {0, 0}},
+                            {"XYTOsiz", {0, 0}},
+                            {"XYTsiz", {52, 50}},
+                            {"SPcod_DecompLevels", {0}},
+                            {"SPcod_XYBlock", {32, 64}},
+                            {"SPcod_Precincts", {8, 32}},
+                            {"SGcod_Layers", {5}},
+                            {"SGcod_Porder", {kRPCL}},
+                            {"Lzwlt", {1}},
+                            {"Scod_EPH", {1}},
+                            {"SGcod_ColorTrans", {0}},
+                            {"XYRsiz", {2, 1}, 1},
+                            {"Canvas", {31, 56}, 1}},
+                           {26, 154, 328, 625, 715}}};
   std::mt19937 random(25);
   const auto pick = [&](int from, int to) { return from + static_cast<int>(random() % (to - from + 1)); };
   const auto real = [&](int from, int to) { return static_cast<double>(pick(from, to)); };
@@ -459,7 +500,11 @@ TEST(J2kCodestream, EveryLayerOfEveryFlushKeepsItsTarget) {
     Encoding encoding(known.picture, {what, known.settings, targets});
     flushWhileCoding(encoding, what);
     EXPECT_EQ(encoding.layers.back().bytes, j2kGetTotalBytes(*encoding.codestream)) << what;
-    if (streams.size() < kDecodedStreams) streams.push_back(encoding.bytes());
+    // The reader gives components of another size in files apart.
+    const auto subsampled = [](const Setting& setting) { return setting.name == "XYRsiz"; };
+    if (streams.size() < kDecodedStreams && std::none_of(known.settings.begin(), known.settings.end(), subsampled)) {
+      streams.push_back(encoding.bytes());
+    }
   }
   decodeIndependently(streams);
 }

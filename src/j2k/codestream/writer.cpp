@@ -1,5 +1,6 @@
 // Writes the main header and the tile-parts.
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -29,38 +30,53 @@ J2kPrecinct* completePrecinctOf(const Packet& packet) {
   return completePrecinctOf(*packet.resolution, packet.precinct);
 }
 
-// The line of the canvas whose coding completes the precinct: the analysis takes a line more at each level for each
-// lifting step, and the tile's last line completes all.
-Coord completionLine(const J2kResolution& resolution, Coord index) {
+// Where a precinct ends in its resolution, and the lines of the canvas between which its coding completes: no sooner
+// than the line that brings the resolution's last row in it, as the analysis of each level takes a line beyond each
+// row that it gives, and no later than a line more at each level for each lifting step, or the tile's last line.
+struct Completion {
+  Coord rowsEnd;
+  Range lines;
+};
+
+Completion completionOf(const J2kResolution& resolution, Coord index) {
   const J2kTileComponent& component = *resolution.component;
   const Rect rect = intersection(resolution.precincts.cell(resolution.precinctGrid.pointAt(index)), resolution.rect);
   const int depth = component.style.levels - resolution.level, analysed = resolution.level == 0 ? depth : depth + 1;
-  const Coord line = (rect.rows.end() << depth) + component.bank.steps * ((Coord{1} << analysed) - 1);
-  return std::min(line * component.format.factors.v, component.tile->rect.rows.end());
+  const Coord factor = component.format.factors.v, tileEnd = component.tile->rect.rows.end();
+  const Coord earliest = std::min(((rect.rows.end() << depth) - 1) * factor + 1, tileEnd);
+  const Coord latest = factor * ((rect.rows.end() << depth) + component.bank.steps * ((Coord{1} << analysed) - 1));
+  return {rect.rows.end(), Range::between(earliest, std::max(earliest, std::min(latest, tileEnd)))};
 }
 
-// Follows a tile's packets in their order, and tells which of them may come ready after all those before it.
+// Follows a tile's packets in their order, and tells before which of them a later flush may end a tile-part: one
+// whose precinct may complete after all those before it, that is by a line later than the earliest of one of them.
+// Precincts at one level of components that share the factor, levels and filter complete with their bands' rows, so
+// one that ends no lower than another of them never completes after it.
 class PacketsReady {
  public:
   bool waitsFor(const ReadyPacket& packet) {
-    const J2kTileComponent& component = *packet.resolution->component;
-    const Coord line = completionLine(*packet.resolution, packet.index);
-    // The tile's last line completes every level at once.
-    const bool last = line == component.tile->rect.rows.end();
-    const std::pair depth = last ? std::pair{0, 0} : std::pair{component.style.levels, packet.resolution->level};
-    if (line < line_) return false;
-    if (line > line_) {
-      line_ = line;
-      depths_.clear();
+    const J2kResolution& resolution = *packet.resolution;
+    const J2kTileComponent& component = *resolution.component;
+    const Completion completion = completionOf(resolution, packet.index);
+    const bool sooner = completion.lines.end() <= completes_;
+    completes_ = std::max(completes_, completion.lines.first);
+    const Kind kind{component.format.factors.v, component.style.levels, component.bank.steps, resolution.level};
+    const auto met =
+        std::find_if(lowest_.begin(), lowest_.end(), [&](const auto& lowest) { return lowest.first == kind; });
+    if (met == lowest_.end()) {
+      lowest_.emplace_back(kind, completion.rowsEnd);
+    } else if (met->second < completion.rowsEnd) {
+      met->second = completion.rowsEnd;
+    } else {
+      return false;
     }
-    if (std::find(depths_.begin(), depths_.end(), depth) != depths_.end()) return false;
-    depths_.push_back(depth);
-    return true;
+    return !sooner;
   }
 
  private:
-  Coord line_ = std::numeric_limits<Coord>::min();  // the last that the packets so far wait for
-  std::vector<std::pair<int, int>> depths_;         // the levels met on it, and their components' levels
+  using Kind = std::array<Coord, 4>;                     // vertical factor, levels, lifting steps, level
+  Coord completes_ = std::numeric_limits<Coord>::min();  // no sooner than this line, some packet so far completes
+  std::vector<std::pair<Kind, Coord>> lowest_;           // for each kind met, where its precincts so far end
 };
 
 bool breaksTilePart(const J2kTile& tile, const ReadyPacket& first, const Packet& packet) {
