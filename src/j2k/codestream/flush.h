@@ -43,8 +43,8 @@ int packetLengthBytes(const J2kTile& tile, int64_t size);
 struct TilePartCosts {
   int64_t headers = 0;   // SOT, the tile's segments, PLT without the lengths, and SOD of each tile-part it writes
   int64_t unfilled = 0;  // the empty packets, with their lengths, of tiles' layers beyond those of the flush
-  // For each layer of the flush, the least that later flushes will write in it, should each find packets ready as soon
-  // as a line of the canvas could complete them.
+  // For each layer of the flush, the least that later flushes will write in it, with a tile-part before each packet
+  // that they may find waiting for its blocks.
   std::vector<int64_t> later;
 };
 

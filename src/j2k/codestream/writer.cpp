@@ -280,8 +280,7 @@ TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
       }
     }
     // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it. A later
-    // flush may also end a tile-part before a packet that completes after all those before it: one on a later line,
-    // or on the same line at a level that has not been met on it, whose bands come out of the analysis at another time.
+    // flush may also end a tile-part before a packet that may complete after all those before it.
     PacketsReady ready;
     int64_t unforced = 0;
     for (; tile.packetsLeft() || (tile.precincts == 0 && tilePart == 0); ++tilePart) {
