@@ -17,6 +17,14 @@ using namespace j2k;
 using testing::ElementsAre;
 using testing::SizeIs;
 
+// The sanitizers slow the search down by an order of magnitude.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSearchRounds = 40;
+#else
+constexpr int kSearchRounds = 400;
+#endif
+constexpr size_t kDecodedStreams = 60;
+
 Bytes streamOf(std::string_view recipeName) {
   const auto named = [&](const Recipe& recipe) { return recipe.name == recipeName; };
   return Encoding(recipePicture(), *std::find_if(losslessRecipes().begin(), losslessRecipes().end(), named)).run();
@@ -383,6 +391,120 @@ TEST(J2kCodestream, FlushesDuringCodingMeetTheirTargets) {
     // Keeping room for what is to come costs little.
     EXPECT_GE(encoding.layers.back().bytes, targets.back().bytes * 0.97) << known.name;
     EXPECT_EQ(encoding.layers.back().bytes, std::ssize(streams.back())) << known.name;
+  }
+  decodeIndependently(streams);
+}
+
+// Many flushes, each writing a tile-part for every tile with packets ready, and several layers: every layer of every
+// flush keeps its target, each some bytes above the smallest stream that the same flushes write.
+TEST(J2kCodestream, EveryLayerOfEveryFlushKeepsItsTarget) {
+  struct Case {
+    Picture picture;
+    std::vector<Setting> settings;
+    std::vector<int64_t> room;  // above the smallest stream, up to each layer; none for the room given by `targets`
+    std::vector<int64_t> targets;
+  };
+  // 456 flushes of 16 tiles, 8 layers and PLT.
+  std::vector<Case> cases{{photoPicture(329, 220, 3),
+                           {{"Srev", {0}},
+                            {"XYOsiz", {2, 4}},
+                            {"XYTsiz", {116, 45}},
+                            {"SPcod_DecompLevels", {0}},
+                            {"SPcod_XYBlock", {16, 128}},
+                            {"SPcod_Precincts", {4, 32}},
+                            {"SGcod_Layers", {8}},
+                            {"SGcod_Porder", {kLRCP}},
+                            {"Lzwlt", {1}},
+                            {"SGcod_ColorTrans", {1}}},
+                           {},
+                           {89793, 112155, 119914, 210623, 286583, 311907, 320501, 404403}},
+                          // A tile's last precincts: the first of them completes before the tile's last line.
+                          {photoPicture(79, 131, 1, 8, 605726796),
+                           {{"Srev", {0}},
+                            {"XYOsiz", {1, 3}},
+                            {"XYTOsiz", {0, 3}},
+                            {"XYTsiz", {110, 23}},
+                            {"SPcod_DecompLevels", {1}},
+                            {"SPcod_XYBlock", {64, 8}},
+                            {"SPcod_Precincts", {64, 32}},
+                            {"SGcod_Layers", {8}},
+                            {"SGcod_Porder", {kRPCL}}},
+                           {31, 298, 308, 332, 680, 745, 805, 1765}},
+                          // Three levels in layer order, a tile-part for each layer.
+                          {photoPicture(159, 133, 1, 8, 2094606030),
+                           {{"XYOsiz", {5, 2}},
+                            {"XYTOsiz", {0, 0}},
+                            {"XYTsiz", {110, 51}},
+                            {"SPcod_DecompLevels", {3}},
+                            {"SPcod_XYBlock", {32, 4}},
+                            {"SPcod_Precincts", {16, 32}},
+                            {"SGcod_Layers", {7}},
+                            {"SGcod_Porder", {kLRCP}},
+                            {"Lzwlt", {1}},
+                            {"Ltwx", {kBreakAtLayer | kBreakAtComponent}}},
+                           {39, 136, 242, 276, 427, 489, 1536}},
+                          // A component of half the rows completes its precincts on other lines than the others.
+                          {photoPicture(56, 62, 3, 8, 2310126233),
+                           {{"XYOsiz", {0, 0}},
+                            {"XYTOsiz", {0, 0}},
+                            {"XYTsiz", {52, 50}},
+                            {"SPcod_DecompLevels", {0}},
+                            {"SPcod_XYBlock", {32, 64}},
+                            {"SPcod_Precincts", {8, 32}},
+                            {"SGcod_Layers", {5}},
+                            {"SGcod_Porder", {kRPCL}},
+                            {"Lzwlt", {1}},
+                            {"Scod_EPH", {1}},
+                            {"SGcod_ColorTrans", {0}},
+                            {"XYRsiz", {2, 1}, 1},
+                            {"Canvas", {31, 56}, 1}},
+                           {26, 154, 328, 625, 715}}};
+  std::mt19937 random(25);
+  const auto pick = [&](int from, int to) { return from + static_cast<int>(random() % (to - from + 1)); };
+  const auto real = [&](int from, int to) { return static_cast<double>(pick(from, to)); };
+  for (int round = 0; round < kSearchRounds; ++round) {
+    const int channels = pick(0, 2) == 0 ? 1 : 3, width = pick(24, 200), height = pick(24, 160), layers = pick(2, 8);
+    const int blockHigh = pick(2, 7), blockWide = pick(2, std::min(7, 12 - blockHigh));
+    const double originV = real(0, 6), originH = real(0, 6), order = real(kLRCP, kCPRL);
+    Case known{photoPicture(width, height, channels, 8, random()),
+               {{"Srev", {real(0, 1)}},
+                {"XYOsiz", {originV, originH}},
+                {"XYTOsiz", {std::floor(originV * real(0, 1)), std::floor(originH * real(0, 1))}},
+                {"XYTsiz", {real(16, height), real(16, width)}},
+                {"SPcod_DecompLevels", {real(0, 3)}},
+                {"SPcod_XYBlock", {std::ldexp(1, blockHigh), std::ldexp(1, blockWide)}},
+                {"SPcod_Precincts", {std::ldexp(1, pick(2, 6)), std::ldexp(1, pick(2, 7))}},
+                {"SGcod_Layers", {static_cast<double>(layers)}},
+                {"SGcod_Porder", {order}},
+                {"Lzwlt", {real(0, 1)}},
+                // The orders by position would change resolution, component and layer with nearly every packet.
+                {"Ltwx", {order <= 1 ? real(0, 7) : 0}},
+                {"Scod_SOP", {real(0, 1)}},
+                {"Scod_EPH", {real(0, 1)}},
+                {"SGcod_ColorTrans", {channels == 3 ? real(0, 1) : 0}}}};
+    for (int layer = 0; layer < layers; ++layer) known.room.push_back(pick(40, width * height * channels));
+    std::sort(known.room.begin(), known.room.end());
+    cases.push_back(std::move(known));
+  }
+  std::vector<Bytes> streams;
+  for (const Case& known : cases) {
+    const std::string what = "case " + std::to_string(&known - cases.data());
+    const size_t layers = known.room.empty() ? known.targets.size() : known.room.size();
+    Encoding smallest(known.picture, {what, known.settings, {layers, {0, UINT16_MAX}}});
+    flushWhileCoding(smallest, what);
+    std::vector<FlushLayer> targets;
+    for (size_t i = 0; i < layers; ++i) {
+      targets.push_back({known.room.empty() ? known.targets[i] : smallest.layers[i].bytes + known.room[i]});
+      ASSERT_GT(targets.back().bytes, smallest.layers[i].bytes) << what;
+    }
+    Encoding encoding(known.picture, {what, known.settings, targets});
+    flushWhileCoding(encoding, what);
+    EXPECT_EQ(encoding.layers.back().bytes, j2kGetTotalBytes(*encoding.codestream)) << what;
+    // The reader gives components of another size in files apart.
+    const auto subsampled = [](const Setting& setting) { return setting.name == "XYRsiz"; };
+    if (streams.size() < kDecodedStreams && std::none_of(known.settings.begin(), known.settings.end(), subsampled)) {
+      streams.push_back(encoding.bytes());
+    }
   }
   decodeIndependently(streams);
 }

@@ -136,7 +136,7 @@ Encoding::Encoding(const Picture& picture, Recipe recipe)
     : layers(recipe.layers),
       recipe_(std::move(recipe)),
       rows_(toDibRows(picture, RowOrder::bottomUp)),
-      buffer_(4 * rows_.size() + 150000) {
+      buffer_(16 * rows_.size() + 150000) {
   J2kParamTree tree;
   reader.source = rows_.data();
   require(j2kCreateImageReader(reader, optionsFor(picture), tree.root()), "the reader");

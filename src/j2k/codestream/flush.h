@@ -41,9 +41,11 @@ int packetLengthBytes(const J2kTile& tile, int64_t size);
 
 // The bytes that a flush writes besides the packets that it settles, which do not hang on its thresholds.
 struct TilePartCosts {
-  int64_t headers = 0;         // SOT, the tile's segments, PLT without the lengths, and SOD of each tile-part it writes
-  int64_t unfilled = 0;        // the empty packets, with their lengths, of tiles' layers beyond those of the flush
-  std::vector<int64_t> later;  // for each layer of the flush, the least that later flushes will write in it
+  int64_t headers = 0;   // SOT, the tile's segments, PLT without the lengths, and SOD of each tile-part it writes
+  int64_t unfilled = 0;  // the empty packets, with their lengths, of tiles' layers beyond those of the flush
+  // For each layer of the flush, the least that later flushes will write in it, with a tile-part before each packet
+  // that they may find waiting for its blocks.
+  std::vector<int64_t> later;
 };
 
 // Walks the sequencers through the tile-parts that the flush will write, and leaves them as they were.

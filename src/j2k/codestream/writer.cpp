@@ -1,5 +1,7 @@
 // Writes the main header and the tile-parts.
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,15 +15,69 @@ namespace {
 struct ReadyPacket {
   J2kPrecinct* precinct;  // null for one that is not ready, when those are taken too
   J2kResolution* resolution;
+  Coord index;  // of the precinct's slot
   int layer;
   int64_t size;
 };
 
 // Null while some of its blocks have not come.
-J2kPrecinct* completePrecinctOf(const Packet& packet) {
-  J2kPrecinct* precinct = packet.resolution->slots[packet.precinct].precinct.get();
+J2kPrecinct* completePrecinctOf(const J2kResolution& resolution, Coord index) {
+  J2kPrecinct* precinct = resolution.slots[index].precinct.get();
   return precinct && precinct->blocksToCome == 0 ? precinct : nullptr;
 }
+
+J2kPrecinct* completePrecinctOf(const Packet& packet) {
+  return completePrecinctOf(*packet.resolution, packet.precinct);
+}
+
+// Where a precinct ends in its resolution, and the lines of the canvas between which its coding completes: no sooner
+// than the line that brings the resolution's last row in it, as the analysis of each level takes a line beyond each
+// row that it gives, and no later than a line more at each level for each lifting step, or the tile's last line.
+struct Completion {
+  Coord rowsEnd;
+  Range lines;
+};
+
+Completion completionOf(const J2kResolution& resolution, Coord index) {
+  const J2kTileComponent& component = *resolution.component;
+  const Rect rect = intersection(resolution.precincts.cell(resolution.precinctGrid.pointAt(index)), resolution.rect);
+  const int depth = component.style.levels - resolution.level, analysed = resolution.level == 0 ? depth : depth + 1;
+  const Coord factor = component.format.factors.v, tileEnd = component.tile->rect.rows.end();
+  const Coord earliest = std::min(((rect.rows.end() << depth) - 1) * factor + 1, tileEnd);
+  const Coord latest = factor * ((rect.rows.end() << depth) + component.bank.steps * ((Coord{1} << analysed) - 1));
+  return {rect.rows.end(), Range::between(earliest, std::max(earliest, std::min(latest, tileEnd)))};
+}
+
+// Follows a tile's packets in their order, and tells before which of them a later flush may end a tile-part: one
+// whose precinct may complete after all those before it, that is by a line later than the earliest of one of them.
+// Precincts at one level of components that share the factor, levels and filter complete with their bands' rows, so
+// one that ends no lower than another of them never completes after it.
+class PacketsReady {
+ public:
+  bool waitsFor(const ReadyPacket& packet) {
+    const J2kResolution& resolution = *packet.resolution;
+    const J2kTileComponent& component = *resolution.component;
+    const Completion completion = completionOf(resolution, packet.index);
+    const bool sooner = completion.lines.end() <= completes_;
+    completes_ = std::max(completes_, completion.lines.first);
+    const Kind kind{component.format.factors.v, component.style.levels, component.bank.steps, resolution.level};
+    const auto met =
+        std::find_if(lowest_.begin(), lowest_.end(), [&](const auto& lowest) { return lowest.first == kind; });
+    if (met == lowest_.end()) {
+      lowest_.emplace_back(kind, completion.rowsEnd);
+    } else if (met->second < completion.rowsEnd) {
+      met->second = completion.rowsEnd;
+    } else {
+      return false;
+    }
+    return !sooner;
+  }
+
+ private:
+  using Kind = std::array<Coord, 4>;                     // vertical factor, levels, lifting steps, level
+  Coord completes_ = std::numeric_limits<Coord>::min();  // no sooner than this line, some packet so far completes
+  std::vector<std::pair<Kind, Coord>> lowest_;           // for each kind met, where its precincts so far end
+};
 
 bool breaksTilePart(const J2kTile& tile, const ReadyPacket& first, const Packet& packet) {
   const J2kResolution& resolution = *first.resolution;
@@ -38,7 +94,7 @@ std::vector<ReadyPacket> takeReadyPackets(J2kTile& tile, int tilePart, int32_t& 
   while (const std::optional<Packet> packet = j2kNextPacket(tile, tilePart + 1, status)) {
     J2kPrecinct* precinct = all ? nullptr : completePrecinctOf(*packet);
     if ((!all && !precinct) || (!packets.empty() && breaksTilePart(tile, packets.front(), *packet))) break;
-    packets.push_back({precinct, packet->resolution, packet->layer, 0});
+    packets.push_back({precinct, packet->resolution, packet->precinct, packet->layer, 0});
     j2kCountPacket(tile, *packet);
   }
   return packets;
@@ -223,13 +279,22 @@ TilePartCosts j2kPlanTileParts(J2kCodestream& codestream) {
         break;
       }
     }
-    // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it.
+    // What is left takes its tile-parts at the least, each packet empty, whatever the flushes that write it. A later
+    // flush may also end a tile-part before a packet that may complete after all those before it.
+    PacketsReady ready;
+    int64_t unforced = 0;
     for (; tile.packetsLeft() || (tile.precincts == 0 && tilePart == 0); ++tilePart) {
       const std::vector<ReadyPacket> packets = takeReadyPackets(tile, tilePart, status, true);
       costs.later.front() += tilePartCost(tile, tilePart, packets);
-      for (const ReadyPacket& packet : packets) addEmptyPacket(costs.later, tile, packet.layer);
+      for (const ReadyPacket& packet : packets) {
+        addEmptyPacket(costs.later, tile, packet.layer);
+        if (!completePrecinctOf(*packet.resolution, packet.index) && ready.waitsFor(packet) &&
+            &packet != packets.data())
+          ++unforced;
+      }
       if (packets.empty()) break;
     }
+    costs.later.front() += unforced * (kSotBytes + kMarkerBytes + (tile.packetLengths ? kSegmentBytes : 0));
     j2kRewindSequencer(tile.sequencer);
   }
   return costs;
