@@ -48,7 +48,7 @@ void CDICOMWrtInputPin::releaseSample() {
 
 // A source takes S_FALSE for a quiet end of the stream, so the application is told as well.
 HRESULT CDICOMWrtInputPin::resultOf(SampleResult result) {
-  if (result == SampleResult::stored || result == SampleResult::dropped) return S_OK;
+  if (result == SampleResult::stored || result == SampleResult::queued || result == SampleResult::dropped) return S_OK;
   reportAbort(result == SampleResult::notCoded ? VFW_E_SAMPLE_REJECTED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
   return S_FALSE;
 }

@@ -49,6 +49,10 @@ uint32_t compressionKindFor(const VideoFormat& format, const CompressionSettings
 FrameEncoder::FrameEncoder(VideoFormat format, const CompressionSettings& settings)
     : format_(std::move(format)), compressionKind_(compressionKindFor(format_, settings)), compressor_{settings} {}
 
+J2kRowOrder FrameEncoder::j2kRowOrder() const {
+  return format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
+}
+
 FrameEncoder::Coder FrameEncoder::coder() const {
   if (format_.isCompressed()) return Coder::none;
   if (compressionKind_ == DCM_COMPRESSION_NONE) return Coder::native;
@@ -125,13 +129,37 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
       break;
     case Coder::j2k: {
       J2kOptions options = j2kOptions_;
-      const auto order = format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
-      if (j2kCompressFrame(sample, order, buffer_, options, platform::bestSimdLevel(), 0, &workers_) != SUCCESS) {
+      if (j2kCompressFrame(sample, j2kRowOrder(), buffer_, options, platform::bestSimdLevel(), 0, &workers_) !=
+          SUCCESS) {
         return COMPRESSOR_BAD_FORMAT;
       }
       frame = buffer_.first(options.byteTarget);
     }
   }
+  return COMPRESSOR_OK;
+}
+
+FrameEncoder::Queueing FrameEncoder::queueing() const {
+  // Each frame in flight holds its copy and its code, and the frames being coded their coder's workspace as well,
+  // about twice the frame; and a process keeps some sixty megabytes for the rest of a recording, of 200 at most.
+  constexpr uint64_t kRoom = 128 << 20;
+  constexpr int kMostThreads = 8, kWaiting = 2;
+  const auto processors = static_cast<uint64_t>(platform::usableProcessors());
+  if (coder() != Coder::j2k || processors < 2) return {};
+  const uint64_t frame = sampleBytes();
+  const uint64_t code = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame / 2 : j2kOptions_.byteTarget;
+  const int threads = static_cast<int>(std::min<uint64_t>({processors, kMostThreads, kRoom / (3 * frame + code)}));
+  if (threads < 2) return {};
+  const uint64_t left = kRoom - threads * (3 * frame + code);
+  return {threads, threads + static_cast<int>(std::min<uint64_t>(kWaiting, left / (frame + code)))};
+}
+
+int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) const {
+  J2kOptions options = j2kOptions_;
+  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), 1) != SUCCESS) {
+    return COMPRESSOR_BAD_FORMAT;
+  }
+  length = static_cast<size_t>(options.byteTarget);
   return COMPRESSOR_OK;
 }
 

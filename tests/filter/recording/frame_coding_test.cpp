@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "filter/recording/formats.h"
 #include "filter/recording/frame_encoder.h"
 #include "filter/recording/native_frame.h"
+#include "filter/recording/recorder.h"
+#include "platform/text.h"
 #include "support/pictures.h"
+#include "support/scratch_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// It needs the declarations above.
+#include <psapi.h>
+#endif
 
 namespace vexo::test {
 namespace {
@@ -99,6 +110,36 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
     EXPECT_EQ(hash, expected);
   }
 }
+
+#ifdef _WIN32
+// The rest of a recording, its graph, its source and the runtime, takes some sixty-five of the 200 megabytes that a
+// 1080p recording may hold at its peak.
+TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
+  constexpr double kShare = 135e6;
+  const ScratchDir dir;
+  RecordingFiles files;
+  copyText(files.outputFileName, dir.path("out.dcm"));
+  const Bytes sample = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
+  for (const int32_t quality : {0, 10}) {
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    {
+      Recorder recorder;
+      ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
+      ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+      for (int frame = 0; frame < 12; ++frame) ASSERT_NE(recorder.ProcessSample(sample), SampleResult::notCoded);
+      ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
+      ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
+    }
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    // At least the growth: an earlier peak may hide this recording's.
+    const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+    std::printf("%d-bit, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), quality,
+                platform::usableProcessors(), growth / 1e6);
+    EXPECT_LT(growth, kShare) << quality;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vexo::test
