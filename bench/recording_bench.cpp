@@ -63,9 +63,13 @@ void codeOnly(const Size& size, const CompressionRecord& settings, const Bytes& 
 // With `cores` above 0, on that many, beside grk_compress given as many threads for one frame.
 void measure(const Size& size, const Compression& compression, int cores) {
   if (cores > 0) narrowAffinity(cores);
-  const test::ScratchDir dir;
-  const test::Picture picture = test::photoPicture(size.width, size.height, 3);
-  const Bytes sample = toDibRows(picture, test::RowOrder::bottomUp);
+  const test::ScratchDir dir, peerDir;
+  // The picture itself goes before the recording, so that the peak is the recording's.
+  const Bytes sample = [&] {
+    const test::Picture picture = test::photoPicture(size.width, size.height, 3);
+    if (cores > 0) peerDir.write("picture.ppm", toPnm(picture));
+    return toDibRows(picture, test::RowOrder::bottomUp);
+  }();
   const int frames = compression.frames * (1920 * 1080 / (size.width * size.height));
   const bool isNative = compression.settings.Format == FORMAT_UNCOMPRESSED;
   const bool untilStop = isNative || isJ2k(compression);
@@ -101,10 +105,10 @@ void measure(const Size& size, const Compression& compression, int cores) {
   row.note = format("%.0f kB a frame, Stop %.2f ms a frame%s, peak %.0f MB", fileBytes / frames / 1e3,
                     stopSeconds / frames * 1e3, untilStop ? " (included)" : "", workingSet().peak / 1e6);
   if (cores > 0) {
-    dir.write("picture.ppm", toPnm(picture));
     const std::string name = format("grk_compress -H %d", cores), command = name + " -v";
     const double ratio = compression.settings.QFactor == 0 ? 0 : sample.size() / (fileBytes / frames);
-    const double seconds = timeJ2kPeer(dir, {name.c_str(), command.c_str(), "compress time:"}, "picture.ppm", ratio);
+    const double seconds =
+        timeJ2kPeer(peerDir, {name.c_str(), command.c_str(), "compress time:"}, "picture.ppm", ratio);
     row.note += format(", %s %.2f ms (%.2fx)", name.c_str(), seconds * 1e3, seconds / row.seconds);
   }
   print(row);

@@ -129,8 +129,8 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
       break;
     case Coder::j2k: {
       J2kOptions options = j2kOptions_;
-      if (j2kCompressFrame(sample, j2kRowOrder(), buffer_, options, platform::bestSimdLevel(), 0, &workers_) !=
-          SUCCESS) {
+      if (j2kCompressFrame(sample, j2kRowOrder(), buffer_, options, platform::bestSimdLevel(), 0, &workers_,
+                           &workspace_) != SUCCESS) {
         return COMPRESSOR_BAD_FORMAT;
       }
       frame = buffer_.first(options.byteTarget);
@@ -140,23 +140,28 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
 }
 
 FrameEncoder::Queueing FrameEncoder::queueing() const {
-  // Each frame in flight holds its copy and its code, and the frames being coded their coder's workspace as well,
-  // about twice the frame; and a process keeps some sixty megabytes for the rest of a recording, of 200 at most.
-  constexpr uint64_t kRoom = 128 << 20;
-  constexpr int kMostThreads = 8, kWaiting = 2;
+  // What the frames in flight may take, so that a 1080p recording stays under 200 MB at its peak: the rest of it, its
+  // graph, source, data set and runtime, takes some sixty.
+  constexpr uint64_t kRoom = 135'000'000;
+  constexpr uint64_t kMostThreads = 8;
   const auto processors = static_cast<uint64_t>(platform::usableProcessors());
   if (coder() != Coder::j2k || processors < 2) return {};
+  // A frame being coded holds its copy, its code, and the coder's workspace: some 1.15 frames, and the code again
+  // before it is written out. Lossless code is counted at 0.45 of the frame, as video's takes (noise takes more).
   const uint64_t frame = sampleBytes();
-  const uint64_t code = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame / 2 : j2kOptions_.byteTarget;
-  const int threads = static_cast<int>(std::min<uint64_t>({processors, kMostThreads, kRoom / (3 * frame + code)}));
-  if (threads < 2) return {};
-  const uint64_t left = kRoom - threads * (3 * frame + code);
-  return {threads, threads + static_cast<int>(std::min<uint64_t>(kWaiting, left / (frame + code)))};
+  const uint64_t code = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame * 45 / 100 : j2kOptions_.byteTarget;
+  const uint64_t coding = frame + frame * 115 / 100 + 2 * code;
+  const auto threads =
+      static_cast<int>(std::min({processors, kMostThreads, (kRoom - std::min(kRoom, frame)) / coding}));
+  // One more frame waits, so that a thread that has coded one goes on at once.
+  return threads < 2 ? Queueing{} : Queueing{threads, threads + 1};
 }
 
-int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) const {
+int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
+                                J2kWorkspace& workspace) const {
   J2kOptions options = j2kOptions_;
-  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), 1) != SUCCESS) {
+  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), 1, nullptr, &workspace) !=
+      SUCCESS) {
     return COMPRESSOR_BAD_FORMAT;
   }
   length = static_cast<size_t>(options.byteTarget);

@@ -47,9 +47,10 @@ class FrameEncoder {
   size_t sampleBytes() const { return format_.frameBytes(); }
   size_t codeBytes() const { return buffer_.size(); }
 
-  // As CompressData, into `output` of codeBytes(), on the caller's thread alone; any number of threads may call it at
-  // once.
-  int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) const;
+  // As CompressData, into `output` of codeBytes(), on the caller's thread alone, in a workspace that it keeps for its
+  // next frame; any number of threads may call it at once, each with a workspace of its own.
+  int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
+                    J2kWorkspace& workspace) const;
 
  private:
   enum class Coder { none, native, jpeg, j2k };
@@ -73,6 +74,7 @@ class FrameEncoder {
 
   // For CompressData's JPEG 2000 frames, started with the first one and joined when the recording lets the encoder go.
   platform::WorkerPool workers_;
+  J2kWorkspace workspace_;
 };
 
 }  // namespace vexo

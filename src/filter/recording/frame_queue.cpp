@@ -9,7 +9,7 @@ namespace vexo {
 
 FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder)
     : sampleBytes_(sampleBytes), outputBytes_(outputBytes), coder_(std::move(coder)), places_(std::max(frames, 1)) {
-  workers_ = std::make_unique<platform::WorkerThreads>(std::max(threads, 1), [this](int) { work(); });
+  workers_ = std::make_unique<platform::WorkerThreads>(std::max(threads, 1), [this](int thread) { work(thread); });
 }
 
 FrameQueue::~FrameQueue() {
@@ -67,7 +67,7 @@ void FrameQueue::drop() {
   takes_ = adds_;
 }
 
-void FrameQueue::work() {
+void FrameQueue::work(int thread) {
   const std::lock_guard held(lock_);
   for (;;) {
     while (!stopping_ && starts_ == adds_) added_.wait(lock_);
@@ -78,7 +78,7 @@ void FrameQueue::work() {
     size_t length = 0;
     int32_t code = COMPRESSOR_NO_MEMORY;  // of a coder that throws
     try {
-      code = coder_({place.sample.get(), sampleBytes_}, {place.output.get(), outputBytes_}, length);
+      code = coder_(thread, {place.sample.get(), sampleBytes_}, {place.output.get(), outputBytes_}, length);
     } catch (...) {
     }
     lock_.lock();

@@ -15,8 +15,9 @@ namespace vexo {
 class FrameQueue {
  public:
   // Codes a sample into `output` and leaves the frame's length there; a COMPRESSOR_ code. Several threads call it at
-  // once.
-  using Coder = std::function<int32_t(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length)>;
+  // once, each with its own number, from 0.
+  using Coder =
+      std::function<int32_t(int thread, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length)>;
   using Store = std::function<void(int32_t code, std::span<const uint8_t> frame)>;
 
   // Holds up to `frames` frames from their copy until they are taken, and codes them on up to `threads` threads.
@@ -52,7 +53,7 @@ class FrameQueue {
   };
 
   Place& placeOf(uint64_t frame) { return places_[frame % places_.size()]; }
-  void work();
+  void work(int thread);
 
   const size_t sampleBytes_, outputBytes_;
   const Coder coder_;

@@ -135,10 +135,12 @@ SampleResult Recorder::queueSample(std::span<const uint8_t> sample) {
     if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
     const FrameEncoder::Queueing queueing = encoder_->queueing();
     const FrameEncoder& encoder = *encoder_;
-    auto queue =
-        std::make_unique<FrameQueue>(queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
-                                     [&encoder](std::span<const uint8_t> frame, std::span<uint8_t> output,
-                                                size_t& length) { return encoder.codeFrame(frame, output, length); });
+    auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
+    auto queue = std::make_unique<FrameQueue>(
+        queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
+        [&encoder, workspaces](int thread, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
+          return encoder.codeFrame(frame, output, length, (*workspaces)[thread]);
+        });
     if (queue->threads() == 0) return SampleResult::queued;
     queue_ = std::move(queue);
   }

@@ -120,7 +120,7 @@ TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
   RecordingFiles files;
   copyText(files.outputFileName, dir.path("out.dcm"));
   const Bytes sample = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
-  for (const int32_t quality : {0, 10}) {
+  for (const int32_t quality : {10, 0}) {
     PROCESS_MEMORY_COUNTERS before{}, after{};
     ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
     {
