@@ -120,19 +120,19 @@ SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
   if (preparationDeferred_ && !guarded(false, [&] { return prepareAfterUnlock(); })) return SampleResult::notStored;
   preparationDeferred_ = false;
   if (queue_ || encoder_->queueing().threads > 0) {
-    const SampleResult result = guarded(SampleResult::notCoded, [&] { return queueSample(sample); });
     // Without threads the frame is coded here, as on one processor.
-    if (queue_ || result != SampleResult::queued) return result;
+    const auto queued = guarded(std::optional(SampleResult::notCoded), [&] { return queueSample(sample); });
+    if (queued) return *queued;
   }
   std::span<const uint8_t> frame;
   if (encoder_->CompressData(sample, frame) != COMPRESSOR_OK) return SampleResult::notCoded;
   return InsertDICOMFrame(frame) ? SampleResult::stored : SampleResult::notStored;
 }
 
-// Gives `queued` with no queue when no thread could be had.
-SampleResult Recorder::queueSample(std::span<const uint8_t> sample) {
+// Nothing when no thread could be had.
+std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sample) {
+  if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
   if (!queue_) {
-    if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
     const FrameEncoder::Queueing queueing = encoder_->queueing();
     const FrameEncoder& encoder = *encoder_;
     auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
@@ -141,7 +141,7 @@ SampleResult Recorder::queueSample(std::span<const uint8_t> sample) {
         [&encoder, workspaces](int thread, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
           return encoder.codeFrame(frame, output, length, (*workspaces)[thread]);
         });
-    if (queue->threads() == 0) return SampleResult::queued;
+    if (queue->threads() == 0) return std::nullopt;
     queue_ = std::move(queue);
   }
   storeCoded(Waiting::forRoom);
@@ -149,7 +149,6 @@ SampleResult Recorder::queueSample(std::span<const uint8_t> sample) {
     failureReported_ = true;
     return *inFlightFailure_;
   }
-  if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
   queue_->add(sample);
   return SampleResult::queued;
 }

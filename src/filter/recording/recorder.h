@@ -65,7 +65,7 @@ class Recorder {
   bool prepareForFrames(AttributeWriter& attributes);
   bool prepareAfterUnlock();
   bool InsertDICOMFrame(std::span<const uint8_t> frame);
-  SampleResult queueSample(std::span<const uint8_t> sample);
+  std::optional<SampleResult> queueSample(std::span<const uint8_t> sample);
   enum class Waiting { none, forRoom, forAll };
   // Stores the frames of the queue that are coded, oldest first; a failure drops the others.
   void storeCoded(Waiting waiting);
