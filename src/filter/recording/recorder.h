@@ -66,7 +66,7 @@ class Recorder {
   bool prepareAfterUnlock();
   bool InsertDICOMFrame(std::span<const uint8_t> frame);
   std::optional<SampleResult> queueSample(std::span<const uint8_t> sample);
-  enum class Waiting { none, forRoom, forAll };
+  enum class Waiting { forRoom, forAll };
   // Stores the frames of the queue that are coded, oldest first; a failure drops the others.
   void storeCoded(Waiting waiting);
   void endQueue();
