@@ -70,6 +70,8 @@ STDMETHODIMP CDICOMWrtInputPin::Receive(IMediaSample* sample) {
 
 STDMETHODIMP CDICOMWrtInputPin::EndOfStream() {
   const std::lock_guard lock(state_.receiveLock);
+  // The application, told that the stream is complete, finds every frame in the data set, or is told of its failure.
+  resultOf(state_.recorder.StoreFramesInFlight());
   const HRESULT result = CRenderedInputPin::EndOfStream();
   if (result == S_OK) state_.readyEvent.reset();
   return result;

@@ -84,5 +84,24 @@ TEST_F(Cores, EveryCountOfProcessorsStoresTheFramesOfOneInTheirOrder) {
   }
 }
 
+// Frames are coded after their samples are let go, and still every one is in the data set once the stream is complete.
+TEST_F(Cores, AtTheEndOfTheStreamTheDataSetHoldsEveryFrame) {
+  dcmSetMemoryMode(DCM_MEMORY_GLOBAL);
+  const Clip frames = makeClip(Input::rgb, 320, 240, 16);
+  CDicomDataSet own;
+  WriterGraph graph(output, frames.type, [&](int frame, std::span<uint8_t> buffer) {
+    if (frame == std::ssize(frames.samples)) return -1L;
+    std::ranges::copy(frames.samples[frame], buffer.begin());
+    return static_cast<long>(frames.samples[frame].size());
+  });
+  require(graph.writer->SetDicomDS(reinterpret_cast<LONG_PTR>(&own), 0, /*autoSave=*/FALSE, FALSE));
+  require(graph.writer->put_CompressionFormat(COMP_LOSSLESSJPEG2000));
+  graph.run();
+  ASSERT_EQ(graph.waitForEnd(), EC_COMPLETE);
+  EXPECT_EQ(own.GetFrameCount(nullptr), 16u);
+  graph.stop();
+  EXPECT_EQ(own.GetFrameCount(nullptr), 16u);
+}
+
 }  // namespace
 }  // namespace vexo::test

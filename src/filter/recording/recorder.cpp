@@ -179,6 +179,13 @@ int32_t Recorder::StopStreaming() {
   return code == COMPRESSOR_OK && unreported ? COMPRESSOR_BAD_FORMAT : code;
 }
 
+SampleResult Recorder::StoreFramesInFlight() {
+  const std::lock_guard lock(lock_);
+  storeCoded(Waiting::forAll);
+  if (!inFlightFailure_ || std::exchange(failureReported_, true)) return SampleResult::stored;
+  return *inFlightFailure_;
+}
+
 void Recorder::endQueue() {
   queue_.reset();
   inFlightFailure_.reset();

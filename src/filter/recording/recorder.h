@@ -44,6 +44,10 @@ class Recorder {
   // no sample was told of, gives COMPRESSOR_BAD_FORMAT if nothing else fails.
   int32_t StopStreaming();
 
+  // Stores the frames in flight, so that the data set holds every frame taken so far, as at the end of a stream. Gives
+  // `stored`, or the failure of a frame that no sample has been told of.
+  SampleResult StoreFramesInFlight();
+
   // The data set lives on until the next run, and is all there is of the recording when nothing could be saved.
   SaveResult save(const char* outputFileName);
 
