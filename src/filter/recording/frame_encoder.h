@@ -42,6 +42,9 @@ class FrameEncoder {
     int frames = 0;
   };
   Queueing queueing() const;
+  // How many of those frames may be coded, and held until they are stored, at once, when no code has been longer than
+  // `longestCode`; 0 when none is coded yet. Below 1 when even one passes the room for them.
+  int codedAtOnce(const Queueing& queueing, size_t longestCode) const;
 
   // The bytes of a sample that make a frame, and room for any frame's code.
   size_t sampleBytes() const { return format_.frameBytes(); }

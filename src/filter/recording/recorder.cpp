@@ -138,9 +138,10 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
     auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
     auto queue = std::make_unique<FrameQueue>(
         queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
-        [&encoder, workspaces](int thread, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
-          return encoder.codeFrame(frame, output, length, (*workspaces)[thread]);
-        });
+        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
+          return encoder.codeFrame(frame, output, length, (*workspaces)[slot]);
+        },
+        [&encoder, queueing](size_t longestCode) { return encoder.codedAtOnce(queueing, longestCode); });
     if (queue->threads() == 0) return std::nullopt;
     queue_ = std::move(queue);
   }
