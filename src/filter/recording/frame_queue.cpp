@@ -1,7 +1,9 @@
 #include "filter/recording/frame_queue.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "filter/recording/jpeg_compressor.h"
 
@@ -49,7 +51,9 @@ void FrameQueue::add(std::span<const uint8_t> sample) {
 
 // With the lock held.
 void FrameQueue::freeSlot(Place& place) {
-  if (place.slot >= 0) freeSlots_.push_back(place.slot);
+  if (place.slot >= 0) {
+    freeSlots_.insert(std::ranges::upper_bound(freeSlots_, place.slot, std::greater()), place.slot);
+  }
   place.slot = -1;
   place.coded = false;
 }
@@ -113,7 +117,8 @@ void FrameQueue::work() {
     place.length = code == COMPRESSOR_OK ? length : 0;
     place.coded = true;
     longestCode_ = std::max(longestCode_, place.length);
-    slotsAllowed_ = std::clamp(slotCount_(longestCode_), 1, static_cast<int>(outputs_.size()));
+    const int allowed = std::clamp(slotCount_(longestCode_), 1, static_cast<int>(outputs_.size()));
+    if (allowed > std::exchange(slotsAllowed_, allowed)) added_.wakeAll();
     --coding_;
     coded_.wakeAll();
   }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <mutex>
+#include <numeric>
 
 #include "filter/recording/formats.h"
 #include "filter/recording/frame_encoder.h"
+#include "filter/recording/frame_queue.h"
 #include "filter/recording/native_frame.h"
 #include "filter/recording/recorder.h"
 #include "platform/text.h"
@@ -108,6 +111,42 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
     uint32_t hash = 0;
     for (const uint8_t byte : frame) hash = hash * 31 + byte;
     EXPECT_EQ(hash, expected);
+  }
+}
+
+// A frame holds a slot, and the slot's memory, from its coding until it is taken, and no more slots are held at once
+// than the longest code so far allows; the lowest free slot is taken first, so no other slot ever holds memory.
+TEST(FrameQueue, CodesInNoMoreSlotsThanTheCodesAllowAndGivesTheFramesBackInOrder) {
+  constexpr int kFrames = 40, kThreads = 4;
+  for (const int allowed : {1, 2}) {
+    std::mutex lock;
+    int highestSlot = -1;
+    FrameQueue queue(
+        kThreads, kThreads + 1, 1, 1,
+        [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) {
+          const std::lock_guard held(lock);
+          highestSlot = std::max(highestSlot, slot);
+          output[0] = static_cast<uint8_t>(sample[0] + 1);
+          length = 1;
+          return COMPRESSOR_OK;
+        },
+        [&](size_t longestCode) { return longestCode == 0 ? 1 : allowed; });
+    std::vector<int> taken;
+    const auto take = [&](int32_t code, std::span<const uint8_t> frame) {
+      EXPECT_EQ(code, COMPRESSOR_OK);
+      taken.push_back(frame.size() == 1 ? frame[0] - 1 : -1);
+    };
+    for (int frame = 0; frame < kFrames; ++frame) {
+      while (queue.isFull()) queue.takeOldest(true, take);
+      const uint8_t sample[] = {static_cast<uint8_t>(frame)};
+      queue.add(sample);
+    }
+    while (queue.takeOldest(true, take)) {
+    }
+    std::vector<int> inOrder(kFrames);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(taken, inOrder) << allowed;
+    EXPECT_LT(highestSlot, allowed);
   }
 }
 
