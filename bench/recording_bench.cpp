@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 
 #include "end_to_end/writer_graph.h"
 #include "filter/recording/frame_encoder.h"
+#include "peers.h"
 #include "platform/file.h"
+#include "platform/workers.h"
 #include "report.h"
 #include "support/pictures.h"
 
@@ -21,11 +24,15 @@ struct Compression {
   int frames;  // at 1920x1080
 };
 
+// JPEG 2000 codes frames until Stop, so its recordings are timed from Run to Stop, over enough frames for every core.
 constexpr Compression kCompressions[] = {{"uncompressed", {FORMAT_UNCOMPRESSED, 0}, 60},
                                          {"JPEG", {FMT_JPEG_444, kDefaultJpegQuality}, 60},
                                          {"lossless JPEG", {FMT_JPEG_444, 0}, 40},
-                                         {"JPEG 2000, 10:1", {FMT_J2K, 10}, 6},
-                                         {"lossless JPEG 2000", {FMT_J2K, 0}, 4}};
+                                         {"JPEG 2000, 10:1", {FMT_J2K, 10}, 30},
+                                         {"lossless JPEG 2000", {FMT_J2K, 0}, 30}};
+constexpr int kJ2kCores[] = {1, 2, 4, 8};
+
+bool isJ2k(const Compression& compression) { return compression.settings.Format == FMT_J2K; }
 
 struct Size {
   int width, height;
@@ -53,18 +60,27 @@ void codeOnly(const Size& size, const CompressionRecord& settings, const Bytes& 
   for (int frame = 0; frame < frames; ++frame) encoder.CompressData(sample, coded);
 }
 
-void measure(const Size& size, const Compression& compression) {
-  const test::ScratchDir dir;
-  const Bytes sample = toDibRows(test::photoPicture(size.width, size.height, 3), test::RowOrder::bottomUp);
+// With `cores` above 0, on that many, beside grk_compress given as many threads for one frame.
+void measure(const Size& size, const Compression& compression, int cores) {
+  if (cores > 0) narrowAffinity(cores);
+  const test::ScratchDir dir, peerDir;
+  // The picture itself goes before the recording, so that the peak is the recording's.
+  const Bytes sample = [&] {
+    const test::Picture picture = test::photoPicture(size.width, size.height, 3);
+    if (cores > 0) peerDir.write("picture.ppm", toPnm(picture));
+    return toDibRows(picture, test::RowOrder::bottomUp);
+  }();
   const int frames = compression.frames * (1920 * 1080 / (size.width * size.height));
   const bool isNative = compression.settings.Format == FORMAT_UNCOMPRESSED;
+  const bool untilStop = isNative || isJ2k(compression);
 
   // The source has one buffer, so the picture is put there once, as a capture card would without the processor.
   const auto painter = [&](int frame, std::span<uint8_t> buffer) {
     if (frame == 0) std::ranges::copy(sample, buffer.begin());
     return frame < frames ? static_cast<long>(sample.size()) : -1;
   };
-  Row row{format("%dx%d %s", size.width, size.height, compression.name), INFINITY,
+  const std::string onCores = cores > 0 ? format(", %d core%s", cores, cores == 1 ? "" : "s") : "";
+  Row row{format("%dx%d %s%s", size.width, size.height, compression.name, onCores.c_str()), INFINITY,
           isNative ? "write, then copy" : "the codec alone", INFINITY};
   double stopSeconds = INFINITY, fileBytes = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -75,7 +91,7 @@ void measure(const Size& size, const Compression& compression) {
       const double streaming =
           bestSeconds([&] { graph.run(), require(graph.waitForEnd() == EC_COMPLETE ? S_OK : E_FAIL); }, 1);
       const double stopping = bestSeconds([&] { graph.stop(); }, 1);
-      row.seconds = std::min(row.seconds, (streaming + (isNative ? stopping : 0)) / frames);
+      row.seconds = std::min(row.seconds, (streaming + (untilStop ? stopping : 0)) / frames);
       stopSeconds = std::min(stopSeconds, stopping);
       fileBytes = static_cast<double>(std::filesystem::file_size(dir.path("out.dcm")));
     }
@@ -87,7 +103,14 @@ void measure(const Size& size, const Compression& compression) {
     dir.run("rm -f *");
   }
   row.note = format("%.0f kB a frame, Stop %.2f ms a frame%s, peak %.0f MB", fileBytes / frames / 1e3,
-                    stopSeconds / frames * 1e3, isNative ? " (included)" : "", workingSet().peak / 1e6);
+                    stopSeconds / frames * 1e3, untilStop ? " (included)" : "", workingSet().peak / 1e6);
+  if (cores > 0) {
+    const std::string name = format("grk_compress -H %d", cores), command = name + " -v";
+    const double ratio = compression.settings.QFactor == 0 ? 0 : sample.size() / (fileBytes / frames);
+    const double seconds =
+        timeJ2kPeer(peerDir, {name.c_str(), command.c_str(), "compress time:"}, "picture.ppm", ratio);
+    row.note += format(", %s %.2f ms (%.2fx)", name.c_str(), seconds * 1e3, seconds / row.seconds);
+  }
   print(row);
 }
 
@@ -97,8 +120,8 @@ void measure(const Size& size, const Compression& compression) {
 // Each row runs in a process of its own, which is what the peak memory is counted for.
 int main(int argc, char** argv) {
   using namespace vexo::bench;
-  if (argc == 3) {
-    measure(kSizes[std::atoi(argv[1])], kCompressions[std::atoi(argv[2])]);
+  if (argc == 4) {
+    measure(kSizes[std::atoi(argv[1])], kCompressions[std::atoi(argv[2])], std::atoi(argv[3]));
     return 0;
   }
   printHeading("Recording through a graph, a frame");
@@ -107,7 +130,11 @@ int main(int argc, char** argv) {
   for (size_t size = 0; size < std::size(kSizes); ++size) {
     for (size_t compression = 0; compression < std::size(kCompressions); ++compression) {
       const std::string self = vexo::test::builtFile("recording_bench.exe");
-      if (vexo::test::runProgram(self + format(" %zu %zu", size, compression)) != 0) return 1;
+      const int allCores[] = {0};
+      for (const int cores : isJ2k(kCompressions[compression]) ? std::span<const int>(kJ2kCores) : allCores) {
+        if (cores > vexo::platform::usableProcessors()) continue;
+        if (vexo::test::runProgram(self + format(" %zu %zu %d", size, compression, cores)) != 0) return 1;
+      }
     }
   }
 }

@@ -5,10 +5,12 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 
 namespace vexo::bench {
 
@@ -38,6 +40,16 @@ WorkingSet workingSet() {
   PROCESS_MEMORY_COUNTERS counters{};
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
   return {static_cast<double>(counters.WorkingSetSize), static_cast<double>(counters.PeakWorkingSetSize)};
+}
+
+void narrowAffinity(int cores) {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) throw std::runtime_error("no affinity mask");
+  DWORD_PTR narrowed = 0;
+  for (DWORD_PTR bit = 1; bit != 0 && std::popcount(narrowed) < cores; bit <<= 1) narrowed |= process & bit;
+  if (std::popcount(narrowed) < cores || !SetProcessAffinityMask(GetCurrentProcess(), narrowed)) {
+    throw std::runtime_error(format("cannot run on %d cores", cores));
+  }
 }
 
 std::string format(const char* pattern, ...) {

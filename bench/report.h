@@ -32,6 +32,9 @@ struct WorkingSet {
 
 WorkingSet workingSet();
 
+// The first `cores` processors of the process's affinity mask become the whole of it. Throws when there are fewer.
+void narrowAffinity(int cores);
+
 [[gnu::format(gnu_printf, 1, 2)]] std::string format(const char* pattern, ...);
 
 }  // namespace vexo::bench

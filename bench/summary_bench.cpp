@@ -1,7 +1,6 @@
 // One table of every compression that a recording offers, at two frame sizes: the recording path's frame encoder on
 // one frame, beside a peer that does the same work in the same run. JPEG 2000 rows are run on 1, 2, 4 and 8 cores,
 // the process's affinity mask narrowed to them, beside grk_compress on as many threads.
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -144,17 +143,6 @@ Figures runFasterJ2kPeer(const test::ScratchDir& dir, const std::string& input, 
 }
 
 std::string megabytes(double value) { return std::isnan(value) ? "n/a" : format("%.1f", value); }
-
-// The first `cores` processors of the process's affinity mask become the whole of it.
-void narrowAffinity(int cores) {
-  DWORD_PTR process = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) throw std::runtime_error("no affinity mask");
-  DWORD_PTR narrowed = 0;
-  for (DWORD_PTR bit = 1; bit != 0 && std::popcount(narrowed) < cores; bit <<= 1) narrowed |= process & bit;
-  if (std::popcount(narrowed) < cores || !SetProcessAffinityMask(GetCurrentProcess(), narrowed)) {
-    throw std::runtime_error(format("cannot run on %d cores", cores));
-  }
-}
 
 // Runs in a process of its own, so that the peak memory is this row's alone. With `cores` above 0, on that many.
 void measure(const std::string& inputs, const Size& size, const Compression& compression, int cores) {

@@ -48,7 +48,7 @@ void CDICOMWrtInputPin::releaseSample() {
 
 // A source takes S_FALSE for a quiet end of the stream, so the application is told as well.
 HRESULT CDICOMWrtInputPin::resultOf(SampleResult result) {
-  if (result == SampleResult::stored || result == SampleResult::dropped) return S_OK;
+  if (result == SampleResult::stored || result == SampleResult::queued || result == SampleResult::dropped) return S_OK;
   reportAbort(result == SampleResult::notCoded ? VFW_E_SAMPLE_REJECTED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
   return S_FALSE;
 }
@@ -70,6 +70,8 @@ STDMETHODIMP CDICOMWrtInputPin::Receive(IMediaSample* sample) {
 
 STDMETHODIMP CDICOMWrtInputPin::EndOfStream() {
   const std::lock_guard lock(state_.receiveLock);
+  // The application, told that the stream is complete, finds every frame in the data set, or is told of its failure.
+  resultOf(state_.recorder.StoreFramesInFlight());
   const HRESULT result = CRenderedInputPin::EndOfStream();
   if (result == S_OK) state_.readyEvent.reset();
   return result;

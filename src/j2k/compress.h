@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/cpu.h"
@@ -35,6 +36,23 @@ static_assert(sizeof(J2kOptions) == 60);
 
 enum class J2kRowOrder { bottomUp, topDown };
 
+// What a caller that codes frame after frame on one thread keeps from one to the next, so that the encoder's larger
+// buffers are not made, cleared and faulted in afresh for each. One call uses it at a time; the bytes do not depend on
+// it.
+class J2kWorkspace {
+ public:
+  J2kWorkspace();
+  J2kWorkspace(J2kWorkspace&&) noexcept;
+  J2kWorkspace& operator=(J2kWorkspace&&) noexcept;
+  ~J2kWorkspace();
+
+  struct Kept;
+  Kept& kept() { return *kept_; }
+
+ private:
+  std::unique_ptr<Kept> kept_;
+};
+
 // Room for the codestream of any picture of this size and depth. Noise and tiny pictures grow when they are coded.
 uint64_t j2kOutputBound(const J2kOptions& options);
 
@@ -46,10 +64,10 @@ uint64_t j2kOutputBound(const J2kOptions& options);
 // Every `simd` level writes the same bytes, and so does every number of `threads` that code the picture (the caller's
 // among them; below 1, as many as the processors that the process may use and the picture's size make worthwhile, up
 // to 8). The others are started for the call and joined before it returns, or lent by `pool`, which a caller of many
-// frames keeps so as not to start threads for each.
+// frames keeps so as not to start threads for each, as it may keep a `workspace`.
 int32_t j2kCompressFrame(std::span<const uint8_t> rows, J2kRowOrder order, std::span<uint8_t> output,
                          J2kOptions& options, platform::SimdLevel simd = platform::bestSimdLevel(), int threads = 0,
-                         platform::WorkerPool* pool = nullptr);
+                         platform::WorkerPool* pool = nullptr, J2kWorkspace* workspace = nullptr);
 
 // The same for bottom-up rows whose sizes the caller vouches for. `output` holds j2kOutputBound bytes, or for lossy
 // coding the byte target. With `topRows`, the picture's first `topRowCount` rows come from there, top-down.

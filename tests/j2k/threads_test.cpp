@@ -28,11 +28,11 @@ namespace vexo::test {
 namespace {
 
 Bytes compress(const Picture& picture, int32_t target, int threads, platform::WorkerPool* pool = nullptr,
-               platform::SimdLevel simd = platform::bestSimdLevel()) {
+               platform::SimdLevel simd = platform::bestSimdLevel(), J2kWorkspace* workspace = nullptr) {
   J2kOptions options = optionsFor(picture, target);
   Bytes stream(static_cast<size_t>(j2kOutputBound(options)));
   EXPECT_EQ(j2kCompressFrame(toDibRows(picture, RowOrder::bottomUp), J2kRowOrder::bottomUp, stream, options, simd,
-                             threads, pool),
+                             threads, pool, workspace),
             SUCCESS);
   stream.resize(options.byteTarget);
   return stream;
@@ -96,6 +96,23 @@ TEST(J2kThreads, AnyNumberOfThreadsWritesTheBytesOfOne) {
       EXPECT_TRUE(compress(known.picture, known.target, threads) == one) << known.name << threads;
     // The components' threads read colour pixels through a kernel of their own, on every level.
     EXPECT_TRUE(compress(known.picture, known.target, 3, nullptr, platform::SimdLevel::sse2) == one) << known.name;
+  }
+}
+
+// What one picture leaves in the workspace, larger or smaller, reversible or not, changes nothing in the next.
+TEST(J2kThreads, AKeptWorkspaceWritesTheBytesOfAFreshOne) {
+  const std::pair<Picture, int32_t> pictures[] = {
+      {photoPicture(413, 301, 3), 0},     {photoPicture(120, 90, 3), 120 * 90 * 3 / 10},
+      {noisePicture(300, 257, 1, 12), 0}, {photoPicture(500, 320, 3), 500 * 320 * 3 / 20},
+      {noisePicture(100001, 3, 1, 8), 0}, {photoPicture(64, 48, 3), 0},
+  };
+  for (const int threads : {1, 3}) {
+    J2kWorkspace workspace;
+    for (const auto& [picture, target] : pictures) {
+      EXPECT_TRUE(compress(picture, target, threads, nullptr, platform::bestSimdLevel(), &workspace) ==
+                  compress(picture, target, threads))
+          << picture.width << "x" << picture.height << " on " << threads;
+    }
   }
 }
 

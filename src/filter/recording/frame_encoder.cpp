@@ -49,6 +49,10 @@ uint32_t compressionKindFor(const VideoFormat& format, const CompressionSettings
 FrameEncoder::FrameEncoder(VideoFormat format, const CompressionSettings& settings)
     : format_(std::move(format)), compressionKind_(compressionKindFor(format_, settings)), compressor_{settings} {}
 
+J2kRowOrder FrameEncoder::j2kRowOrder() const {
+  return format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
+}
+
 FrameEncoder::Coder FrameEncoder::coder() const {
   if (format_.isCompressed()) return Coder::none;
   if (compressionKind_ == DCM_COMPRESSION_NONE) return Coder::native;
@@ -125,13 +129,60 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
       break;
     case Coder::j2k: {
       J2kOptions options = j2kOptions_;
-      const auto order = format_.flipRows() ? J2kRowOrder::bottomUp : J2kRowOrder::topDown;
-      if (j2kCompressFrame(sample, order, buffer_, options, platform::bestSimdLevel(), 0, &workers_) != SUCCESS) {
+      if (j2kCompressFrame(sample, j2kRowOrder(), buffer_, options, platform::bestSimdLevel(), 0, &workers_,
+                           &workspace_) != SUCCESS) {
         return COMPRESSOR_BAD_FORMAT;
       }
       frame = buffer_.first(options.byteTarget);
     }
   }
+  return COMPRESSOR_OK;
+}
+
+namespace {
+
+// What the frames in flight may take, so that a 1080p recording stays under 200 MB at its peak: the rest of it, its
+// graph, source, data set and runtime, takes some sixty.
+constexpr uint64_t kRoom = 135'000'000;
+constexpr uint64_t kMostThreads = 8;
+
+// A frame being coded holds, beside its copy, the coder's workspace of some 1.15 frames, and its code twice: in the
+// coder, and again until it is stored.
+uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 115 / 100 + 2 * code; }
+
+}  // namespace
+
+FrameEncoder::Queueing FrameEncoder::queueing() const {
+  const auto processors = static_cast<uint64_t>(platform::usableProcessors());
+  if (coder() != Coder::j2k || processors < 2) return {};
+  // Threads for video's code, which lossless coding makes some 0.45 of the frame; noise codes on fewer of them, as
+  // codedAtOnce finds. One more frame waits, so that a thread that has coded one goes on at once.
+  const uint64_t frame = sampleBytes();
+  const uint64_t code = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame * 45 / 100 : j2kOptions_.byteTarget;
+  const auto threads = static_cast<int>(
+      std::min({processors, kMostThreads, (kRoom - std::min(kRoom, frame)) / (frame + codingBytes(frame, code))}));
+  return threads < 2 ? Queueing{} : Queueing{threads, threads + 1};
+}
+
+int FrameEncoder::codedAtOnce(const Queueing& queueing, size_t longestCode) const {
+  // Until a frame is coded, its code is taken to be as long as noise makes it: a tenth over the frame, or the target.
+  const uint64_t frame = sampleBytes();
+  const uint64_t code = longestCode > 0                                    ? longestCode
+                        : compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame * 110 / 100
+                                                                           : j2kOptions_.byteTarget;
+  const uint64_t copies = frame * static_cast<uint64_t>(queueing.frames);
+  return static_cast<int>(
+      std::min<uint64_t>(queueing.threads, (kRoom - std::min(kRoom, copies)) / codingBytes(frame, code)));
+}
+
+int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
+                                J2kWorkspace& workspace) const {
+  J2kOptions options = j2kOptions_;
+  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), 1, nullptr, &workspace) !=
+      SUCCESS) {
+    return COMPRESSOR_BAD_FORMAT;
+  }
+  length = static_cast<size_t>(options.byteTarget);
   return COMPRESSOR_OK;
 }
 

@@ -35,10 +35,31 @@ class FrameEncoder {
   // The frame is valid until the next call, or for as long as the sample if that is sooner. A short sample is refused.
   int32_t CompressData(std::span<const uint8_t> sample, std::span<const uint8_t>& frame);
 
+  // JPEG 2000 frames, each a thread's work, are coded several at once on a queue's threads when there are processors
+  // for it: so many threads, holding so many frames from their copy to their storing. No threads: none is worth it.
+  struct Queueing {
+    int threads = 0;
+    int frames = 0;
+  };
+  Queueing queueing() const;
+  // How many of those frames may be coded, and held until they are stored, at once, when no code has been longer than
+  // `longestCode`; 0 when none is coded yet. Below 1 when even one passes the room for them.
+  int codedAtOnce(const Queueing& queueing, size_t longestCode) const;
+
+  // The bytes of a sample that make a frame, and room for any frame's code.
+  size_t sampleBytes() const { return format_.frameBytes(); }
+  size_t codeBytes() const { return buffer_.size(); }
+
+  // As CompressData, into `output` of codeBytes(), on the caller's thread alone, in a workspace that it keeps for its
+  // next frame; any number of threads may call it at once, each with a workspace of its own.
+  int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
+                    J2kWorkspace& workspace) const;
+
  private:
   enum class Coder { none, native, jpeg, j2k };
 
   Coder coder() const;
+  J2kRowOrder j2kRowOrder() const;
   int32_t startJpeg();
   void SetJ2KOptions();
   int32_t allocateBuffer(uint64_t size);
@@ -54,8 +75,9 @@ class FrameEncoder {
   std::unique_ptr<uint8_t[]> storage_;
   std::span<uint8_t> buffer_;
 
-  // The JPEG 2000 coder's, started with the first frame and joined when the recording lets the encoder go.
+  // For CompressData's JPEG 2000 frames, started with the first one and joined when the recording lets the encoder go.
   platform::WorkerPool workers_;
+  J2kWorkspace workspace_;
 };
 
 }  // namespace vexo

@@ -52,6 +52,9 @@ void Recorder::adopt(CDicomDataSet* dataSet, std::unique_ptr<CDicomDataSet> owne
 
 int32_t Recorder::StartStreaming(const VideoFormat& format, const CompressionSettings& settings) {
   const std::lock_guard lock(lock_);
+  // The queue codes through the encoder.
+  storeCoded(Waiting::forAll);
+  endQueue();
   const int32_t code =
       guarded(COMPRESSOR_NO_MEMORY, [&] { return encoder_.emplace(format, settings).StartStreaming(); });
   if (code != COMPRESSOR_OK) encoder_.reset();
@@ -121,17 +124,78 @@ SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
   if (!streaming_ || dataSetLocked_ || sample.empty()) return SampleResult::dropped;
   if (preparationDeferred_ && !guarded(false, [&] { return prepareAfterUnlock(); })) return SampleResult::notStored;
   preparationDeferred_ = false;
+  if (queue_ || encoder_->queueing().threads > 0) {
+    // Without threads the frame is coded here, as on one processor.
+    const auto queued = guarded(std::optional(SampleResult::notCoded), [&] { return queueSample(sample); });
+    if (queued) return *queued;
+  }
   std::span<const uint8_t> frame;
   if (encoder_->CompressData(sample, frame) != COMPRESSOR_OK) return SampleResult::notCoded;
   return InsertDICOMFrame(frame) ? SampleResult::stored : SampleResult::notStored;
 }
 
+// Nothing when no thread could be had.
+std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sample) {
+  if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
+  if (!queue_) {
+    const FrameEncoder::Queueing queueing = encoder_->queueing();
+    const FrameEncoder& encoder = *encoder_;
+    auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
+    auto queue = std::make_unique<FrameQueue>(
+        queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
+        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
+          return encoder.codeFrame(frame, output, length, (*workspaces)[slot]);
+        },
+        [&encoder, queueing](size_t longestCode) { return encoder.codedAtOnce(queueing, longestCode); });
+    if (queue->threads() == 0) return std::nullopt;
+    queue_ = std::move(queue);
+  }
+  storeCoded(Waiting::forRoom);
+  if (inFlightFailure_) {
+    failureReported_ = true;
+    return *inFlightFailure_;
+  }
+  queue_->add(sample);
+  return SampleResult::queued;
+}
+
+void Recorder::storeCoded(Waiting waiting) {
+  if (!queue_ || inFlightFailure_) return;
+  const auto store = [&](int32_t code, std::span<const uint8_t> frame) {
+    if (code != COMPRESSOR_OK) {
+      inFlightFailure_ = SampleResult::notCoded;
+    } else if (!guarded(false, [&] { return InsertDICOMFrame(frame); })) {
+      inFlightFailure_ = SampleResult::notStored;
+    }
+  };
+  const auto waits = [&] { return waiting == Waiting::forAll || (waiting == Waiting::forRoom && queue_->isFull()); };
+  while (!inFlightFailure_ && queue_->takeOldest(waits(), store)) {
+  }
+  if (inFlightFailure_) queue_->drop();
+}
+
 int32_t Recorder::StopStreaming() {
   const std::lock_guard lock(lock_);
   streaming_ = false;
+  storeCoded(Waiting::forAll);
+  const bool unreported = inFlightFailure_ && !failureReported_;
+  endQueue();
   const int32_t code = encoder_ ? encoder_->StopStreaming() : COMPRESSOR_OK;
   encoder_.reset();
-  return code;
+  return code == COMPRESSOR_OK && unreported ? COMPRESSOR_BAD_FORMAT : code;
+}
+
+SampleResult Recorder::StoreFramesInFlight() {
+  const std::lock_guard lock(lock_);
+  storeCoded(Waiting::forAll);
+  if (!inFlightFailure_ || std::exchange(failureReported_, true)) return SampleResult::stored;
+  return *inFlightFailure_;
+}
+
+void Recorder::endQueue() {
+  queue_.reset();
+  inFlightFailure_.reset();
+  failureReported_ = false;
 }
 
 SaveResult Recorder::save(const char* outputFileName) {
@@ -178,6 +242,7 @@ bool Recorder::SetDicomDS(CDicomDataSet* outside, DicomElement* pixelData, bool 
 bool Recorder::LockDicomDS(bool locked) {
   const std::lock_guard lock(lock_);
   if (!dataSet_) return false;
+  if (locked) storeCoded(Waiting::forAll);
   dataSetLocked_ = locked;
   return true;
 }

@@ -10,6 +10,7 @@
 #include "dicom/dataset/attribute_writer.h"
 #include "dicom/tables/iod_table.h"
 #include "filter/recording/frame_encoder.h"
+#include "filter/recording/frame_queue.h"
 #include "filter/recording/output_file.h"
 #include "platform/thread.h"
 
@@ -27,7 +28,9 @@ struct Preparation {
   bool templateCorrupted = false;  // and was done without
 };
 
-enum class SampleResult { stored, dropped, notCoded, notStored };
+// A queued frame is stored later, in its turn, unless a frame before it fails. Then none after that one is stored:
+// the samples that come until StopStreaming are given its failure.
+enum class SampleResult { stored, queued, dropped, notCoded, notStored };
 
 // Any thread may call it. No call throws.
 class Recorder {
@@ -35,8 +38,15 @@ class Recorder {
   // A run is these two, then its samples, then StopStreaming. The first gives a COMPRESSOR_ code, as the last does.
   int32_t StartStreaming(const VideoFormat& format, const CompressionSettings& settings);
   Preparation LoadDICOMDS(const RecordingFiles& files);
+  // The sample is copied when it is queued. It waits only while the frames in flight are as many as may be.
   SampleResult ProcessSample(std::span<const uint8_t> sample);
+  // Stores the frames in flight first, and joins the threads that coded them. A frame among them that failed, and that
+  // no sample was told of, gives COMPRESSOR_BAD_FORMAT if nothing else fails.
   int32_t StopStreaming();
+
+  // Stores the frames in flight, so that the data set holds every frame taken so far, as at the end of a stream. Gives
+  // `stored`, or the failure of a frame that no sample has been told of.
+  SampleResult StoreFramesInFlight();
 
   // The data set lives on until the next run, and is all there is of the recording when nothing could be saved.
   SaveResult save(const char* outputFileName);
@@ -54,7 +64,7 @@ class Recorder {
   // False, with no change, while streaming or when it cannot be done.
   bool SetDicomDS(CDicomDataSet* outside, DicomElement* pixelData, bool copy);
 
-  // Returns once no frame is being stored. False when there is no data set to lock.
+  // Returns once every frame in flight is stored and no frame is being stored. False when there is no data set to lock.
   bool LockDicomDS(bool locked);
 
  private:
@@ -62,6 +72,11 @@ class Recorder {
   bool prepareForFrames(AttributeWriter& attributes);
   bool prepareAfterUnlock();
   bool InsertDICOMFrame(std::span<const uint8_t> frame);
+  std::optional<SampleResult> queueSample(std::span<const uint8_t> sample);
+  enum class Waiting { forRoom, forAll };
+  // Stores the frames of the queue that are coded, oldest first; a failure drops the others.
+  void storeCoded(Waiting waiting);
+  void endQueue();
   void adopt(CDicomDataSet* dataSet, std::unique_ptr<CDicomDataSet> owned, DicomElement* pixelData);
 
   platform::CriticalSection lock_;
@@ -75,6 +90,12 @@ class Recorder {
   bool dataSetLocked_ = false;
   bool preparationDeferred_ = false;  // the application's data set was locked at Run, and has had no frame since
   uint32_t instanceCounter_ = 1;
+
+  // From the first frame of a run that codes frames at once until its StopStreaming; last, since it codes through the
+  // encoder.
+  std::optional<SampleResult> inFlightFailure_;
+  bool failureReported_ = false;  // to a sample
+  std::unique_ptr<FrameQueue> queue_;
 };
 
 }  // namespace vexo

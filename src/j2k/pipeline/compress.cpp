@@ -9,6 +9,12 @@
 #include "platform/guard.h"
 
 namespace vexo {
+
+struct J2kWorkspace::Kept {
+  j2k::J2kKeptLineBlocks lineBlocks;
+  j2k::BlockWorkspace blocks;
+};
+
 namespace {
 
 using namespace j2k;
@@ -55,9 +61,29 @@ int32_t createCodestream(CodestreamHandle& codestream, J2kImageReader& reader, c
   return j2kParamFinalize(codestream->params);
 }
 
+// Lends the kept block coder's workspace to the codestream for as long as this lives.
+class LentWorkspace {
+ public:
+  LentWorkspace(J2kCodestream& codestream, J2kWorkspace* workspace) : codestream_(codestream), workspace_(workspace) {
+    if (!workspace_) return;
+    const platform::SimdLevel simd = codestream_.workspace.simd;
+    codestream_.workspace = std::move(workspace_->kept().blocks);
+    codestream_.workspace.simd = simd;
+  }
+  LentWorkspace(const LentWorkspace&) = delete;
+  LentWorkspace& operator=(const LentWorkspace&) = delete;
+  ~LentWorkspace() {
+    if (workspace_) workspace_->kept().blocks = std::move(codestream_.workspace);
+  }
+
+ private:
+  J2kCodestream& codestream_;
+  J2kWorkspace* workspace_;
+};
+
 // `rowBytes` is how much of the rows may be read.
 int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> output, J2kOptions& options,
-                 int threads = 0, platform::WorkerPool* pool = nullptr) {
+                 int threads = 0, platform::WorkerPool* pool = nullptr, J2kWorkspace* workspace = nullptr) {
   const J2kOptions given = options;
   options.byteTarget = 0;
   return guarded([&] {
@@ -67,8 +93,12 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     const uint64_t lastRow = uint64_t{1} * (given.height - 1) * given.bytesPerLine;
     if (lastRow + packedBytes(given.width, given.bitsPerPixel) > rowBytes) return ERR_J2K_OPTIONS;
 
-    if (const int32_t code = j2kCodeImage(*codestream, reader, std::nullopt, threads, pool); code != SUCCESS)
+    const LentWorkspace lent(*codestream, workspace);
+    J2kKeptLineBlocks* lineBlocks = workspace ? &workspace->kept().lineBlocks : nullptr;
+    if (const int32_t code = j2kCodeImage(*codestream, reader, std::nullopt, threads, pool, lineBlocks);
+        code != SUCCESS) {
       return code;
+    }
     std::array layers{FlushLayer{byteTargetOf(given)}};
     if (const int32_t code = j2kFlush(*codestream, layers, true); code != SUCCESS) return code;
     if (!codestream->endWritten) return ERR_J2K_INTERNAL;
@@ -79,6 +109,11 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
 
 }  // namespace
 
+J2kWorkspace::J2kWorkspace() : kept_(std::make_unique<Kept>()) {}
+J2kWorkspace::J2kWorkspace(J2kWorkspace&&) noexcept = default;
+J2kWorkspace& J2kWorkspace::operator=(J2kWorkspace&&) noexcept = default;
+J2kWorkspace::~J2kWorkspace() = default;
+
 uint64_t j2kOutputBound(const J2kOptions& options) {
   // Noise grows by a tenth when it is coded losslessly, and by a third with the fine steps of lossy 12-bit coding.
   constexpr uint64_t kGrowth = 2;
@@ -88,10 +123,11 @@ uint64_t j2kOutputBound(const J2kOptions& options) {
 }
 
 int32_t j2kCompressFrame(std::span<const uint8_t> rows, J2kRowOrder order, std::span<uint8_t> output,
-                         J2kOptions& options, platform::SimdLevel simd, int threads, platform::WorkerPool* pool) {
+                         J2kOptions& options, platform::SimdLevel simd, int threads, platform::WorkerPool* pool,
+                         J2kWorkspace* workspace) {
   const int32_t topRowCount = order == J2kRowOrder::topDown ? options.height : 0;
   return compress({.source = rows.data(), .topRows = rows.data(), .topRowCount = topRowCount, .simd = simd},
-                  rows.size(), output, options, threads, pool);
+                  rows.size(), output, options, threads, pool, workspace);
 }
 
 int32_t WINAPI j2kCompressBitmap(const uint8_t* sourceBits, uint8_t* output, J2kOptions* options,

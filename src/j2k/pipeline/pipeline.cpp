@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/guard.h"
+
 namespace vexo::j2k {
 namespace {
 
@@ -31,7 +33,12 @@ int32_t openTile(J2kTilePipeline& pipeline) {
   if (pipeline.codestream->input || j2kOpenTile(*pipeline.codestream, pipeline.tileIndex, pipeline.tile) != SUCCESS) {
     return ERR_J2K_INTERNAL;
   }
+  const size_t had = pipeline.feeds.size();
   pipeline.feeds.resize(j2kTileComponentCount(*pipeline.tile));
+  for (size_t c = had; c < pipeline.feeds.size() && pipeline.kept && !pipeline.kept->empty(); ++c) {
+    pipeline.feeds[c].store.block = std::move(pipeline.kept->back());
+    pipeline.kept->pop_back();
+  }
   pipeline.lineStep = kMaxSubsampling;
   for (int c = 0; c < std::ssize(pipeline.feeds); ++c) {
     setUpFeed(pipeline.feeds[c], pipeline, c);
@@ -194,12 +201,13 @@ class LentCoders {
 }  // namespace
 
 int32_t j2kCreateTilePipeline(J2kTilePipeline& pipeline, const J2kImageReader& reader, J2kCodestream& codestream,
-                              int column, std::optional<Rect> region) {
+                              int column, std::optional<Rect> region, J2kKeptLineBlocks* kept) {
   const Pair first = j2kGetTileGrid(codestream).origin();
   pipeline = {&codestream,
               &reader,
               region ? j2kCreateComponentRegions(codestream, *region) : std::vector<Rect>(),
               {first.v, first.h + column}};
+  pipeline.kept = kept;
   return openTile(pipeline);
 }
 
@@ -255,12 +263,21 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline) {
 }
 
 int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region, int threads,
-                     platform::WorkerPool* pool) {
+                     platform::WorkerPool* pool, J2kKeptLineBlocks* kept) {
   if (threads < 1) threads = j2kCodingThreadsFor(samplesOf(codestream), platform::usableProcessors());
   std::vector<J2kTilePipeline> pipelines(j2kGetTileGrid(codestream).columns.count);
+  // So that giving the blocks back allocates nothing.
+  if (kept) kept->reserve(kept->size() + pipelines.size() * j2kGetComponentCount(codestream));
+  const ScopeExit giveBack([&] {
+    for (J2kTilePipeline& pipeline : pipelines) {
+      for (J2kComponentFeed& feed : pipeline.feeds) {
+        if (kept && !feed.store.block.empty()) kept->push_back(std::move(feed.store.block));
+      }
+    }
+  });
   int32_t code = SUCCESS;
   for (int column = 0; column < std::ssize(pipelines) && code == SUCCESS; ++column) {
-    code = j2kCreateTilePipeline(pipelines[column], reader, codestream, column, region);
+    code = j2kCreateTilePipeline(pipelines[column], reader, codestream, column, region, kept);
   }
   if (code != SUCCESS) return code;
 

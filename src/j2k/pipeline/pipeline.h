@@ -23,6 +23,9 @@ struct J2kComponentFeed {
   Coord counter = 0;  // negative while a line is due
 };
 
+// The line stores' blocks that a caller keeps from one picture to the next.
+using J2kKeptLineBlocks = std::vector<std::vector<Sample>>;
+
 struct J2kTilePipeline {
   J2kCodestream* codestream = nullptr;
   const J2kImageReader* reader = nullptr;
@@ -30,12 +33,13 @@ struct J2kTilePipeline {
   Pair tileIndex;
   J2kTile* tile = nullptr;  // null below the last row of tiles
   std::vector<J2kComponentFeed> feeds;
-  Coord lineStep = 0;  // the smallest of the feeds' steps
+  Coord lineStep = 0;                 // the smallest of the feeds' steps
+  J2kKeptLineBlocks* kept = nullptr;  // where the feeds' stores take their blocks from, if anywhere
 };
 
 // Opens the top tile of a column, counted from the left of the view. ERR_J2K_INTERNAL when a tile cannot be opened.
 int32_t j2kCreateTilePipeline(J2kTilePipeline& pipeline, const J2kImageReader& reader, J2kCodestream& codestream,
-                              int column, std::optional<Rect> region = std::nullopt);
+                              int column, std::optional<Rect> region = std::nullopt, J2kKeptLineBlocks* kept = nullptr);
 
 // Closes the tile and opens the one below it, if there is one.
 int32_t j2kReopenTilePipeline(J2kTilePipeline& pipeline);
@@ -51,8 +55,8 @@ int32_t j2kPushPipelineLines(J2kTilePipeline& pipeline);
 // Runs the whole picture through a pipeline for each column of tiles, which leaves the codestream ready to be flushed.
 // The blocks are coded on so many threads, the caller's among them; below 1, on as many as the process's processors and
 // the picture's size make worthwhile. The bytes are the same on any number. The threads beside the caller's come from
-// `pool` when there is one.
+// `pool` when there is one. The line stores take their blocks from `kept`, and give them back there.
 int32_t j2kCodeImage(J2kCodestream& codestream, const J2kImageReader& reader, std::optional<Rect> region = std::nullopt,
-                     int threads = 0, platform::WorkerPool* pool = nullptr);
+                     int threads = 0, platform::WorkerPool* pool = nullptr, J2kKeptLineBlocks* kept = nullptr);
 
 }  // namespace vexo::j2k

@@ -1,9 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
+#include <numeric>
+
 #include "filter/recording/formats.h"
 #include "filter/recording/frame_encoder.h"
+#include "filter/recording/frame_queue.h"
 #include "filter/recording/native_frame.h"
+#include "filter/recording/recorder.h"
+#include "platform/text.h"
 #include "support/pictures.h"
+#include "support/scratch_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// It needs the declarations above.
+#include <psapi.h>
+#endif
 
 namespace vexo::test {
 namespace {
@@ -99,6 +113,72 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
     EXPECT_EQ(hash, expected);
   }
 }
+
+// A frame holds a slot, and the slot's memory, from its coding until it is taken, and no more slots are held at once
+// than the longest code so far allows; the lowest free slot is taken first, so no other slot ever holds memory.
+TEST(FrameQueue, CodesInNoMoreSlotsThanTheCodesAllowAndGivesTheFramesBackInOrder) {
+  constexpr int kFrames = 40, kThreads = 4;
+  for (const int allowed : {1, 2}) {
+    std::mutex lock;
+    int highestSlot = -1;
+    FrameQueue queue(
+        kThreads, kThreads + 1, 1, 1,
+        [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) {
+          const std::lock_guard held(lock);
+          highestSlot = std::max(highestSlot, slot);
+          output[0] = static_cast<uint8_t>(sample[0] + 1);
+          length = 1;
+          return COMPRESSOR_OK;
+        },
+        [&](size_t longestCode) { return longestCode == 0 ? 1 : allowed; });
+    std::vector<int> taken;
+    const auto take = [&](int32_t code, std::span<const uint8_t> frame) {
+      EXPECT_EQ(code, COMPRESSOR_OK);
+      taken.push_back(frame.size() == 1 ? frame[0] - 1 : -1);
+    };
+    for (int frame = 0; frame < kFrames; ++frame) {
+      while (queue.isFull()) queue.takeOldest(true, take);
+      const uint8_t sample[] = {static_cast<uint8_t>(frame)};
+      queue.add(sample);
+    }
+    while (queue.takeOldest(true, take)) {
+    }
+    std::vector<int> inOrder(kFrames);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(taken, inOrder) << allowed;
+    EXPECT_LT(highestSlot, allowed);
+  }
+}
+
+#ifdef _WIN32
+// The rest of a recording, its graph, its source and the runtime, takes some sixty-five of the 200 megabytes that a
+// 1080p recording may hold at its peak.
+TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
+  constexpr double kShare = 135e6;
+  const ScratchDir dir;
+  RecordingFiles files;
+  copyText(files.outputFileName, dir.path("out.dcm"));
+  const Bytes sample = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
+  for (const int32_t quality : {10, 0}) {
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    {
+      Recorder recorder;
+      ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
+      ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+      for (int frame = 0; frame < 12; ++frame) ASSERT_NE(recorder.ProcessSample(sample), SampleResult::notCoded);
+      ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
+      ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
+    }
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    // At least the growth: an earlier peak may hide this recording's.
+    const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+    std::printf("%d-bit, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), quality,
+                platform::usableProcessors(), growth / 1e6);
+    EXPECT_LT(growth, kShare) << quality;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vexo::test

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "dicom/dataset/attribute_writer.h"
 #include "filter/recording/formats.h"
+#include "filter/recording/frame_encoder.h"
 #include "platform/text.h"
 #include "platform/workers.h"
 #include "support/faults.h"
@@ -55,6 +57,8 @@ Contents contentsOf(const Path& name) {
   return contents;
 }
 
+bool takes(SampleResult result) { return result == SampleResult::stored || result == SampleResult::queued; }
+
 int threadsOfProcess() {
   int count = 0;
   DIR* tasks = opendir("/proc/self/task");
@@ -86,13 +90,142 @@ TEST(RecordingThreads, JpegTwoThousandThreadsLastFromTheFirstFrameToStopOrReleas
     Recorder recorder;
     ASSERT_EQ(recorder.StartStreaming(rgbFormat(640, 480), {.Format = FMT_J2K, .QFactor = 0}), COMPRESSOR_OK);
     ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
-    ASSERT_EQ(recorder.ProcessSample(sample), SampleResult::stored);
+    ASSERT_TRUE(takes(recorder.ProcessSample(sample)));
     EXPECT_EQ(threadsOfProcess() > before, threaded) << "one processor starts none";
     if (!stopped) continue;
     recorder.StopStreaming();
     EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at Stop";
   }
   EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at release";
+}
+
+// The first processor of the thread's affinity mask becomes the whole of it, while this lives.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof whole_, &whole_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &whole_)) ++cpu;
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+  ~OneProcessor() { sched_setaffinity(0, sizeof whole_, &whole_); }
+
+ private:
+  cpu_set_t whole_;
+};
+
+std::vector<Bytes> framesIn(CDicomDataSet& dataSet) {
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  std::vector<Bytes> frames;
+  for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
+    Bytes& frame = frames.emplace_back(1 << 16);
+    auto size = static_cast<uint32_t>(frame.size());
+    EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
+    frame.resize(size);
+  }
+  return frames;
+}
+
+// More frames than a recording holds in flight on any number of processors, each told from the others.
+class QueuedRecording : public testing::Test {
+ protected:
+  static constexpr int kWidth = 48, kHeight = 32, kFrames = 12;
+
+  QueuedRecording() {
+    copyText(files.outputFileName, dir.path("out.dcm"));
+    FrameEncoder encoder(format, settings);
+    EXPECT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const Bytes& sample =
+          samples.emplace_back(toDibRows(noisePicture(kWidth, kHeight, 3, 8, frame), RowOrder::bottomUp));
+      std::span<const uint8_t> coded;
+      EXPECT_EQ(encoder.CompressData(sample, coded), COMPRESSOR_OK);
+      // Items have even lengths.
+      Bytes& item = oneByOne.emplace_back(coded.begin(), coded.end());
+      if (item.size() % 2 != 0) item.push_back(0);
+    }
+  }
+
+  // Gives the first samples in turn until one is refused, and says how many were taken.
+  int start(Recorder& recorder, int frames = kFrames) {
+    if (recorder.StartStreaming(format, settings) != COMPRESSOR_OK) return 0;
+    if (recorder.LoadDICOMDS(files).outcome != Preparation::ready) return 0;
+    int taken = 0;
+    while (taken < frames && takes(recorder.ProcessSample(samples[taken]))) ++taken;
+    return taken;
+  }
+
+  const ScratchDir dir;
+  RecordingFiles files;
+  const VideoFormat format = rgbFormat(kWidth, kHeight);
+  const CompressionSettings settings{.Format = FMT_J2K, .QFactor = 0};
+  std::vector<Bytes> samples, oneByOne;
+};
+
+TEST_F(QueuedRecording, StopOrReleaseTakesEveryFrameInFlightAndLeavesNoThread) {
+  const int before = threadsOfProcess();
+  {
+    Recorder recorder;
+    ASSERT_EQ(start(recorder), kFrames);
+    EXPECT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
+    EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at Stop";
+    EXPECT_TRUE(framesIn(*recorder.dataSet()) == oneByOne);
+  }
+  {
+    Recorder released;
+    ASSERT_EQ(start(released), kFrames);
+  }
+  EXPECT_EQ(threadsOfProcessSettledAt(before), before) << "at release";
+
+  // Then each frame is coded and stored before its sample is let go.
+  const OneProcessor one;
+  Recorder recorder;
+  ASSERT_EQ(recorder.StartStreaming(format, settings), COMPRESSOR_OK);
+  ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+  for (const Bytes& sample : samples) {
+    ASSERT_EQ(recorder.ProcessSample(sample), SampleResult::stored);
+    EXPECT_EQ(threadsOfProcess(), before) << "one processor starts none";
+  }
+  recorder.StopStreaming();
+  EXPECT_TRUE(framesIn(*recorder.dataSet()) == oneByOne);
+}
+
+// Allocations fail in the threads that code as well as in the one that stores. A source stops at the first sample
+// that is refused, as a source should.
+// Every allocation of the recording fails in turn, so it holds few frames, all in flight at once.
+TEST_F(QueuedRecording, AFrameThatFailsLeavesThoseBeforeItAndNoneAfterAndIsAlwaysTold) {
+  if (platform::usableProcessors() < 2) GTEST_SKIP() << "one processor codes a frame before it takes the next";
+  constexpr int kFew = 4;
+  const int before = threadsOfProcess();
+  std::optional<Recorder> recorder;
+  struct Attempt {
+    int taken = 0;
+    bool stopped = false;  // with no failure
+  };
+  const auto record = [&] {
+    recorder.emplace();
+    Attempt attempt{start(*recorder, kFew)};
+    attempt.stopped = recorder->StopStreaming() == COMPRESSOR_OK;
+    return attempt;
+  };
+  int lostInFlight = 0;
+  const auto check = [&](const Attempt& attempt) {
+    const std::vector<Bytes> stored = recorder->dataSet() ? framesIn(*recorder->dataSet()) : std::vector<Bytes>();
+    ASSERT_LE(stored.size(), size_t(attempt.taken));
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), oneByOne.begin()));
+    if (stored.size() < kFew) {
+      EXPECT_TRUE(attempt.taken < kFew || !attempt.stopped) << "lost unsaid";
+    }
+    lostInFlight += stored.size() < size_t(attempt.taken);
+    EXPECT_EQ(threadsOfProcessSettledAt(before), before);
+  };
+  EXPECT_GT(failEachInTurn(Fault::allocation, record, check), kFew);
+  EXPECT_GT(lostInFlight, 0) << "no frame failed in flight";
 }
 
 class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
@@ -115,15 +248,17 @@ class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
     const Preparation preparation = recorder.LoadDICOMDS(files);
     if (preparation.outcome != Preparation::ready || preparation.templateCorrupted) return {true};
     Outcome outcome;
-    while (outcome.stored < kFrames && recorder.ProcessSample(samples[outcome.stored]) == SampleResult::stored) {
-      ++outcome.stored;
-    }
-    recorder.StopStreaming();
+    uint32_t taken = 0;
+    while (taken < kFrames && takes(recorder.ProcessSample(samples[taken]))) ++taken;
+    const bool stopped = recorder.StopStreaming() == COMPRESSOR_OK;
+    // The frames in flight are in the data set now.
+    outcome.stored = recorder.dataSet()->GetFrameCount(nullptr);
     const SaveResult result = recorder.save(files.outputFileName.data());
     outcome.saved = result.problem == SaveProblem::none;
     if (!outcome.saved && result.isSaved()) outcome.savedElsewhere = result.savedAs;
     outcome.kept = recorder.dataSet()->GetFrameCount(nullptr);
-    outcome.reported = !outcome.saved || outcome.stored < kFrames;
+    outcome.reported = !outcome.saved || taken < kFrames || !stopped;
+    EXPECT_TRUE(outcome.reported || outcome.stored == kFrames) << "a frame was lost unsaid";
     return outcome;
   }
 
