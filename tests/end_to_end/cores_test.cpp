@@ -68,11 +68,12 @@ class Cores : public WriterTest {
   }
 };
 
-// The digests are those of the encoder that coded one frame at a time.
+// The digests are those of the encoder that coded one frame at a time, in a data set that has Patient Orientation and
+// Laterality.
 TEST_F(Cores, EveryCountOfProcessorsStoresTheFramesOfOneInTheirOrder) {
   const Clip frames = makeClip(Input::rgb, 200, 150, 12);
-  const std::pair<CompressionRecord, uint64_t> cases[] = {{{FMT_J2K, 0}, 0x8202124BDABCC71D},
-                                                          {{FMT_J2K, 10}, 0x0A33735440134B7D}};
+  const std::pair<CompressionRecord, uint64_t> cases[] = {{{FMT_J2K, 0}, 0x2F65D8BD1B3CD2DD},
+                                                          {{FMT_J2K, 10}, 0xBCCD30DA15AADFBD}};
   for (const auto& [settings, digest] : cases) {
     for (const int cores : {1, 2, 8}) {
       const NarrowedAffinity narrowed(cores);
