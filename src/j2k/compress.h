@@ -46,6 +46,11 @@ class J2kWorkspace {
   J2kWorkspace& operator=(J2kWorkspace&&) noexcept;
   ~J2kWorkspace();
 
+  // The most memory that the last frame coded in it held at once, beside its rows and its output: this workspace's
+  // buffers and the coded bytes that waited for their packets. Noise, and lossy coding, which codes every pass before
+  // it cuts to the target, hold the most. 0 before a frame.
+  uint64_t heldBytes() const;
+
   struct Kept;
   Kept& kept() { return *kept_; }
 

@@ -116,6 +116,24 @@ TEST(J2kThreads, AKeptWorkspaceWritesTheBytesOfAFreshOne) {
   }
 }
 
+// What a frame held follows its picture, in a workspace of the same size: lossy noise codes every pass before it is
+// cut to the target, so it holds far more code than the target beyond a smooth picture, and lossless noise all its
+// code, which is longer than the picture. The report is of the last frame alone.
+TEST(J2kThreads, AWorkspaceTellsWhatItsLastFrameHeld) {
+  const Picture noise = noisePicture(400, 300, 3), photo = photoPicture(400, 300, 3);
+  constexpr uint64_t kPictureBytes = 400 * 300 * 3;
+  const int32_t target = kPictureBytes / 10;
+  J2kWorkspace workspace;
+  EXPECT_EQ(workspace.heldBytes(), 0u);
+  compress(noise, target, 1, nullptr, platform::bestSimdLevel(), &workspace);
+  const uint64_t noiseHeld = workspace.heldBytes();
+  compress(photo, target, 1, nullptr, platform::bestSimdLevel(), &workspace);
+  const uint64_t photoHeld = workspace.heldBytes();
+  EXPECT_GT(noiseHeld, photoHeld + 3 * target);
+  compress(noise, 0, 3, nullptr, platform::bestSimdLevel(), &workspace);
+  EXPECT_GT(workspace.heldBytes(), photoHeld + kPictureBytes);
+}
+
 // Colour on eight threads: a thread for each component, and five that only code.
 TEST(J2kThreads, APoolLendsTheSameThreadsToEveryFrameAndJoinsThemWhenItGoes) {
   const Picture picture = photoPicture(331, 217, 3);

@@ -146,8 +146,9 @@ namespace {
 constexpr uint64_t kRoom = 135'000'000;
 constexpr uint64_t kMostThreads = 8;
 
-// A frame being coded holds, beside its copy, the coder's workspace of some 1.15 frames, and its code twice: in the
-// coder, and again until it is stored.
+// What a frame being coded holds beside its copy, as video's code makes it, which sizes only the threads; the frames
+// coded at once follow what the coder reports. The coder's workspace is some 1.15 frames, and the code is held twice:
+// in the coder, and again until it is stored.
 uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 115 / 100 + 2 * code; }
 
 }  // namespace
@@ -164,15 +165,12 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   return threads < 2 ? Queueing{} : Queueing{threads, threads + 1};
 }
 
-int FrameEncoder::codedAtOnce(const Queueing& queueing, size_t longestCode) const {
-  // Until a frame is coded, its code is taken to be as long as noise makes it: a tenth over the frame, or the target.
-  const uint64_t frame = sampleBytes();
-  const uint64_t code = longestCode > 0                                    ? longestCode
-                        : compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame * 110 / 100
-                                                                           : j2kOptions_.byteTarget;
-  const uint64_t copies = frame * static_cast<uint64_t>(queueing.frames);
-  return static_cast<int>(
-      std::min<uint64_t>(queueing.threads, (kRoom - std::min(kRoom, copies)) / codingBytes(frame, code)));
+int FrameEncoder::codedAtOnce(const Queueing& queueing, uint64_t mostHeld) const {
+  if (mostHeld == 0) return 1;
+  // An eighth more for what the coder does not count: its codestream's records, and the heap's own slack.
+  const uint64_t perFrame = mostHeld + mostHeld / 8;
+  const uint64_t copies = uint64_t{sampleBytes()} * static_cast<uint64_t>(queueing.frames);
+  return static_cast<int>(std::min<uint64_t>(queueing.threads, (kRoom - std::min(kRoom, copies)) / perFrame));
 }
 
 int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,

@@ -42,9 +42,10 @@ class FrameEncoder {
     int frames = 0;
   };
   Queueing queueing() const;
-  // How many of those frames may be coded, and held until they are stored, at once, when no code has been longer than
-  // `longestCode`; 0 when none is coded yet. Below 1 when even one passes the room for them.
-  int codedAtOnce(const Queueing& queueing, size_t longestCode) const;
+  // How many of those frames may be coded, and held until they are stored, at once, when none has held more than
+  // `mostHeld` in its coding and its code; 1 before any, so that the first frame, coded alone, tells what a frame of
+  // this picture holds. Below 1 when even one passes the room for them.
+  int codedAtOnce(const Queueing& queueing, uint64_t mostHeld) const;
 
   // The bytes of a sample that make a frame, and room for any frame's code.
   size_t sampleBytes() const { return format_.frameBytes(); }

@@ -105,19 +105,21 @@ void FrameQueue::work() {
     ++coding_;
     lock_.unlock();
     size_t length = 0;
+    uint64_t heldBytes = 0;
     int32_t code = COMPRESSOR_NO_MEMORY;  // of a coder that throws, or of no output buffer
     try {
       // Not cleared, as a place's sample is not.
       if (!output) output.reset(new uint8_t[outputBytes_]);
-      code = coder_(place.slot, {place.sample.get(), sampleBytes_}, {output.get(), outputBytes_}, length);
+      code = coder_(place.slot, {place.sample.get(), sampleBytes_}, {output.get(), outputBytes_}, length, heldBytes);
     } catch (...) {
     }
     lock_.lock();
     place.code = code;
     place.length = code == COMPRESSOR_OK ? length : 0;
     place.coded = true;
-    longestCode_ = std::max(longestCode_, place.length);
-    const int allowed = std::clamp(slotCount_(longestCode_), 1, static_cast<int>(outputs_.size()));
+    // The output's pages that a frame wrote stay with its slot.
+    mostHeld_ = std::max(mostHeld_, heldBytes + length);
+    const int allowed = std::clamp(slotCount_(mostHeld_), 1, static_cast<int>(outputs_.size()));
     if (allowed > std::exchange(slotsAllowed_, allowed)) added_.wakeAll();
     --coding_;
     coded_.wakeAll();

@@ -14,15 +14,15 @@ namespace vexo {
 // One thread at a time adds and takes frames; the queue's own threads only code them.
 class FrameQueue {
  public:
-  // Codes a sample into `output` and leaves the frame's length there; a COMPRESSOR_ code. Several threads call it at
-  // once, each in a slot of its own, numbered from 0 and below the `threads` asked; a slot is held from a frame's
-  // coding until the frame is taken.
-  using Coder =
-      std::function<int32_t(int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length)>;
+  // Codes a sample into `output` and leaves the frame's length there, and the most memory that its coding held at once
+  // beside the sample and the output; a COMPRESSOR_ code. Several threads call it at once, each in a slot of its own,
+  // numbered from 0 and below the `threads` asked; a slot is held from a frame's coding until the frame is taken.
+  using Coder = std::function<int32_t(int slot, std::span<const uint8_t> sample, std::span<uint8_t> output,
+                                      size_t& length, uint64_t& heldBytes)>;
   using Store = std::function<void(int32_t code, std::span<const uint8_t> frame)>;
-  // How many frames may be held in slots at once when none is longer than `longestCode`; 0 when no frame is coded yet.
-  // The memory that a slot holds grows with its code, which only coding tells.
-  using SlotCount = std::function<int(size_t longestCode)>;
+  // How many frames may be held in slots at once when none has held more than `mostHeld`, its coding's memory and its
+  // code together; 0 when no frame is coded yet. Only coding tells what a picture holds.
+  using SlotCount = std::function<int(uint64_t mostHeld)>;
 
   // Holds up to `frames` frames from their copy until they are taken, and codes them on up to `threads` threads.
   // A place's sample buffer of `sampleBytes`, and a slot's output buffer of `outputBytes`, are made when first needed
@@ -74,7 +74,7 @@ class FrameQueue {
   int coding_ = 0;
   std::vector<int> freeSlots_;  // the lowest last, so that the fewest slots ever hold memory
   int slotsAllowed_ = 0;
-  size_t longestCode_ = 0;
+  uint64_t mostHeld_ = 0;
   bool stopping_ = false;
 
   std::unique_ptr<platform::WorkerThreads> workers_;  // last, so that nothing can fail after they start

@@ -143,10 +143,14 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
     auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
     auto queue = std::make_unique<FrameQueue>(
         queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
-        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length) {
-          return encoder.codeFrame(frame, output, length, (*workspaces)[slot]);
+        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length,
+                               uint64_t& heldBytes) {
+          J2kWorkspace& workspace = (*workspaces)[slot];
+          const int32_t code = encoder.codeFrame(frame, output, length, workspace);
+          heldBytes = workspace.heldBytes();
+          return code;
         },
-        [&encoder, queueing](size_t longestCode) { return encoder.codedAtOnce(queueing, longestCode); });
+        [&encoder, queueing](uint64_t mostHeld) { return encoder.codedAtOnce(queueing, mostHeld); });
     if (queue->threads() == 0) return std::nullopt;
     queue_ = std::move(queue);
   }

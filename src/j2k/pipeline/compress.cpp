@@ -13,6 +13,7 @@ namespace vexo {
 struct J2kWorkspace::Kept {
   j2k::J2kKeptLineBlocks lineBlocks;
   j2k::BlockWorkspace blocks;
+  uint64_t codedBytesPeak = 0;  // of the last frame
 };
 
 namespace {
@@ -101,6 +102,10 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     }
     std::array layers{FlushLayer{byteTargetOf(given)}};
     if (const int32_t code = j2kFlush(*codestream, layers, true); code != SUCCESS) return code;
+    if (workspace) {
+      workspace->kept().codedBytesPeak =
+          static_cast<uint64_t>(j2kPoolStatistic(*codestream, PoolStatistic::peakBufferBytes));
+    }
     if (!codestream->endWritten) return ERR_J2K_INTERNAL;
     options.byteTarget = static_cast<int32_t>(j2kGetTotalBytes(*codestream));
     return SUCCESS;
@@ -113,6 +118,16 @@ J2kWorkspace::J2kWorkspace() : kept_(std::make_unique<Kept>()) {}
 J2kWorkspace::J2kWorkspace(J2kWorkspace&&) noexcept = default;
 J2kWorkspace& J2kWorkspace::operator=(J2kWorkspace&&) noexcept = default;
 J2kWorkspace::~J2kWorkspace() = default;
+
+uint64_t J2kWorkspace::heldBytes() const {
+  if (kept_->codedBytesPeak == 0) return 0;
+  uint64_t bytes = kept_->codedBytesPeak;
+  for (const auto& block : kept_->lineBlocks) bytes += block.capacity() * sizeof(j2k::Sample);
+  const j2k::BlockWorkspace& blocks = kept_->blocks;
+  bytes += blocks.symbols.capacity() * sizeof(blocks.symbols[0]) + blocks.segment.capacity();
+  bytes += (blocks.plainModel ? sizeof(j2k::PassModel) : 0) + (blocks.avx2Model ? sizeof(j2k::PassModel) : 0);
+  return bytes;
+}
 
 uint64_t j2kOutputBound(const J2kOptions& options) {
   // Noise grows by a tenth when it is coded losslessly, and by a third with the fine steps of lossy 12-bit coding.

@@ -115,22 +115,28 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
 }
 
 // A frame holds a slot, and the slot's memory, from its coding until it is taken, and no more slots are held at once
-// than the longest code so far allows; the lowest free slot is taken first, so no other slot ever holds memory.
+// than the most that a frame's coding and code have held so far allows; the lowest free slot is taken first, so no
+// other slot ever holds memory.
 TEST(FrameQueue, CodesInNoMoreSlotsThanTheCodesAllowAndGivesTheFramesBackInOrder) {
   constexpr int kFrames = 40, kThreads = 4;
+  constexpr uint64_t kHeld = 100;
   for (const int allowed : {1, 2}) {
     std::mutex lock;
     int highestSlot = -1;
     FrameQueue queue(
         kThreads, kThreads + 1, 1, 1,
-        [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length) {
+        [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length, uint64_t& heldBytes) {
           const std::lock_guard held(lock);
           highestSlot = std::max(highestSlot, slot);
           output[0] = static_cast<uint8_t>(sample[0] + 1);
           length = 1;
+          heldBytes = kHeld;
           return COMPRESSOR_OK;
         },
-        [&](size_t longestCode) { return longestCode == 0 ? 1 : allowed; });
+        [&](uint64_t mostHeld) {
+          EXPECT_TRUE(mostHeld == 0 || mostHeld == kHeld + 1) << mostHeld;
+          return mostHeld == 0 ? 1 : allowed;
+        });
     std::vector<int> taken;
     const auto take = [&](int32_t code, std::span<const uint8_t> frame) {
       EXPECT_EQ(code, COMPRESSOR_OK);
@@ -158,24 +164,32 @@ TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
   const ScratchDir dir;
   RecordingFiles files;
   copyText(files.outputFileName, dir.path("out.dcm"));
-  const Bytes sample = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
-  for (const int32_t quality : {10, 0}) {
-    PROCESS_MEMORY_COUNTERS before{}, after{};
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-    {
-      Recorder recorder;
-      ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
-      ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
-      for (int frame = 0; frame < 12; ++frame) ASSERT_NE(recorder.ProcessSample(sample), SampleResult::notCoded);
-      ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
-      ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
+  // Noise holds the most code, and a photo the most frames at once.
+  const struct {
+    const char* name;
+    Bytes sample;
+  } pictures[] = {{"photo", toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp)},
+                  {"noise", toDibRows(noisePicture(1920, 1080, 3), RowOrder::bottomUp)}};
+  for (const auto& [name, sample] : pictures) {
+    for (const int32_t quality : {10, 0}) {
+      PROCESS_MEMORY_COUNTERS before{}, after{};
+      ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+      {
+        Recorder recorder;
+        ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}),
+                  COMPRESSOR_OK);
+        ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+        for (int frame = 0; frame < 12; ++frame) ASSERT_NE(recorder.ProcessSample(sample), SampleResult::notCoded);
+        ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
+        ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
+      }
+      ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+      // At least the growth: an earlier peak may hide this recording's.
+      const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+      std::printf("%d-bit, %s, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), name,
+                  quality, platform::usableProcessors(), growth / 1e6);
+      EXPECT_LT(growth, kShare) << name << ", quality " << quality;
     }
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
-    // At least the growth: an earlier peak may hide this recording's.
-    const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
-    std::printf("%d-bit, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), quality,
-                platform::usableProcessors(), growth / 1e6);
-    EXPECT_LT(growth, kShare) << quality;
   }
 }
 #endif
