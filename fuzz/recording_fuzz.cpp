@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whatever the pin accepts must be recordable, and what is recorded must be readable.
   const bool isWhole = !reader.atEnd() && (format->isCompressed() || reader.remaining() >= format->frameBytes());
+  // A frame queued for coding on another thread is stored by Stop at the latest.
   for (int sent = 0; sent < 2; ++sent) {
-    if ((recorder.ProcessSample(reader.rest()) == SampleResult::stored) != isWhole) std::abort();
+    const SampleResult result = recorder.ProcessSample(reader.rest());
+    if ((result == SampleResult::stored || result == SampleResult::queued) != isWhole) std::abort();
   }
   recorder.StopStreaming();
   CDicomDataSet saved;
