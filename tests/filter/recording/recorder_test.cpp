@@ -197,9 +197,10 @@ TEST_F(QueuedRecording, StopOrReleaseTakesEveryFrameInFlightAndLeavesNoThread) {
 
 // Allocations fail in the threads that code as well as in the one that stores. A source stops at the first sample
 // that is refused, as a source should.
-// Every allocation of the recording fails in turn, so it holds few frames, all in flight at once.
+// Every allocation of the recording fails in turn, so it holds few frames, all in flight at once. One processor codes
+// each frame before it takes the next, so there only the sample that fails can lose its frame.
 TEST_F(QueuedRecording, AFrameThatFailsLeavesThoseBeforeItAndNoneAfterAndIsAlwaysTold) {
-  if (platform::usableProcessors() < 2) GTEST_SKIP() << "one processor codes a frame before it takes the next";
+  const bool threaded = platform::usableProcessors() > 1;
   constexpr int kFew = 4;
   const int before = threadsOfProcess();
   std::optional<Recorder> recorder;
@@ -225,7 +226,7 @@ TEST_F(QueuedRecording, AFrameThatFailsLeavesThoseBeforeItAndNoneAfterAndIsAlway
     EXPECT_EQ(threadsOfProcessSettledAt(before), before);
   };
   EXPECT_GT(failEachInTurn(Fault::allocation, record, check), kFew);
-  EXPECT_GT(lostInFlight, 0) << "no frame failed in flight";
+  EXPECT_EQ(lostInFlight > 0, threaded) << "a frame lost in flight";
 }
 
 class Recording : public testing::TestWithParam<std::pair<int32_t, int32_t>> {
