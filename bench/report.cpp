@@ -5,12 +5,14 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include "support/affinity.h"
 
 namespace vexo::bench {
 
@@ -43,13 +45,9 @@ WorkingSet workingSet() {
 }
 
 void narrowAffinity(int cores) {
-  DWORD_PTR process = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) throw std::runtime_error("no affinity mask");
-  DWORD_PTR narrowed = 0;
-  for (DWORD_PTR bit = 1; bit != 0 && std::popcount(narrowed) < cores; bit <<= 1) narrowed |= process & bit;
-  if (std::popcount(narrowed) < cores || !SetProcessAffinityMask(GetCurrentProcess(), narrowed)) {
-    throw std::runtime_error(format("cannot run on %d cores", cores));
-  }
+  // A row runs in a process of its own, which keeps the narrowed mask to its end.
+  static std::optional<test::NarrowedAffinity> narrowed;
+  if (!narrowed.emplace(cores)) throw std::runtime_error(format("cannot run on %d cores", cores));
 }
 
 std::string format(const char* pattern, ...) {

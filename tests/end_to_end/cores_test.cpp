@@ -1,8 +1,7 @@
 // A JPEG 2000 recording on any number of processors: the frames are those of one, in the order they came.
-#include <bit>
-
 #include "dicom/dataset/attribute_writer.h"
 #include "end_to_end/writer_test.h"
+#include "support/affinity.h"
 
 namespace vexo::test {
 namespace {
@@ -11,27 +10,6 @@ uint64_t digestOf(std::span<const uint8_t> bytes, uint64_t digest = 0xCBF29CE484
   for (const uint8_t byte : bytes) digest = (digest ^ byte) * 0x100000001B3;  // 64-bit FNV-1a
   return digest;
 }
-
-// The first `cores` processors of the process's affinity mask, while it lives; false when there are fewer.
-class NarrowedAffinity {
- public:
-  explicit NarrowedAffinity(int cores) {
-    DWORD_PTR system = 0;
-    GetProcessAffinityMask(GetCurrentProcess(), &whole_, &system);
-    DWORD_PTR narrowed = 0;
-    for (DWORD_PTR bit = 1; bit != 0 && std::popcount(narrowed) < cores; bit <<= 1) narrowed |= whole_ & bit;
-    narrowed_ = std::popcount(narrowed) == cores && SetProcessAffinityMask(GetCurrentProcess(), narrowed);
-  }
-  NarrowedAffinity(const NarrowedAffinity&) = delete;
-  NarrowedAffinity& operator=(const NarrowedAffinity&) = delete;
-  ~NarrowedAffinity() { SetProcessAffinityMask(GetCurrentProcess(), whole_); }
-
-  explicit operator bool() const { return narrowed_; }
-
- private:
-  DWORD_PTR whole_ = 0;
-  bool narrowed_ = false;
-};
 
 class Cores : public WriterTest {
  protected:
