@@ -46,10 +46,13 @@ class J2kWorkspace {
   J2kWorkspace& operator=(J2kWorkspace&&) noexcept;
   ~J2kWorkspace();
 
-  // The most memory that the last frame coded in it held at once, beside its rows and its output: this workspace's
-  // buffers and the coded bytes that waited for their packets. Noise, and lossy coding, which codes every pass before
-  // it cuts to the target, hold the most. 0 before a frame.
-  uint64_t heldBytes() const;
+  // The buffers that it keeps from one frame to the next, which the frame's size decides.
+  uint64_t keptBytes() const;
+
+  // The coded bytes that wait for their packets, the part of a frame's memory that its picture decides, are taken from
+  // `budget` as they grow, and given back before the call returns. Noise, and lossy coding, which codes every pass
+  // before it cuts to the target, take the most. Null, as at first, takes them from no budget.
+  void shareBudget(platform::MemoryBudget* budget);
 
   struct Kept;
   Kept& kept() { return *kept_; }

@@ -2,6 +2,7 @@
 // ever left running when the caller, its recording or the module goes away.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,6 +67,17 @@ class WorkSignal {
   std::condition_variable signal_;
 };
 #endif
+
+// Memory that work on several threads shares. A worker takes bytes before it holds them, and may be kept waiting there
+// until another worker gives some back; it gives back all that it took once it has let the memory go.
+class MemoryBudget {
+ public:
+  virtual void take(uint64_t bytes) = 0;
+  virtual void giveBack(uint64_t bytes) = 0;
+
+ protected:
+  ~MemoryBudget() = default;
+};
 
 class WorkerPool;
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -116,22 +117,38 @@ TEST(J2kThreads, AKeptWorkspaceWritesTheBytesOfAFreshOne) {
   }
 }
 
-// What a frame held follows its picture, in a workspace of the same size: lossy noise codes every pass before it is
-// cut to the target, so it holds far more code than the target beyond a smooth picture, and lossless noise all its
-// code, which is longer than the picture. The report is of the last frame alone.
-TEST(J2kThreads, AWorkspaceTellsWhatItsLastFrameHeld) {
+// Counts what a frame's coding takes, as a recording's frame queue does.
+struct CountingBudget final : platform::MemoryBudget {
+  uint64_t taken = 0, most = 0;
+  void take(uint64_t bytes) override { most = std::max(most, taken += bytes); }
+  void giveBack(uint64_t bytes) override { taken -= bytes; }
+};
+
+// A frame takes its code from the budget as it grows and gives it all back before the call returns. What it takes
+// follows its picture: lossy noise codes every pass before it is cut to the target, so it takes far more than the
+// target beyond a smooth picture, and lossless noise all its code, which is longer than the picture. The bytes are
+// those of a call without a workspace.
+TEST(J2kThreads, AFrameTakesItsCodeFromTheWorkspacesBudgetAndGivesItAllBack) {
   const Picture noise = noisePicture(400, 300, 3), photo = photoPicture(400, 300, 3);
   constexpr uint64_t kPictureBytes = 400 * 300 * 3;
-  const int32_t target = kPictureBytes / 10;
+  constexpr int32_t kTarget = kPictureBytes / 10;
   J2kWorkspace workspace;
-  EXPECT_EQ(workspace.heldBytes(), 0u);
-  compress(noise, target, 1, nullptr, platform::bestSimdLevel(), &workspace);
-  const uint64_t noiseHeld = workspace.heldBytes();
-  compress(photo, target, 1, nullptr, platform::bestSimdLevel(), &workspace);
-  const uint64_t photoHeld = workspace.heldBytes();
-  EXPECT_GT(noiseHeld, photoHeld + 3 * target);
-  compress(noise, 0, 3, nullptr, platform::bestSimdLevel(), &workspace);
-  EXPECT_GT(workspace.heldBytes(), photoHeld + kPictureBytes);
+  EXPECT_EQ(workspace.keptBytes(), 0u);
+  CountingBudget budget;
+  workspace.shareBudget(&budget);
+  uint64_t kept = 0;
+  const auto taken = [&](const Picture& picture, int32_t target, int threads) {
+    budget.most = 0;
+    EXPECT_TRUE(compress(picture, target, threads, nullptr, platform::bestSimdLevel(), &workspace) ==
+                compress(picture, target, threads));
+    EXPECT_EQ(budget.taken, 0u);
+    kept = std::max(kept, workspace.keptBytes());
+    return budget.most;
+  };
+  const uint64_t photoLossy = taken(photo, kTarget, 1);
+  EXPECT_GT(taken(noise, kTarget, 1), photoLossy + 3 * kTarget);
+  EXPECT_GT(taken(noise, 0, 3), kPictureBytes);
+  EXPECT_GT(kept, kPictureBytes / 2);
 }
 
 // Colour on eight threads: a thread for each component, and five that only code.

@@ -142,35 +142,38 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
 namespace {
 
 // What the frames in flight may take, so that a 1080p recording stays under 200 MB at its peak: the rest of it, its
-// graph, source, data set and runtime, takes some sixty.
-constexpr uint64_t kRoom = 135'000'000;
+// graph, source, data set and runtime, takes some sixty, and the threads some ten beside what they count.
+constexpr uint64_t kRoom = 120'000'000;
 constexpr uint64_t kMostThreads = 8;
 
 // What a frame being coded holds beside its copy, as video's code makes it, which sizes only the threads; the frames
-// coded at once follow what the coder reports. The coder's workspace is some 1.15 frames, and the code is held twice:
-// in the coder, and again until it is stored.
-uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 115 / 100 + 2 * code; }
+// coded at once follow what the coder takes. The coder's workspace is some 0.8 of a frame, and the code is held
+// twice: in the coder, and again until it is stored.
+uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 80 / 100 + 2 * code; }
+
+// Noise codes to the most: 8-bit colour, whose every pass the coder holds, losslessly or before it cuts to a target,
+// to 1.6 times its pixels' bytes in its code buffers, and fine 12-bit steps to a third more than colour. Lossless
+// noise writes 1.1 times its pixels.
+uint64_t mostCodeBytes(uint64_t frame) { return frame * 175 / 100; }
+uint64_t mostLosslessBytes(uint64_t frame) { return frame * 120 / 100; }
 
 }  // namespace
 
 FrameEncoder::Queueing FrameEncoder::queueing() const {
   const auto processors = static_cast<uint64_t>(platform::usableProcessors());
   if (coder() != Coder::j2k || processors < 2) return {};
-  // Threads for video's code, which lossless coding makes some 0.45 of the frame; noise codes on fewer of them, as
-  // codedAtOnce finds. One more frame waits, so that a thread that has coded one goes on at once.
+  // Threads for video's code, which lossless coding makes some 0.45 of the frame; noise codes on fewer of them, as the
+  // room finds. One more frame waits, so that a thread that has coded one goes on at once.
   const uint64_t frame = sampleBytes();
-  const uint64_t code = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS ? frame * 45 / 100 : j2kOptions_.byteTarget;
+  const bool lossless = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS;
+  const uint64_t code = lossless ? frame * 45 / 100 : j2kOptions_.byteTarget;
   const auto threads = static_cast<int>(
       std::min({processors, kMostThreads, (kRoom - std::min(kRoom, frame)) / (frame + codingBytes(frame, code))}));
-  return threads < 2 ? Queueing{} : Queueing{threads, threads + 1};
-}
-
-int FrameEncoder::codedAtOnce(const Queueing& queueing, uint64_t mostHeld) const {
-  if (mostHeld == 0) return 1;
-  // An eighth more for what the coder does not count: its codestream's records, and the heap's own slack.
-  const uint64_t perFrame = mostHeld + mostHeld / 8;
-  const uint64_t copies = uint64_t{sampleBytes()} * static_cast<uint64_t>(queueing.frames);
-  return static_cast<int>(std::min<uint64_t>(queueing.threads, (kRoom - std::min(kRoom, copies)) / perFrame));
+  if (threads < 2) return {};
+  const uint64_t mostWritten =
+      std::min<uint64_t>(codeBytes(), lossless ? mostLosslessBytes(frame) : j2kOptions_.byteTarget);
+  const uint64_t taken = frame * (threads + 1) + mostCodeBytes(frame) + mostWritten;
+  return {threads, threads + 1, kRoom - std::min(kRoom, taken), mostWritten};
 }
 
 int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,

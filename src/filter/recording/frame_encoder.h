@@ -37,15 +37,15 @@ class FrameEncoder {
 
   // JPEG 2000 frames, each a thread's work, are coded several at once on a queue's threads when there are processors
   // for it: so many threads, holding so many frames from their copy to their storing. No threads: none is worth it.
+  // What the threads may hold at once beside the copies, their workspaces, outputs and the code of the frames being
+  // coded, is `room`, less what one frame's coding may take at the most; a frame writes at most `mostWritten`.
   struct Queueing {
     int threads = 0;
     int frames = 0;
+    uint64_t room = 0;
+    uint64_t mostWritten = 0;
   };
   Queueing queueing() const;
-  // How many of those frames may be coded, and held until they are stored, at once, when none has held more than
-  // `mostHeld` in its coding and its code; 1 before any, so that the first frame, coded alone, tells what a frame of
-  // this picture holds. Below 1 when even one passes the room for them.
-  int codedAtOnce(const Queueing& queueing, uint64_t mostHeld) const;
 
   // The bytes of a sample that make a frame, and room for any frame's code.
   size_t sampleBytes() const { return format_.frameBytes(); }

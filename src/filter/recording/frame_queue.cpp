@@ -9,16 +9,18 @@
 
 namespace vexo {
 
-FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder,
-                       SlotCount slotCount)
+FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder, Room room)
     : sampleBytes_(sampleBytes),
       outputBytes_(outputBytes),
       coder_(std::move(coder)),
-      slotCount_(std::move(slotCount)),
+      room_(room),
       places_(std::max(frames, 1)),
-      outputs_(std::max(threads, 1)) {
-  for (int slot = std::ssize(outputs_) - 1; slot >= 0; --slot) freeSlots_.push_back(slot);
-  slotsAllowed_ = std::clamp(slotCount_(0), 1, static_cast<int>(outputs_.size()));
+      slots_(std::max(threads, 1)) {
+  for (int slot = std::ssize(slots_) - 1; slot >= 0; --slot) {
+    slots_[slot].queue = this;
+    slots_[slot].index = slot;
+    freeSlots_.push_back(slot);
+  }
   workers_ = std::make_unique<platform::WorkerThreads>(std::max(threads, 1), [this](int) { work(); });
 }
 
@@ -27,13 +29,18 @@ FrameQueue::~FrameQueue() {
     const std::lock_guard held(lock_);
     stopping_ = true;
   }
-  added_.wakeAll();
+  workable_.wakeAll();
   workers_.reset();
 }
 
 bool FrameQueue::isFull() {
   const std::lock_guard held(lock_);
   return adds_ - takes_ == places_.size();
+}
+
+uint64_t FrameQueue::mostHeld() {
+  const std::lock_guard held(lock_);
+  return mostHeld_;
 }
 
 // Only the adding thread changes a free place, so its buffer is made without the lock.
@@ -46,7 +53,7 @@ void FrameQueue::add(std::span<const uint8_t> sample) {
     const std::lock_guard held(lock_);
     ++adds_;
   }
-  added_.wakeOne();
+  workable_.wakeOne();
 }
 
 // With the lock held.
@@ -70,14 +77,22 @@ bool FrameQueue::takeOldest(bool wait, const Store& store) {
     }
   }
   // No thread writes to a coded place, or to its slot, until it is taken.
-  const uint8_t* output = oldest->length > 0 ? outputs_[oldest->slot].get() : nullptr;
+  Slot& slot = slots_[oldest->slot];
+  const uint8_t* output = oldest->length > 0 ? slot.output.get() : nullptr;
   store(oldest->code, {output, oldest->length});
+  std::unique_ptr<uint8_t[]> released;
   {
     const std::lock_guard held(lock_);
+    // Pages that a larger picture wrote would otherwise stay with every slot, beyond the room.
+    if (held_ > room_.bytes) {
+      released = std::move(slot.output);
+      slot.written = 0;
+      recount(slot);
+    }
     freeSlot(*oldest);
     ++takes_;
   }
-  added_.wakeAll();
+  workable_.wakeAll();
   return true;
 }
 
@@ -89,39 +104,101 @@ void FrameQueue::drop() {
     for (Place& place : places_) freeSlot(place);
     takes_ = adds_;
   }
-  added_.wakeAll();
+  workable_.wakeAll();
+}
+
+void FrameQueue::recount(Slot& slot) {
+  const uint64_t now = slot.kept + std::max(slot.written, slot.due) + slot.taken;
+  held_ = held_ - slot.counted + now;
+  slot.counted = now;
+  mostHeld_ = std::max(mostHeld_, held_);
+}
+
+// A frame is not begun while another waits for memory, which it would only take from that one.
+bool FrameQueue::mayBegin(const Slot& slot) const {
+  if (coding_ == 0) return true;
+  if (!firstCoded_ || waiting_ > 0) return false;
+  return held_ - slot.counted + std::max(slot.kept, keptBySlot_) + std::max(slot.written, writtenBySlot_) <=
+         room_.bytes;
+}
+
+// The oldest frame being coded goes on once every other waits too: each of them waits for memory that only a frame
+// which ends can give back.
+bool FrameQueue::mayPassRoom(const Slot& slot) const {
+  if (waiting_ < coding_) return false;
+  return std::ranges::none_of(slots_, [&](const Slot& other) { return other.coding && other.frame < slot.frame; });
+}
+
+void FrameQueue::take(Slot& slot, uint64_t bytes) {
+  const std::lock_guard held(lock_);
+  const uint64_t taken = slot.taken + bytes;
+  // A frame's output is made of its code, which the pool holds with room to spare.
+  const uint64_t due = std::max(slot.due, std::min(room_.mostWritten, taken));
+  const uint64_t more = bytes + std::max(slot.written, due) - std::max(slot.written, slot.due);
+  slot.waiting = true;
+  if (++waiting_ == coding_) workable_.wakeAll();
+  while (held_ + more > room_.bytes && !mayPassRoom(slot)) workable_.wait(lock_);
+  --waiting_;
+  slot.waiting = false;
+  slot.taken = taken;
+  slot.due = due;
+  recount(slot);
+}
+
+void FrameQueue::giveBack(Slot& slot, uint64_t bytes) {
+  {
+    const std::lock_guard held(lock_);
+    slot.taken -= std::min(slot.taken, bytes);
+    recount(slot);
+  }
+  workable_.wakeAll();
 }
 
 void FrameQueue::work() {
   const std::lock_guard held(lock_);
   for (;;) {
-    const auto slotsHeld = [&] { return static_cast<int>(outputs_.size() - freeSlots_.size()); };
-    while (!stopping_ && (starts_ == adds_ || slotsHeld() >= slotsAllowed_)) added_.wait(lock_);
+    while (!stopping_ && (starts_ == adds_ || freeSlots_.empty() || !mayBegin(slots_[freeSlots_.back()]))) {
+      workable_.wait(lock_);
+    }
     if (stopping_) return;
-    Place& place = placeOf(starts_++);
+    const uint64_t frame = starts_++;
+    Place& place = placeOf(frame);
     place.slot = freeSlots_.back();
     freeSlots_.pop_back();
-    std::unique_ptr<uint8_t[]>& output = outputs_[place.slot];
+    Slot& slot = slots_[place.slot];
+    // As much as the last frames, until this one tells.
+    slot.kept = std::max(slot.kept, keptBySlot_);
+    slot.due = std::min(room_.mostWritten, writtenBySlot_);
+    slot.frame = frame;
+    slot.coding = true;
     ++coding_;
+    recount(slot);
     lock_.unlock();
     size_t length = 0;
-    uint64_t heldBytes = 0;
+    uint64_t kept = 0;
     int32_t code = COMPRESSOR_NO_MEMORY;  // of a coder that throws, or of no output buffer
     try {
       // Not cleared, as a place's sample is not.
-      if (!output) output.reset(new uint8_t[outputBytes_]);
-      code = coder_(place.slot, {place.sample.get(), sampleBytes_}, {output.get(), outputBytes_}, length, heldBytes);
+      if (!slot.output) slot.output.reset(new uint8_t[outputBytes_]);
+      code =
+          coder_(place.slot, {place.sample.get(), sampleBytes_}, {slot.output.get(), outputBytes_}, slot, length, kept);
     } catch (...) {
     }
     lock_.lock();
     place.code = code;
     place.length = code == COMPRESSOR_OK ? length : 0;
     place.coded = true;
-    // The output's pages that a frame wrote stay with its slot.
-    mostHeld_ = std::max(mostHeld_, heldBytes + length);
-    const int allowed = std::clamp(slotCount_(mostHeld_), 1, static_cast<int>(outputs_.size()));
-    if (allowed > std::exchange(slotsAllowed_, allowed)) added_.wakeAll();
+    // The output's pages that a frame wrote stay with its slot, as does what the coder keeps.
+    slot.written = std::max(slot.written, code == COMPRESSOR_OK ? uint64_t{length} : slot.due);
+    slot.due = slot.taken = 0;
+    if (kept > 0) slot.kept = kept;
+    keptBySlot_ = std::max(keptBySlot_, kept);
+    writtenBySlot_ = code == COMPRESSOR_OK ? std::max<uint64_t>(writtenBySlot_, length) : writtenBySlot_;
+    firstCoded_ = true;
+    slot.coding = false;
     --coding_;
+    recount(slot);
+    workable_.wakeAll();
     coded_.wakeAll();
   }
 }

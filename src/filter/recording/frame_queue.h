@@ -14,20 +14,30 @@ namespace vexo {
 // One thread at a time adds and takes frames; the queue's own threads only code them.
 class FrameQueue {
  public:
-  // Codes a sample into `output` and leaves the frame's length there, and the most memory that its coding held at once
-  // beside the sample and the output; a COMPRESSOR_ code. Several threads call it at once, each in a slot of its own,
-  // numbered from 0 and below the `threads` asked; a slot is held from a frame's coding until the frame is taken.
+  // Codes a sample into `output` and leaves the frame's length there, and what the slot keeps from one frame to the
+  // next beside its output (a workspace); a COMPRESSOR_ code. The memory that the coding holds for its picture alone
+  // is taken from `budget` as it grows, and given back before the call returns. Several threads call it at once, each
+  // in a slot of its own, numbered from 0 and below the `threads` asked; a slot is held from a frame's coding until
+  // the frame is taken.
   using Coder = std::function<int32_t(int slot, std::span<const uint8_t> sample, std::span<uint8_t> output,
-                                      size_t& length, uint64_t& heldBytes)>;
+                                      platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes)>;
   using Store = std::function<void(int32_t code, std::span<const uint8_t> frame)>;
-  // How many frames may be held in slots at once when none has held more than `mostHeld`, its coding's memory and its
-  // code together; 0 when no frame is coded yet. Only coding tells what a picture holds.
-  using SlotCount = std::function<int(uint64_t mostHeld)>;
+
+  // What the slots may hold at once: what each keeps, the part of its output that frames wrote, and the memory that
+  // the frames being coded take. A frame's output is at most `mostWritten` bytes, and never more than its coding took.
+  struct Room {
+    uint64_t bytes = 0;
+    uint64_t mostWritten = 0;
+  };
 
   // Holds up to `frames` frames from their copy until they are taken, and codes them on up to `threads` threads.
   // A place's sample buffer of `sampleBytes`, and a slot's output buffer of `outputBytes`, are made when first needed
-  // and kept for the later frames. std::bad_alloc passes through before any thread starts.
-  FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder, SlotCount slotCount);
+  // and kept for the later frames. The first frame is coded alone, so that what a slot keeps is known before others
+  // begin; after it a frame begins while the room holds what its slot would keep, and a coding waits for memory that
+  // the room lacks until another gives some back. When every frame being coded waits, the oldest goes on beyond the
+  // room, so the room must leave space for what one frame's coding may take. std::bad_alloc passes through before any
+  // thread starts.
+  FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder, Room room);
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
   // Lets the frames being coded end, drops every frame and joins the threads.
@@ -49,6 +59,9 @@ class FrameQueue {
   // Forgets every frame, once those being coded are done.
   void drop();
 
+  // The most that the slots have held at once, by their count.
+  uint64_t mostHeld();
+
  private:
   struct Place {
     std::unique_ptr<uint8_t[]> sample;
@@ -58,23 +71,50 @@ class FrameQueue {
     bool coded = false;
   };
 
+  // What a slot holds, as the room counts it.
+  struct Slot : platform::MemoryBudget {
+    FrameQueue* queue = nullptr;
+    int index = 0;
+    std::unique_ptr<uint8_t[]> output;  // owned by the frame that holds the slot
+    uint64_t kept = 0;                  // what the coder keeps for it
+    uint64_t written = 0;               // the most of its output that a frame has written
+    uint64_t taken = 0;                 // by the frame being coded
+    uint64_t due = 0;                   // of its output, as much as that frame may write
+    uint64_t counted = 0;               // all of these, as `held_` has them
+    uint64_t frame = 0;                 // the number of the frame being coded
+    bool coding = false;
+    bool waiting = false;
+
+    void take(uint64_t bytes) override { queue->take(*this, bytes); }
+    void giveBack(uint64_t bytes) override { queue->giveBack(*this, bytes); }
+  };
+
   Place& placeOf(uint64_t frame) { return places_[frame % places_.size()]; }
   void work();
   void freeSlot(Place& place);
+  void take(Slot& slot, uint64_t bytes);
+  void giveBack(Slot& slot, uint64_t bytes);
+  // With the lock held: counts what the slot holds now.
+  void recount(Slot& slot);
+  bool mayBegin(const Slot& slot) const;
+  bool mayPassRoom(const Slot& slot) const;
 
   const size_t sampleBytes_, outputBytes_;
   const Coder coder_;
-  const SlotCount slotCount_;
+  const Room room_;
   std::vector<Place> places_;
-  std::vector<std::unique_ptr<uint8_t[]>> outputs_;  // a slot's, owned by the frame that holds the slot
+  std::vector<Slot> slots_;
 
-  platform::WorkLock lock_;  // over all below
-  platform::WorkSignal added_, coded_;
+  platform::WorkLock lock_;        // over all below, and the slots' records
+  platform::WorkSignal workable_;  // a frame was added, or memory given back
+  platform::WorkSignal coded_;
   uint64_t adds_ = 0, starts_ = 0, takes_ = 0;  // frames so far; each one's place is its number modulo their count
-  int coding_ = 0;
+  int coding_ = 0, waiting_ = 0;
   std::vector<int> freeSlots_;  // the lowest last, so that the fewest slots ever hold memory
-  int slotsAllowed_ = 0;
-  uint64_t mostHeld_ = 0;
+  uint64_t keptBySlot_ = 0;     // the most that a coder has kept for a slot
+  uint64_t writtenBySlot_ = 0;  // the most that a frame has written
+  bool firstCoded_ = false;
+  uint64_t held_ = 0, mostHeld_ = 0;
   bool stopping_ = false;
 
   std::unique_ptr<platform::WorkerThreads> workers_;  // last, so that nothing can fail after they start

@@ -143,14 +143,15 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
     auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
     auto queue = std::make_unique<FrameQueue>(
         queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
-        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output, size_t& length,
-                               uint64_t& heldBytes) {
+        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output,
+                               platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
           J2kWorkspace& workspace = (*workspaces)[slot];
+          workspace.shareBudget(&budget);
           const int32_t code = encoder.codeFrame(frame, output, length, workspace);
-          heldBytes = workspace.heldBytes();
+          keptBytes = workspace.keptBytes();
           return code;
         },
-        [&encoder, queueing](uint64_t mostHeld) { return encoder.codedAtOnce(queueing, mostHeld); });
+        FrameQueue::Room{queueing.room, queueing.mostWritten});
     if (queue->threads() == 0) return std::nullopt;
     queue_ = std::move(queue);
   }

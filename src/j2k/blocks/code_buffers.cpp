@@ -6,7 +6,15 @@ namespace vexo::j2k {
 
 J2kCodeBuffer* j2kCodeBufferGet(J2kCodeBufferPool& pool) {
   if (!pool.free) {
-    J2kCodeBufferPool::Slab& slab = *pool.slabs.emplace_back(std::make_unique<J2kCodeBufferPool::Slab>());
+    // Taken before it is made, and given back should it not be made, so that the pool's slabs are what it took.
+    if (pool.budget) pool.budget->take(sizeof(J2kCodeBufferPool::Slab));
+    try {
+      pool.slabs.push_back(std::make_unique<J2kCodeBufferPool::Slab>());
+    } catch (...) {
+      if (pool.budget) pool.budget->giveBack(sizeof(J2kCodeBufferPool::Slab));
+      throw;
+    }
+    J2kCodeBufferPool::Slab& slab = *pool.slabs.back();
     for (auto buffer = slab.rbegin(); buffer != slab.rend(); ++buffer) {
       buffer->next = std::exchange(pool.free, &*buffer);
     }

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/workers.h"
+
 namespace vexo::j2k {
 
 struct J2kCodeBuffer {
@@ -18,15 +20,24 @@ struct J2kCodeBuffer {
   std::array<uint8_t, kPayload> bytes;
 };
 
-// Owns every buffer that it has handed out.
+// Owns every buffer that it has handed out. With a budget, it takes each slab's bytes from it before making the slab,
+// and gives them all back when it goes.
 struct J2kCodeBufferPool {
   using Slab = std::array<J2kCodeBuffer, 200>;
+
+  J2kCodeBufferPool() = default;
+  J2kCodeBufferPool(const J2kCodeBufferPool&) = delete;
+  J2kCodeBufferPool& operator=(const J2kCodeBufferPool&) = delete;
+  ~J2kCodeBufferPool() {
+    if (budget) budget->giveBack(slabs.size() * sizeof(Slab));
+  }
 
   std::vector<std::unique_ptr<Slab>> slabs;
   J2kCodeBuffer* free = nullptr;
   size_t inUse = 0;
   size_t peak = 0;
   size_t limit = 0;  // of payload bytes, beyond which the data that may be let go are
+  platform::MemoryBudget* budget = nullptr;
 };
 
 J2kCodeBuffer* j2kCodeBufferGet(J2kCodeBufferPool& pool);

@@ -13,7 +13,7 @@ namespace vexo {
 struct J2kWorkspace::Kept {
   j2k::J2kKeptLineBlocks lineBlocks;
   j2k::BlockWorkspace blocks;
-  uint64_t codedBytesPeak = 0;  // of the last frame
+  platform::MemoryBudget* budget = nullptr;
 };
 
 namespace {
@@ -94,6 +94,7 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     const uint64_t lastRow = uint64_t{1} * (given.height - 1) * given.bytesPerLine;
     if (lastRow + packedBytes(given.width, given.bitsPerPixel) > rowBytes) return ERR_J2K_OPTIONS;
 
+    if (workspace) codestream->buffers.budget = workspace->kept().budget;
     const LentWorkspace lent(*codestream, workspace);
     J2kKeptLineBlocks* lineBlocks = workspace ? &workspace->kept().lineBlocks : nullptr;
     if (const int32_t code = j2kCodeImage(*codestream, reader, std::nullopt, threads, pool, lineBlocks);
@@ -102,10 +103,6 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     }
     std::array layers{FlushLayer{byteTargetOf(given)}};
     if (const int32_t code = j2kFlush(*codestream, layers, true); code != SUCCESS) return code;
-    if (workspace) {
-      workspace->kept().codedBytesPeak =
-          static_cast<uint64_t>(j2kPoolStatistic(*codestream, PoolStatistic::peakBufferBytes));
-    }
     if (!codestream->endWritten) return ERR_J2K_INTERNAL;
     options.byteTarget = static_cast<int32_t>(j2kGetTotalBytes(*codestream));
     return SUCCESS;
@@ -119,15 +116,16 @@ J2kWorkspace::J2kWorkspace(J2kWorkspace&&) noexcept = default;
 J2kWorkspace& J2kWorkspace::operator=(J2kWorkspace&&) noexcept = default;
 J2kWorkspace::~J2kWorkspace() = default;
 
-uint64_t J2kWorkspace::heldBytes() const {
-  if (kept_->codedBytesPeak == 0) return 0;
-  uint64_t bytes = kept_->codedBytesPeak;
+uint64_t J2kWorkspace::keptBytes() const {
+  uint64_t bytes = 0;
   for (const auto& block : kept_->lineBlocks) bytes += block.capacity() * sizeof(j2k::Sample);
   const j2k::BlockWorkspace& blocks = kept_->blocks;
   bytes += blocks.symbols.capacity() * sizeof(blocks.symbols[0]) + blocks.segment.capacity();
   bytes += (blocks.plainModel ? sizeof(j2k::PassModel) : 0) + (blocks.avx2Model ? sizeof(j2k::PassModel) : 0);
   return bytes;
 }
+
+void J2kWorkspace::shareBudget(platform::MemoryBudget* budget) { kept_->budget = budget; }
 
 uint64_t j2kOutputBound(const J2kOptions& options) {
   // Noise grows by a tenth when it is coded losslessly, and by a third with the fine steps of lossy 12-bit coding.

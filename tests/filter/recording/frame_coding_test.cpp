@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 #include "filter/recording/formats.h"
 #include "filter/recording/frame_encoder.h"
@@ -114,33 +116,57 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
   }
 }
 
-// A frame holds a slot, and the slot's memory, from its coding until it is taken, and no more slots are held at once
-// than the most that a frame's coding and code have held so far allows; the lowest free slot is taken first, so no
-// other slot ever holds memory.
-TEST(FrameQueue, CodesInNoMoreSlotsThanTheCodesAllowAndGivesTheFramesBackInOrder) {
-  constexpr int kFrames = 40, kThreads = 4;
-  constexpr uint64_t kHeld = 100;
-  for (const int allowed : {1, 2}) {
+// Frames whose picture turns to noise part way: each takes its code from the queue's budget a piece at a time, as the
+// JPEG 2000 coder does, and the test counts apart what the slots hold (what each coder keeps, the outputs written, and
+// the code of the frames being coded). That never passes the room by more than what one frame takes, the frame that
+// goes on when all wait; the first frame is coded alone; the lowest free slot is taken first; and the frames come
+// back in order, with a room that holds no frame at all too.
+TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
+  constexpr int kFrames = 40, kThreads = 4, kSmooth = 12;
+  constexpr uint64_t kKept = 100, kPiece = 20, kWritten = 10, kMostTaken = 20 * kPiece;
+  for (const uint64_t room : {uint64_t{1000}, uint64_t{0}}) {
     std::mutex lock;
-    int highestSlot = -1;
-    FrameQueue queue(
-        kThreads, kThreads + 1, 1, 1,
-        [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length, uint64_t& heldBytes) {
-          const std::lock_guard held(lock);
-          highestSlot = std::max(highestSlot, slot);
-          output[0] = static_cast<uint8_t>(sample[0] + 1);
-          length = 1;
-          heldBytes = kHeld;
-          return COMPRESSOR_OK;
-        },
-        [&](uint64_t mostHeld) {
-          EXPECT_TRUE(mostHeld == 0 || mostHeld == kHeld + 1) << mostHeld;
-          return mostHeld == 0 ? 1 : allowed;
-        });
+    uint64_t held = 0, mostHeld = 0;
+    int coding = 0, mostCoding = 0, highestSlot = -1;
+    bool firstAlone = true;
+    const auto count = [&](int64_t bytes) {
+      held += bytes;
+      mostHeld = std::max(mostHeld, held);
+    };
+    FrameQueue queue(kThreads, kThreads + 1, 1, kWritten,
+                     [&](int slot, std::span<const uint8_t> sample, std::span<uint8_t> output,
+                         platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
+                       const int frame = sample[0];
+                       {
+                         const std::lock_guard counting(lock);
+                         if (slot > highestSlot) count(kKept + kWritten);
+                         highestSlot = std::max(highestSlot, slot);
+                         mostCoding = std::max(mostCoding, ++coding);
+                       }
+                       const uint64_t pieces = frame < kSmooth ? 2 : kMostTaken / kPiece;
+                       for (uint64_t piece = 0; piece < pieces; ++piece) {
+                         budget.take(kPiece);
+                         const std::lock_guard counting(lock);
+                         count(kPiece);
+                         if (frame == 0 && coding > 1) firstAlone = false;
+                       }
+                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                       {
+                         const std::lock_guard counting(lock);
+                         count(-static_cast<int64_t>(pieces * kPiece));
+                         --coding;
+                       }
+                       budget.giveBack(pieces * kPiece);
+                       std::fill(output.begin(), output.end(), static_cast<uint8_t>(frame + 1));
+                       length = kWritten;
+                       keptBytes = kKept;
+                       return COMPRESSOR_OK;
+                     },
+                     {.bytes = room, .mostWritten = kWritten});
     std::vector<int> taken;
     const auto take = [&](int32_t code, std::span<const uint8_t> frame) {
       EXPECT_EQ(code, COMPRESSOR_OK);
-      taken.push_back(frame.size() == 1 ? frame[0] - 1 : -1);
+      taken.push_back(frame.size() == kWritten ? frame[0] - 1 : -1);
     };
     for (int frame = 0; frame < kFrames; ++frame) {
       while (queue.isFull()) queue.takeOldest(true, take);
@@ -151,8 +177,13 @@ TEST(FrameQueue, CodesInNoMoreSlotsThanTheCodesAllowAndGivesTheFramesBackInOrder
     }
     std::vector<int> inOrder(kFrames);
     std::iota(inOrder.begin(), inOrder.end(), 0);
-    EXPECT_EQ(taken, inOrder) << allowed;
-    EXPECT_LT(highestSlot, allowed);
+    EXPECT_EQ(taken, inOrder) << room;
+    EXPECT_TRUE(firstAlone) << room;
+    const uint64_t slotsHeld = kThreads * (kKept + kWritten);
+    EXPECT_LE(mostHeld, std::max(room, slotsHeld) + kMostTaken) << room;
+    EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld) + kMostTaken) << room;
+    // Smooth frames fit four at once, noise two, one of them beyond the room; a room for none codes one at a time.
+    EXPECT_TRUE(room > 0 ? mostCoding >= 2 : mostCoding == 1) << room << ": " << mostCoding;
   }
 }
 
@@ -164,13 +195,15 @@ TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
   const ScratchDir dir;
   RecordingFiles files;
   copyText(files.outputFileName, dir.path("out.dcm"));
-  // Noise holds the most code, and a photo the most frames at once.
+  // Noise holds the most code, and a photo the most frames at once; a source that loses its signal turns from one to
+  // the other while frames of the photo fill the threads.
+  const Bytes photo = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
+  const Bytes noise = toDibRows(noisePicture(1920, 1080, 3), RowOrder::bottomUp);
   const struct {
     const char* name;
-    Bytes sample;
-  } pictures[] = {{"photo", toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp)},
-                  {"noise", toDibRows(noisePicture(1920, 1080, 3), RowOrder::bottomUp)}};
-  for (const auto& [name, sample] : pictures) {
+    int noiseFrom;
+  } pictures[] = {{"photo", 12}, {"noise", 0}, {"photo turning to noise", 6}};
+  for (const auto& [name, noiseFrom] : pictures) {
     for (const int32_t quality : {10, 0}) {
       PROCESS_MEMORY_COUNTERS before{}, after{};
       ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
@@ -179,7 +212,9 @@ TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
         ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}),
                   COMPRESSOR_OK);
         ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
-        for (int frame = 0; frame < 12; ++frame) ASSERT_NE(recorder.ProcessSample(sample), SampleResult::notCoded);
+        for (int frame = 0; frame < 12; ++frame) {
+          ASSERT_NE(recorder.ProcessSample(frame < noiseFrom ? photo : noise), SampleResult::notCoded);
+        }
         ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
         ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
       }
