@@ -53,7 +53,8 @@ void FrameQueue::add(std::span<const uint8_t> sample) {
     const std::lock_guard held(lock_);
     ++adds_;
   }
-  workable_.wakeOne();
+  // All, since a thread waiting for memory may be the one that a single signal would wake.
+  workable_.wakeAll();
 }
 
 // With the lock held.

@@ -35,8 +35,9 @@ class FrameQueue {
   // and kept for the later frames. The first frame is coded alone, so that what a slot keeps is known before others
   // begin; after it a frame begins while the room holds what its slot would keep, and a coding waits for memory that
   // the room lacks until another gives some back. When every frame being coded waits, the oldest goes on beyond the
-  // room, so the room must leave space for what one frame's coding may take. std::bad_alloc passes through before any
-  // thread starts.
+  // room, so the room must leave space for what one frame's coding may take. Once the slots hold more than the room,
+  // as when the picture has grown, a slot lets its output go when its frame is taken. std::bad_alloc passes through
+  // before any thread starts.
   FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder, Room room);
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
