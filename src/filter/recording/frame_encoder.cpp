@@ -142,14 +142,14 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
 namespace {
 
 // What the frames in flight may take, so that a 1080p recording stays under 200 MB at its peak: the rest of it, its
-// graph, source, data set and runtime, takes some sixty, and the threads some ten beside what they count.
-constexpr uint64_t kRoom = 120'000'000;
-constexpr uint64_t kMostThreads = 8;
+// graph, source, data set and runtime, takes some sixty, and the threads some fifteen beside what they count.
+constexpr uint64_t kRoom = 115'000'000;
+constexpr uint64_t kMostThreads = 8, kMostThreadsPerFrame = 2;
 
 // What a frame being coded holds beside its copy, as video's code makes it, which sizes only the threads; the frames
-// coded at once follow what the coder takes. The coder's workspace is some 0.8 of a frame, and the code is held
-// twice: in the coder, and again until it is stored.
-uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 80 / 100 + 2 * code; }
+// coded at once follow what the coder takes. The coder's workspace is some three quarters of a frame, and the code is
+// held twice: in the coder, and again until it is stored.
+uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 75 / 100 + 2 * code; }
 
 // Noise codes to the most: 8-bit colour, whose every pass the coder holds, losslessly or before it cuts to a target,
 // to 1.6 times its pixels' bytes in its code buffers, and fine 12-bit steps to a third more than colour. Lossless
@@ -162,25 +162,31 @@ uint64_t mostLosslessBytes(uint64_t frame) { return frame * 120 / 100; }
 FrameEncoder::Queueing FrameEncoder::queueing() const {
   const auto processors = static_cast<uint64_t>(platform::usableProcessors());
   if (coder() != Coder::j2k || processors < 2) return {};
-  // Threads for video's code, which lossless coding makes some 0.45 of the frame; noise codes on fewer of them, as the
-  // room finds. One more frame waits, so that a thread that has coded one goes on at once.
+  // Frames at once for video's code, which lossless coding makes some 0.45 of the frame; noise codes fewer of them, as
+  // the room finds. One more frame waits, so that a thread that has coded one goes on at once.
   const uint64_t frame = sampleBytes();
   const bool lossless = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS;
   const uint64_t code = lossless ? frame * 45 / 100 : j2kOptions_.byteTarget;
-  const auto threads = static_cast<int>(
-      std::min({processors, kMostThreads, (kRoom - std::min(kRoom, frame)) / (frame + codingBytes(frame, code))}));
-  if (threads < 2) return {};
   const uint64_t mostWritten =
       std::min<uint64_t>(codeBytes(), lossless ? mostLosslessBytes(frame) : j2kOptions_.byteTarget);
-  const uint64_t taken = frame * (threads + 1) + mostCodeBytes(frame) + mostWritten;
-  return {threads, threads + 1, kRoom - std::min(kRoom, taken), mostWritten};
+  const uint64_t reserve = mostCodeBytes(frame) + mostWritten;
+  const uint64_t spare = kRoom - std::min(kRoom, frame + reserve);
+  const uint64_t fit = std::min({processors, kMostThreads, spare / (frame + codingBytes(frame, code))});
+  if (fit < 1) return {};
+  // Where fewer frames fit than there are processors, each frame is coded on two: one analyses while the other codes
+  // blocks. More would analyse each component on a thread of its own, in line stores that the room does not count.
+  const uint64_t perFrame = std::min<uint64_t>((processors + fit - 1) / fit, kMostThreadsPerFrame);
+  const auto threads = static_cast<int>(std::min(fit, processors / perFrame));
+  if (threads < 2) return {};
+  const uint64_t copies = frame * (threads + 1);
+  return {threads, threads + 1, static_cast<int>(perFrame), kRoom - std::min(kRoom, copies + reserve), mostWritten};
 }
 
 int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
-                                J2kWorkspace& workspace) const {
+                                J2kWorkspace& workspace, int threads, platform::WorkerPool* pool) const {
   J2kOptions options = j2kOptions_;
-  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), 1, nullptr, &workspace) !=
-      SUCCESS) {
+  if (j2kCompressFrame(sample, j2kRowOrder(), output, options, platform::bestSimdLevel(), std::max(threads, 1), pool,
+                       &workspace) != SUCCESS) {
     return COMPRESSOR_BAD_FORMAT;
   }
   length = static_cast<size_t>(options.byteTarget);

@@ -35,13 +35,15 @@ class FrameEncoder {
   // The frame is valid until the next call, or for as long as the sample if that is sooner. A short sample is refused.
   int32_t CompressData(std::span<const uint8_t> sample, std::span<const uint8_t>& frame);
 
-  // JPEG 2000 frames, each a thread's work, are coded several at once on a queue's threads when there are processors
-  // for it: so many threads, holding so many frames from their copy to their storing. No threads: none is worth it.
-  // What the threads may hold at once beside the copies, their workspaces, outputs and the code of the frames being
-  // coded, is `room`, less what one frame's coding may take at the most; a frame writes at most `mostWritten`.
+  // JPEG 2000 frames are coded several at once on a queue's threads when there are processors for it: so many
+  // threads, each coding a frame on `threadsPerFrame` of the processors, and holding so many frames from their copy to
+  // their storing. No threads: none is worth it. What the threads may hold at once beside the copies, their
+  // workspaces, outputs and the code of the frames being coded, is `room`, less what one frame's coding may take at
+  // the most; a frame writes at most `mostWritten`.
   struct Queueing {
     int threads = 0;
     int frames = 0;
+    int threadsPerFrame = 1;
     uint64_t room = 0;
     uint64_t mostWritten = 0;
   };
@@ -51,10 +53,11 @@ class FrameEncoder {
   size_t sampleBytes() const { return format_.frameBytes(); }
   size_t codeBytes() const { return buffer_.size(); }
 
-  // As CompressData, into `output` of codeBytes(), on the caller's thread alone, in a workspace that it keeps for its
-  // next frame; any number of threads may call it at once, each with a workspace of its own.
+  // As CompressData, into `output` of codeBytes(), on `threads` threads, the caller's among them and the others lent by
+  // `pool`, in a workspace that the caller keeps for its next frame; any number of threads may call it at once, each
+  // with a workspace of its own.
   int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
-                    J2kWorkspace& workspace) const;
+                    J2kWorkspace& workspace, int threads = 1, platform::WorkerPool* pool = nullptr) const;
 
  private:
   enum class Coder { none, native, jpeg, j2k };

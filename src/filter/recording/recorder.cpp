@@ -1,5 +1,6 @@
 #include "filter/recording/recorder.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "dicom/pixels/image_info.h"
@@ -140,14 +141,23 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
   if (!queue_) {
     const FrameEncoder::Queueing queueing = encoder_->queueing();
     const FrameEncoder& encoder = *encoder_;
-    auto workspaces = std::make_shared<std::vector<J2kWorkspace>>(queueing.threads);
+    // Owned by the queue's coder, so the pool's threads are joined with the queue.
+    struct Coding {
+      std::vector<J2kWorkspace> workspaces;
+      platform::WorkerPool pool;
+      std::atomic<bool> first = true;
+    };
+    auto coding = std::make_shared<Coding>();
+    coding->workspaces.resize(queueing.threads);
     auto queue = std::make_unique<FrameQueue>(
         queueing.threads, queueing.frames, encoder.sampleBytes(), encoder.codeBytes(),
-        [&encoder, workspaces](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output,
-                               platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
-          J2kWorkspace& workspace = (*workspaces)[slot];
+        [&encoder, coding, queueing](int slot, std::span<const uint8_t> frame, std::span<uint8_t> output,
+                                     platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
+          J2kWorkspace& workspace = coding->workspaces[slot];
           workspace.shareBudget(&budget);
-          const int32_t code = encoder.codeFrame(frame, output, length, workspace);
+          // The first frame is coded alone, on every processor.
+          const int threads = coding->first.exchange(false) ? platform::usableProcessors() : queueing.threadsPerFrame;
+          const int32_t code = encoder.codeFrame(frame, output, length, workspace, threads, &coding->pool);
           keptBytes = workspace.keptBytes();
           return code;
         },

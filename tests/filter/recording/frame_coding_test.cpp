@@ -203,27 +203,49 @@ TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
     const char* name;
     int noiseFrom;
   } pictures[] = {{"photo", 12}, {"noise", 0}, {"photo turning to noise", 6}};
-  for (const auto& [name, noiseFrom] : pictures) {
-    for (const int32_t quality : {10, 0}) {
+  // The frames that one thread codes, made before any recording so that their peak hides none of theirs.
+  const auto codedAlone = [](const Bytes& sample, int32_t quality) {
+    FrameEncoder encoder(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality});
+    EXPECT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+    Bytes frame(encoder.codeBytes());
+    size_t length = 0;
+    J2kWorkspace workspace;
+    EXPECT_EQ(encoder.codeFrame(sample, frame, length, workspace), COMPRESSOR_OK);
+    // As an item holds it, of even length.
+    frame.resize(length + length % 2);
+    return frame;
+  };
+  for (const int32_t quality : {10, 0}) {
+    const Bytes photoFrame = codedAlone(photo, quality), noiseFrame = codedAlone(noise, quality);
+    for (const auto& [name, noiseFrom] : pictures) {
       PROCESS_MEMORY_COUNTERS before{}, after{};
       ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-      {
-        Recorder recorder;
-        ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}),
-                  COMPRESSOR_OK);
-        ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
-        for (int frame = 0; frame < 12; ++frame) {
-          ASSERT_NE(recorder.ProcessSample(frame < noiseFrom ? photo : noise), SampleResult::notCoded);
-        }
-        ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
-        ASSERT_EQ(recorder.dataSet()->GetFrameCount(nullptr), 12u);
+      Recorder recorder;
+      ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
+      ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+      for (int frame = 0; frame < 12; ++frame) {
+        ASSERT_NE(recorder.ProcessSample(frame < noiseFrom ? photo : noise), SampleResult::notCoded);
       }
+      ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
       ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
       // At least the growth: an earlier peak may hide this recording's.
       const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
       std::printf("%d-bit, %s, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), name,
                   quality, platform::usableProcessors(), growth / 1e6);
       EXPECT_LT(growth, kShare) << name << ", quality " << quality;
+
+      // Frames that waited for memory, or were coded on several threads, are those of one thread.
+      CDicomDataSet& dataSet = *recorder.dataSet();
+      DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+      ASSERT_EQ(dataSet.GetFrameCount(pixelData), 12u);
+      Bytes frame(noiseFrame.size() + photoFrame.size());
+      for (uint32_t index = 0; index < 12; ++index) {
+        auto size = static_cast<uint32_t>(frame.size());
+        ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
+        const Bytes& expected = static_cast<int>(index) < noiseFrom ? photoFrame : noiseFrame;
+        EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + size, expected.begin(), expected.end()))
+            << name << ", quality " << quality << ", frame " << index;
+      }
     }
   }
 }
