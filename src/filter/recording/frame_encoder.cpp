@@ -151,10 +151,10 @@ constexpr uint64_t kMostThreads = 8, kMostThreadsPerFrame = 2;
 // held twice: in the coder, and again until it is stored.
 uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 75 / 100 + 2 * code; }
 
-// Noise codes to the most: 8-bit colour, whose every pass the coder holds, losslessly or before it cuts to a target,
-// to 1.6 times its pixels' bytes in its code buffers, and fine 12-bit steps to a third more than colour. Lossless
-// noise writes 1.1 times its pixels.
-uint64_t mostCodeBytes(uint64_t frame) { return frame * 175 / 100; }
+// Noise codes to the most: 8-bit samples, whose every pass the coder holds, losslessly or before it cuts to a target,
+// to 1.6 times their bytes in its code buffers, and the fine steps of lossy 12-bit coding to 1.9 times. Lossless noise
+// writes 1.1 times its pixels.
+uint64_t mostCodeBytes(uint64_t frame, bool deep) { return frame * (deep ? 205 : 175) / 100; }
 uint64_t mostLosslessBytes(uint64_t frame) { return frame * 120 / 100; }
 
 }  // namespace
@@ -169,7 +169,8 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   const uint64_t code = lossless ? frame * 45 / 100 : j2kOptions_.byteTarget;
   const uint64_t mostWritten =
       std::min<uint64_t>(codeBytes(), lossless ? mostLosslessBytes(frame) : j2kOptions_.byteTarget);
-  const uint64_t reserve = mostCodeBytes(frame) + mostWritten;
+  const bool deep = format_.header.biBitCount == 12 || format_.header.biBitCount == 16;
+  const uint64_t reserve = mostCodeBytes(frame, deep) + mostWritten;
   const uint64_t spare = kRoom - std::min(kRoom, frame + reserve);
   const uint64_t fit = std::min({processors, kMostThreads, spare / (frame + codingBytes(frame, code))});
   if (fit < 1) return {};

@@ -56,8 +56,8 @@ class FrameEncoder {
   // As CompressData, into `output` of codeBytes(), on `threads` threads, the caller's among them and the others lent by
   // `pool`, in a workspace that the caller keeps for its next frame; any number of threads may call it at once, each
   // with a workspace of its own.
-  int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,
-                    J2kWorkspace& workspace, int threads = 1, platform::WorkerPool* pool = nullptr) const;
+  int32_t codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length, J2kWorkspace& workspace,
+                    int threads = 1, platform::WorkerPool* pool = nullptr) const;
 
  private:
   enum class Coder { none, native, jpeg, j2k };

@@ -18,7 +18,6 @@ FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outpu
       slots_(std::max(threads, 1)) {
   for (int slot = std::ssize(slots_) - 1; slot >= 0; --slot) {
     slots_[slot].queue = this;
-    slots_[slot].index = slot;
     freeSlots_.push_back(slot);
   }
   workers_ = std::make_unique<platform::WorkerThreads>(std::max(threads, 1), [this](int) { work(); });
@@ -115,18 +114,19 @@ void FrameQueue::recount(Slot& slot) {
   mostHeld_ = std::max(mostHeld_, held_);
 }
 
-// A frame is not begun while another waits for memory, which it would only take from that one.
+// A frame is not begun while another waits for memory, which it would only take from that one, nor when the memory
+// that the last frame took would not be there for it.
 bool FrameQueue::mayBegin(const Slot& slot) const {
   if (coding_ == 0) return true;
   if (!firstCoded_ || waiting_ > 0) return false;
-  return held_ - slot.counted + std::max(slot.kept, keptBySlot_) + std::max(slot.written, writtenBySlot_) <=
-         room_.bytes;
+  const uint64_t output = std::max({slot.written, lastWritten_, std::min(room_.mostWritten, lastTaken_)});
+  return held_ - slot.counted + std::max(slot.kept, keptBySlot_) + output + lastTaken_ <= room_.bytes;
 }
 
 // The oldest frame being coded goes on once every other waits too: each of them waits for memory that only a frame
 // which ends can give back.
-bool FrameQueue::mayPassRoom(const Slot& slot) const {
-  if (waiting_ < coding_) return false;
+bool FrameQueue::mayPassRoom(const Slot& slot, int othersWaiting) const {
+  if (othersWaiting < coding_ - 1) return false;
   return std::ranges::none_of(slots_, [&](const Slot& other) { return other.coding && other.frame < slot.frame; });
 }
 
@@ -136,12 +136,15 @@ void FrameQueue::take(Slot& slot, uint64_t bytes) {
   // A frame's output is made of its code, which the pool holds with room to spare.
   const uint64_t due = std::max(slot.due, std::min(room_.mostWritten, taken));
   const uint64_t more = bytes + std::max(slot.written, due) - std::max(slot.written, slot.due);
-  slot.waiting = true;
-  if (++waiting_ == coding_) workable_.wakeAll();
-  while (held_ + more > room_.bytes && !mayPassRoom(slot)) workable_.wait(lock_);
-  --waiting_;
-  slot.waiting = false;
+  if (held_ + more > room_.bytes && !mayPassRoom(slot, waiting_)) {
+    // The last of them to wait lets the oldest see it.
+    if (++waiting_ == coding_) workable_.wakeAll();
+    while (held_ + more > room_.bytes && !mayPassRoom(slot, waiting_ - 1)) workable_.wait(lock_);
+    // Frames are begun again once none waits.
+    if (--waiting_ == 0) workable_.wakeAll();
+  }
   slot.taken = taken;
+  slot.mostTaken = std::max(slot.mostTaken, taken);
   slot.due = due;
   recount(slot);
 }
@@ -169,7 +172,8 @@ void FrameQueue::work() {
     Slot& slot = slots_[place.slot];
     // As much as the last frames, until this one tells.
     slot.kept = std::max(slot.kept, keptBySlot_);
-    slot.due = std::min(room_.mostWritten, writtenBySlot_);
+    slot.due = std::min(room_.mostWritten, lastWritten_);
+    slot.mostTaken = 0;
     slot.frame = frame;
     slot.coding = true;
     ++coding_;
@@ -194,7 +198,10 @@ void FrameQueue::work() {
     slot.due = slot.taken = 0;
     if (kept > 0) slot.kept = kept;
     keptBySlot_ = std::max(keptBySlot_, kept);
-    writtenBySlot_ = code == COMPRESSOR_OK ? std::max<uint64_t>(writtenBySlot_, length) : writtenBySlot_;
+    if (code == COMPRESSOR_OK) {
+      lastWritten_ = length;
+      lastTaken_ = slot.mostTaken;
+    }
     firstCoded_ = true;
     slot.coding = false;
     --coding_;

@@ -75,16 +75,15 @@ class FrameQueue {
   // What a slot holds, as the room counts it.
   struct Slot : platform::MemoryBudget {
     FrameQueue* queue = nullptr;
-    int index = 0;
     std::unique_ptr<uint8_t[]> output;  // owned by the frame that holds the slot
     uint64_t kept = 0;                  // what the coder keeps for it
     uint64_t written = 0;               // the most of its output that a frame has written
     uint64_t taken = 0;                 // by the frame being coded
+    uint64_t mostTaken = 0;             // by that frame so far
     uint64_t due = 0;                   // of its output, as much as that frame may write
     uint64_t counted = 0;               // all of these, as `held_` has them
     uint64_t frame = 0;                 // the number of the frame being coded
     bool coding = false;
-    bool waiting = false;
 
     void take(uint64_t bytes) override { queue->take(*this, bytes); }
     void giveBack(uint64_t bytes) override { queue->giveBack(*this, bytes); }
@@ -98,7 +97,7 @@ class FrameQueue {
   // With the lock held: counts what the slot holds now.
   void recount(Slot& slot);
   bool mayBegin(const Slot& slot) const;
-  bool mayPassRoom(const Slot& slot) const;
+  bool mayPassRoom(const Slot& slot, int othersWaiting) const;
 
   const size_t sampleBytes_, outputBytes_;
   const Coder coder_;
@@ -111,9 +110,9 @@ class FrameQueue {
   platform::WorkSignal coded_;
   uint64_t adds_ = 0, starts_ = 0, takes_ = 0;  // frames so far; each one's place is its number modulo their count
   int coding_ = 0, waiting_ = 0;
-  std::vector<int> freeSlots_;  // the lowest last, so that the fewest slots ever hold memory
-  uint64_t keptBySlot_ = 0;     // the most that a coder has kept for a slot
-  uint64_t writtenBySlot_ = 0;  // the most that a frame has written
+  std::vector<int> freeSlots_;                // the lowest last, so that the fewest slots ever hold memory
+  uint64_t keptBySlot_ = 0;                   // the most that a coder has kept for a slot
+  uint64_t lastWritten_ = 0, lastTaken_ = 0;  // by the last frame coded
   bool firstCoded_ = false;
   uint64_t held_ = 0, mostHeld_ = 0;
   bool stopping_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -150,7 +151,13 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
                          count(kPiece);
                          if (frame == 0 && coding > 1) firstAlone = false;
                        }
-                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                       // Smooth frames hold their memory until another is coded beside them, should the room let
+                       // one be.
+                       for (int tries = 0; tries < 2'000 && room > 0 && frame > 0 && frame < kSmooth; ++tries) {
+                         if (const std::lock_guard counting(lock); mostCoding > 1) break;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       }
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
                        {
                          const std::lock_guard counting(lock);
                          count(-static_cast<int64_t>(pieces * kPiece));
@@ -184,6 +191,50 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
     EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld) + kMostTaken) << room;
     // Smooth frames fit four at once, noise two, one of them beyond the room; a room for none codes one at a time.
     EXPECT_TRUE(room > 0 ? mostCoding >= 2 : mostCoding == 1) << room << ": " << mostCoding;
+  }
+}
+
+// Frames that take far more than the last one did all begin, and wait for memory in their coding; a drop, and the end
+// of the queue, let every one of them end in turn.
+TEST(FrameQueue, EndsAndDropsWhileFramesWaitForMemory) {
+  constexpr uint64_t kPiece = 100, kRoom = 1000, kPieces = 40;
+  for (const bool drops : {true, false}) {
+    std::atomic<int> coding = 0, mostCoding = 0;
+    // Every heavy frame waits here until all four have begun, and then takes what none of them can have.
+    const auto allBegun = [&] {
+      for (int tries = 0; tries < 10'000 && mostCoding < 4; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto code = [&](int, std::span<const uint8_t> sample, std::span<uint8_t> output,
+                          platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
+      const int now = ++coding;
+      for (int most = mostCoding; now > most && !mostCoding.compare_exchange_weak(most, now);) {
+      }
+      const bool heavy = sample[0] != 0;
+      if (heavy) allBegun();
+      for (uint64_t piece = 0; piece < (heavy ? kPieces : 1); ++piece) budget.take(kPiece);
+      budget.giveBack((heavy ? kPieces : 1) * kPiece);
+      output[0] = sample[0];
+      length = 1;
+      keptBytes = 10;
+      --coding;
+      return COMPRESSOR_OK;
+    };
+    {
+      FrameQueue queue(4, 5, 1, 1, code, {.bytes = kRoom, .mostWritten = 1});
+      const uint8_t light[] = {0}, heavy[] = {1};
+      queue.add(light);
+      EXPECT_TRUE(queue.takeOldest(true, [](int32_t, std::span<const uint8_t>) {}));
+      for (int frame = 0; frame < 5; ++frame) queue.add(heavy);
+      allBegun();
+      if (drops) {
+        queue.drop();
+        EXPECT_EQ(coding, 0);
+        EXPECT_FALSE(queue.takeOldest(false, [](int32_t, std::span<const uint8_t>) {}));
+      }
+    }
+    EXPECT_EQ(coding, 0) << drops;
+    EXPECT_EQ(mostCoding, 4) << drops;
   }
 }
 
