@@ -175,12 +175,19 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   const uint64_t fit = std::min({processors, kMostThreads, spare / (frame + codingBytes(frame, code))});
   if (fit < 1) return {};
   // Where fewer frames fit than there are processors, each frame is coded on two: one analyses while the other codes
-  // blocks. More would analyse each component on a thread of its own, in line stores that the room does not count.
-  const uint64_t perFrame = std::min<uint64_t>((processors + fit - 1) / fit, kMostThreadsPerFrame);
+  // blocks, which nearly halves a lossless frame's time but shortens a lossy one's by only a fifth, as its rate
+  // control and analysis weigh more. More would analyse each component on a thread of its own, in line stores that the
+  // room does not count.
+  const bool twoEach = fit < processors && (lossless || 2 * fit <= processors);
+  const uint64_t perFrame = twoEach ? kMostThreadsPerFrame : 1;
   const auto threads = static_cast<int>(std::min(fit, processors / perFrame));
   if (threads < 2) return {};
-  const uint64_t copies = frame * (threads + 1);
-  return {threads, threads + 1, static_cast<int>(perFrame), kRoom - std::min(kRoom, copies + reserve), mostWritten};
+  // A frame's second thread holds what the room does not count: the blocks that wait for it, each with its samples and
+  // code, and its own coder's workspace.
+  constexpr uint64_t kHelperBytes = 2'000'000;
+  const uint64_t copies = frame * (threads + 1), helpers = kHelperBytes * threads * (perFrame - 1);
+  return {threads, threads + 1, static_cast<int>(perFrame), kRoom - std::min(kRoom, copies + helpers + reserve),
+          mostWritten};
 }
 
 int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,

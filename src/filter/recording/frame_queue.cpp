@@ -84,7 +84,7 @@ bool FrameQueue::takeOldest(bool wait, const Store& store) {
   {
     const std::lock_guard held(lock_);
     // Pages that a larger picture wrote would otherwise stay with every slot, beyond the room.
-    if (held_ > room_.bytes) {
+    if (keptBySlots() > room_.bytes) {
       released = std::move(slot.output);
       slot.written = 0;
       recount(slot);
@@ -119,8 +119,17 @@ void FrameQueue::recount(Slot& slot) {
 bool FrameQueue::mayBegin(const Slot& slot) const {
   if (coding_ == 0) return true;
   if (!firstCoded_ || waiting_ > 0) return false;
+  // The frames being coded may yet take as much as the last one did.
+  uint64_t toCome = 0;
+  for (const Slot& other : slots_) toCome += other.coding ? lastTaken_ - std::min(lastTaken_, other.taken) : 0;
   const uint64_t output = std::max({slot.written, lastWritten_, std::min(room_.mostWritten, lastTaken_)});
-  return held_ - slot.counted + std::max(slot.kept, keptBySlot_) + output + lastTaken_ <= room_.bytes;
+  return held_ + toCome - slot.counted + std::max(slot.kept, keptBySlot_) + output + lastTaken_ <= room_.bytes;
+}
+
+uint64_t FrameQueue::keptBySlots() const {
+  uint64_t bytes = 0;
+  for (const Slot& slot : slots_) bytes += slot.kept + slot.written;
+  return bytes;
 }
 
 // The oldest frame being coded goes on once every other waits too: each of them waits for memory that only a frame

@@ -97,6 +97,8 @@ class FrameQueue {
   // With the lock held: counts what the slot holds now.
   void recount(Slot& slot);
   bool mayBegin(const Slot& slot) const;
+  // What the slots keep and their outputs hold, without the code of the frames being coded.
+  uint64_t keptBySlots() const;
   bool mayPassRoom(const Slot& slot, int othersWaiting) const;
 
   const size_t sampleBytes_, outputBytes_;

@@ -120,8 +120,8 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
 // Frames whose picture turns to noise part way: each takes its code from the queue's budget a piece at a time, as the
 // JPEG 2000 coder does, and the test counts apart what the slots hold (what each coder keeps, the outputs written, and
 // the code of the frames being coded). That never passes the room by more than what one frame takes, the frame that
-// goes on when all wait; the first frame is coded alone; the lowest free slot is taken first; and the frames come
-// back in order, with a room that holds no frame at all too.
+// goes on when all wait; the first frame is coded alone; and the frames come back in order, with a room that holds no
+// frame at all too.
 TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
   constexpr int kFrames = 40, kThreads = 4, kSmooth = 12;
   constexpr uint64_t kKept = 100, kPiece = 20, kWritten = 10, kMostTaken = 20 * kPiece;
