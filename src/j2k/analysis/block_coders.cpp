@@ -169,6 +169,22 @@ void J2kBlockCoders::codeUnlocked(Job& job, BlockWorkspace& workspace) {
   job.coded = true;
 }
 
+void J2kBlockCoders::codeWaiting(BlockWorkspace& workspace) {
+  Job& job = *waiting_.front();
+  waiting_.pop_front();
+  if (waiting_.empty()) return codeUnlocked(job, workspace);
+  Job& partner = *waiting_.front();
+  waiting_.pop_front();
+  lock_.unlock();
+  try {
+    j2kEncodeBlockPair(workspace, job.block, job.request, partner.block, partner.request);
+  } catch (...) {
+    job.failure = partner.failure = std::current_exception();
+  }
+  lock_.lock();
+  job.coded = partner.coded = true;
+}
+
 void J2kBlockCoders::work(int index) {
   BlockWorkspace& workspace = workspaces_[index];
   const std::lock_guard held(lock_);
@@ -177,9 +193,7 @@ void J2kBlockCoders::work(int index) {
     while (!stopping_ && waiting_.empty()) jobCame_.wait(lock_);
     --idleWorkers_;
     if (stopping_) return;
-    Job& job = *waiting_.front();
-    waiting_.pop_front();
-    codeUnlocked(job, workspace);
+    codeWaiting(workspace);
     wakeProducers();
   }
 }
@@ -220,12 +234,7 @@ void J2kBlockCoders::closeInTurn() {
 }
 
 void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
-  if (!waiting_.empty()) {
-    Job& job = *waiting_.front();
-    waiting_.pop_front();
-    codeUnlocked(job, workspace);
-    return;
-  }
+  if (!waiting_.empty()) return codeWaiting(workspace);
   ++sleepingProducers_;
   changed_.wait(lock_);
   --sleepingProducers_;

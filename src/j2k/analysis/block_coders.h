@@ -88,6 +88,8 @@ class J2kBlockCoders {
   static void code(Job& job, BlockWorkspace& workspace) noexcept;
   // With the lock held: codes `job` with the lock let go meanwhile, and marks it coded.
   void codeUnlocked(Job& job, BlockWorkspace& workspace);
+  // With the lock held: codes the first waiting job, or the first two side by side, and marks them coded.
+  void codeWaiting(BlockWorkspace& workspace);
   void work(int index);
   // With the lock held, closes the jobs whose turn has come.
   void closeInTurn();
