@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <random>
 
@@ -179,6 +180,48 @@ TEST(J2kBlockEncoder, EveryKernelLevelGivesThePlainBytesAndSlopes) {
     ASSERT_EQ(std::ssize(block.passes), passesOfPlanes(request.planes));
     ASSERT_TRUE(block.bytes == expected.bytes && block.passes == expected.passes) << round;
     ASSERT_TRUE(!reversible || block.passes.back().slope > 0);
+  }
+}
+
+// A whole block of noise, whose long passes carry often.
+J2kCodeBlock noiseBlock(std::mt19937& random, int planes) {
+  J2kCodeBlock block{.region{{0, 64}, {0, 64}}, .orientation = kHH, .planes = planes};
+  j2kCodeBlockReserveSamples(block);
+  const int low = kMagnitudeBits - planes;
+  uint32_t all = 0;
+  for (int i = 0; i < block.height() * block.width(); ++i) {
+    const uint32_t magnitude = (random() & ~kSignBit) >> low << low;
+    all |= magnitude;
+    block.samples[i / block.width() * block.stride() + i % block.width()] = (random() & kSignBit) | magnitude;
+  }
+  block.zeroPlanes = std::countl_zero(all) - 1;
+  return block;
+}
+
+// The two blocks of a pair differ in size, style, planes and threshold, so that either may run out of passes first, one
+// may stop early, and either may have nothing to code.
+TEST(J2kBlockEncoder, BlocksCodedInPairsGetTheirOwnCodes) {
+  std::mt19937 random(7);
+  BlockWorkspace alone{platform::SimdLevel::plain};
+  for (const platform::SimdLevel simd : {platform::SimdLevel::plain, platform::bestSimdLevel()}) {
+    BlockWorkspace paired{simd};
+    for (int round = 0; round < 200; ++round) {
+      std::array<J2kCodeBlock, 2> expected, blocks;
+      std::array<BlockRequest, 2> requests;
+      for (size_t i = 0; i < 2; ++i) {
+        const int planes = 1 + static_cast<int>(random() % 14);
+        expected[i] = blocks[i] = round % 4 == 0 ? noiseBlock(random, planes) : randomBlock(random, planes);
+        const bool reversible = random() % 2 == 0;
+        const int coded = round % 17 == 0 && i == 1 ? 0 : blocks[i].planes - blocks[i].zeroPlanes;
+        requests[i] = {coded, reversible, 1, static_cast<uint16_t>(round % 3 == 0 ? 0 : 56000 + random() % 4000)};
+        j2kEncodeBlock(alone, expected[i], requests[i]);
+      }
+      j2kEncodeBlockPair(paired, blocks[0], requests[0], blocks[1], requests[1]);
+      for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(blocks[i].bytes == expected[i].bytes && blocks[i].passes == expected[i].passes)
+            << "round " << round << ", block " << i << ", level " << static_cast<int>(simd);
+      }
+    }
   }
 }
 

@@ -66,22 +66,10 @@ void J2kBlockCoders::j2kSubmitBlock(J2kBand& band, const BlockRequest& request) 
   job.request = request;
   job.row = producer.rowsDone;
   job.coded = false;
-  if (immediate_) {
-    code(job, *producer.workspace);
-    if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
-    j2kCloseBlock(band, job.block);
-    return;
-  }
+  if (immediate_) return pairImmediately(producer);
 
   const std::lock_guard held(lock_);
-  std::unique_ptr<Job> spare;
-  if (!spare_.empty()) {
-    spare = std::move(spare_.back());
-    spare_.pop_back();
-  } else {
-    spare = std::make_unique<Job>();
-  }
-  producer.inFlight.push_back(std::exchange(producer.next, std::move(spare)));
+  producer.inFlight.push_back(std::exchange(producer.next, takeSpare()));
   if (workers_) {
     waiting_.push_back(&job);
   } else {
@@ -96,7 +84,36 @@ void J2kBlockCoders::j2kSubmitBlock(J2kBand& band, const BlockRequest& request) 
   }
 }
 
+std::unique_ptr<J2kBlockCoders::Job> J2kBlockCoders::takeSpare() {
+  if (spare_.empty()) return std::make_unique<Job>();
+  std::unique_ptr<Job> spare = std::move(spare_.back());
+  spare_.pop_back();
+  return spare;
+}
+
+void J2kBlockCoders::pairImmediately(Producer& producer) {
+  if (!waitingBeside_) {
+    waitingBeside_ = std::exchange(producer.next, takeSpare());
+    return;
+  }
+  Job &first = *waitingBeside_, &second = *producer.next;
+  spare_.push_back(std::move(waitingBeside_));
+  j2kEncodeBlockPair(*producer.workspace, first.block, first.request, second.block, second.request);
+  j2kCloseBlock(*first.band, first.block);
+  j2kCloseBlock(*second.band, second.block);
+}
+
+void J2kBlockCoders::codeWaitingBeside() {
+  if (!waitingBeside_) return;
+  Job& job = *waitingBeside_;
+  spare_.push_back(std::move(waitingBeside_));
+  code(job, *producers_[0].workspace);
+  if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
+  j2kCloseBlock(*job.band, job.block);
+}
+
 void J2kBlockCoders::j2kEndStripe() {
+  if (immediate_) return codeWaitingBeside();
   if (!workers_) return;
   const std::lock_guard held(lock_);
   wakeWorkers();
@@ -120,7 +137,7 @@ void J2kBlockCoders::j2kEndProducer(int component) {
 }
 
 void J2kBlockCoders::j2kFinishBlocks() {
-  if (immediate_) return;
+  if (immediate_) return codeWaitingBeside();
   const std::lock_guard held(lock_);
   wakeWorkers();
   const auto pending = [&] {
@@ -152,6 +169,22 @@ void J2kBlockCoders::codeUnlocked(Job& job, BlockWorkspace& workspace) {
   job.coded = true;
 }
 
+void J2kBlockCoders::codeWaiting(BlockWorkspace& workspace) {
+  Job& job = *waiting_.front();
+  waiting_.pop_front();
+  if (waiting_.empty()) return codeUnlocked(job, workspace);
+  Job& partner = *waiting_.front();
+  waiting_.pop_front();
+  lock_.unlock();
+  try {
+    j2kEncodeBlockPair(workspace, job.block, job.request, partner.block, partner.request);
+  } catch (...) {
+    job.failure = partner.failure = std::current_exception();
+  }
+  lock_.lock();
+  job.coded = partner.coded = true;
+}
+
 void J2kBlockCoders::work(int index) {
   BlockWorkspace& workspace = workspaces_[index];
   const std::lock_guard held(lock_);
@@ -160,9 +193,7 @@ void J2kBlockCoders::work(int index) {
     while (!stopping_ && waiting_.empty()) jobCame_.wait(lock_);
     --idleWorkers_;
     if (stopping_) return;
-    Job& job = *waiting_.front();
-    waiting_.pop_front();
-    codeUnlocked(job, workspace);
+    codeWaiting(workspace);
     wakeProducers();
   }
 }
@@ -203,12 +234,7 @@ void J2kBlockCoders::closeInTurn() {
 }
 
 void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
-  if (!waiting_.empty()) {
-    Job& job = *waiting_.front();
-    waiting_.pop_front();
-    codeUnlocked(job, workspace);
-    return;
-  }
+  if (!waiting_.empty()) return codeWaiting(workspace);
   ++sleepingProducers_;
   changed_.wait(lock_);
   --sleepingProducers_;

@@ -29,8 +29,9 @@ int j2kCodingThreadsFor(int64_t samples, int processors);
 
 class J2kBlockCoders {
  public:
-  // `threads` code, the caller's and the producers' among them; with one thread and one producer every block is coded
-  // and closed at once in `callerWorkspace`, and no thread is started. Producer 0 runs on the caller's thread and
+  // `threads` code, the caller's and the producers' among them; with one thread and one producer no thread is started,
+  // and in `callerWorkspace` each block is coded and closed beside the next of its stripe, or alone at the stripe's end
+  // or when the blocks are finished. Producer 0 runs on the caller's thread and
   // producer p > 0 analyses component p; with one producer, it analyses them all.
   // The workers come from `pool` when there is one.
   J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int producers = 1, platform::WorkerPool* pool = nullptr);
@@ -80,9 +81,15 @@ class J2kBlockCoders {
   };
 
   Producer& producerOf(const J2kBand& band);
+  std::unique_ptr<Job> takeSpare();
+  // With one thread: holds the block, or codes it beside the one held, and closes both in turn.
+  void pairImmediately(Producer& producer);
+  void codeWaitingBeside();
   static void code(Job& job, BlockWorkspace& workspace) noexcept;
   // With the lock held: codes `job` with the lock let go meanwhile, and marks it coded.
   void codeUnlocked(Job& job, BlockWorkspace& workspace);
+  // With the lock held: codes the first waiting job, or the first two side by side, and marks them coded.
+  void codeWaiting(BlockWorkspace& workspace);
   void work(int index);
   // With the lock held, closes the jobs whose turn has come.
   void closeInTurn();
@@ -96,6 +103,7 @@ class J2kBlockCoders {
   std::vector<Producer> producers_;
   std::vector<BlockWorkspace> workspaces_;  // of the producers other than the caller's, then of the workers
   std::vector<std::unique_ptr<Job>> spare_;
+  std::unique_ptr<Job> waitingBeside_;  // with one thread, the block that the next of its stripe is to be coded beside
 
   platform::WorkLock lock_;  // over all of the above once there are threads, and over the codestream's blocks
   platform::WorkSignal jobCame_, changed_;

@@ -19,6 +19,7 @@ struct BlockWorkspace {
   std::unique_ptr<PassModel> avx2Model;
   std::vector<Symbol> symbols;
   std::vector<uint8_t> segment;
+  std::unique_ptr<BlockWorkspace> beside;  // for the second block of a pair, made when first needed
 };
 
 struct BlockRequest {
@@ -30,6 +31,11 @@ struct BlockRequest {
 
 // Fills in the block's passes and bytes.
 void j2kEncodeBlock(BlockWorkspace& workspace, J2kCodeBlock& block, const BlockRequest& request);
+
+// Codes two blocks side by side, which one thread does faster than one after the other, and gives each block the code
+// that j2kEncodeBlock would.
+void j2kEncodeBlockPair(BlockWorkspace& workspace, J2kCodeBlock& first, const BlockRequest& firstRequest,
+                        J2kCodeBlock& second, const BlockRequest& secondRequest);
 
 // Gives a slope to the passes on the convex hull of length against distortion, and 0 to the others.
 void j2kComputeSlopes(std::span<CodedPass> passes, std::span<const float> distortions);

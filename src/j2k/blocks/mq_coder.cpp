@@ -72,40 +72,68 @@ constexpr uint32_t kStuffed = 0xFF;
 
 // Whether a symbol is the more probable one and whether it renormalises are as good as random, so both are computed and
 // neither is branched on. C has 64 bits, and is emptied only when three bytes are due.
+[[gnu::always_inline]] inline void encodeSymbol(J2kMqCoder& coder, uint8_t* segment, MqContexts& contexts,
+                                                uint32_t symbol) {
+  constexpr int kThreeBytesDue = -21;
+  J2kMqContext& context = contexts[symbol / 2];
+  const uint32_t state = context, qe = static_cast<uint16_t>(state), outcome = state ^ symbol << 31;
+  const uint32_t following = kTransitions[outcome >> kTransitionShift];
+
+  // The more probable symbol gets the larger sub-interval, and that of size Qe is the lower one.
+  const uint32_t rest = coder.a - qe;
+  const auto takesLower = static_cast<int32_t>((rest - qe) ^ outcome);
+  const uint32_t interval = __builtin_expect_with_probability(takesLower < 0, true, 0.5) ? qe : rest;
+  const bool renormalises = static_cast<int32_t>(outcome | (rest - kHalf)) < 0;
+  context = __builtin_expect_with_probability(renormalises, true, 0.5) ? following : state;
+
+  const int shift = __builtin_clz(interval) - __builtin_clz(kHalf);
+  coder.a = interval << shift;
+  coder.c = (coder.c + (qe & ~(takesLower >> 31))) << shift;
+  coder.ct -= shift;
+  if (coder.ct <= kThreeBytesDue) [[unlikely]] {
+    j2kMqByteOut(coder, segment);
+    j2kMqByteOut(coder, segment);
+    j2kMqByteOut(coder, segment);
+  }
+}
+
 [[gnu::always_inline]] inline void encodeArithmetic(J2kMqCoder& registers, uint8_t* segment, MqContexts& contexts,
                                                     std::span<const Symbol> symbols) {
-  constexpr int kThreeBytesDue = -21;
   J2kMqCoder coder = registers;
-  for (const uint32_t symbol : symbols) {
-    J2kMqContext& context = contexts[symbol / 2];
-    const uint32_t state = context, qe = static_cast<uint16_t>(state), outcome = state ^ symbol << 31;
-    const uint32_t following = kTransitions[outcome >> kTransitionShift];
-
-    // The more probable symbol gets the larger sub-interval, and that of size Qe is the lower one.
-    const uint32_t rest = coder.a - qe;
-    const auto takesLower = static_cast<int32_t>((rest - qe) ^ outcome);
-    const uint32_t interval = __builtin_expect_with_probability(takesLower < 0, true, 0.5) ? qe : rest;
-    const bool renormalises = static_cast<int32_t>(outcome | (rest - kHalf)) < 0;
-    context = __builtin_expect_with_probability(renormalises, true, 0.5) ? following : state;
-
-    const int shift = __builtin_clz(interval) - __builtin_clz(kHalf);
-    coder.a = interval << shift;
-    coder.c = (coder.c + (qe & ~(takesLower >> 31))) << shift;
-    coder.ct -= shift;
-    if (coder.ct <= kThreeBytesDue) [[unlikely]] {
-      j2kMqByteOut(coder, segment);
-      j2kMqByteOut(coder, segment);
-      j2kMqByteOut(coder, segment);
-    }
-  }
+  for (const uint32_t symbol : symbols) encodeSymbol(coder, segment, contexts, symbol);
   while (coder.ct <= 0) j2kMqByteOut(coder, segment);
   registers = coder;
+}
+
+// Each symbol waits for the one before it in its own segment, and little else, so a symbol of the other segment fills
+// much of that wait.
+[[gnu::always_inline]] inline void encodeBoth(J2kMqStream& first, J2kMqStream& second) {
+  // Both sets of contexts on the stack, where they need no register to find them.
+  std::array<MqContexts, 2> contexts{*first.contexts, *second.contexts};
+  J2kMqCoder one = *first.coder, other = *second.coder;
+  const size_t both = std::min(first.symbols.size(), second.symbols.size());
+  uint8_t *const oneSegment = first.segment, *const otherSegment = second.segment;
+  const Symbol *const ones = first.symbols.data(), *const others = second.symbols.data();
+  for (size_t i = 0; i < both; ++i) {
+    encodeSymbol(one, oneSegment, contexts[0], ones[i]);
+    encodeSymbol(other, otherSegment, contexts[1], others[i]);
+  }
+  *first.coder = one;
+  *second.coder = other;
+  *first.contexts = contexts[0];
+  *second.contexts = contexts[1];
+  for (J2kMqStream* stream : {&first, &second}) {
+    stream->symbols = stream->symbols.subspan(both);
+    if (stream->symbols.empty()) encodeArithmetic(*stream->coder, stream->segment, *stream->contexts, {});
+  }
 }
 
 VEXO_AVX2 void encodeArithmeticAvx2(J2kMqCoder& coder, uint8_t* segment, MqContexts& contexts,
                                     std::span<const Symbol> symbols) {
   encodeArithmetic(coder, segment, contexts, symbols);
 }
+
+VEXO_AVX2 void encodeBothAvx2(J2kMqStream& first, J2kMqStream& second) { encodeBoth(first, second); }
 
 void finishRawByte(J2kMqCoder& coder, uint8_t* segment) {
   segment[coder.next++] = static_cast<uint8_t>(coder.b);
@@ -179,6 +207,19 @@ void j2kMqEncode(J2kMqCoder& coder, uint8_t* segment, MqContexts& contexts, std:
     encodeArithmeticAvx2(coder, segment, contexts, symbols);
   } else {
     encodeArithmetic(coder, segment, contexts, symbols);
+  }
+}
+
+void j2kMqEncodeBoth(J2kMqStream& first, J2kMqStream& second, platform::SimdLevel simd) {
+  if (first.coder->raw || second.coder->raw) {
+    for (J2kMqStream* stream : {&first, &second}) {
+      j2kMqEncode(*stream->coder, stream->segment, *stream->contexts, stream->symbols, simd);
+      stream->symbols = {};
+    }
+  } else if (simd == platform::SimdLevel::avx2) {
+    encodeBothAvx2(first, second);
+  } else {
+    encodeBoth(first, second);
   }
 }
 

@@ -45,6 +45,19 @@ J2kMqCoder j2kMqStart(bool raw);
 void j2kMqEncode(J2kMqCoder& coder, uint8_t* segment, MqContexts& contexts, std::span<const Symbol> symbols,
                  platform::SimdLevel simd);
 
+// A segment that is being coded, with its own coder and contexts.
+struct J2kMqStream {
+  J2kMqCoder* coder;
+  uint8_t* segment;
+  MqContexts* contexts;
+  std::span<const Symbol> symbols;
+};
+
+// Codes two independent segments side by side, which is faster than one after the other, until the symbols of one or
+// both run out, and leaves each stream the symbols that are left. A coder whose symbols ran out is left as j2kMqEncode
+// would leave it after them all.
+void j2kMqEncodeBoth(J2kMqStream& first, J2kMqStream& second, platform::SimdLevel simd);
+
 // Terminates the segment, at its shortest or predictably (T.800 D.4.2), and gives its length.
 int j2kMqFlush(J2kMqCoder coder, uint8_t* segment, bool shortest);
 

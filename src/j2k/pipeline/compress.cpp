@@ -119,9 +119,10 @@ J2kWorkspace::~J2kWorkspace() = default;
 uint64_t J2kWorkspace::keptBytes() const {
   uint64_t bytes = 0;
   for (const auto& block : kept_->lineBlocks) bytes += block.capacity() * sizeof(j2k::Sample);
-  const j2k::BlockWorkspace& blocks = kept_->blocks;
-  bytes += blocks.symbols.capacity() * sizeof(blocks.symbols[0]) + blocks.segment.capacity();
-  bytes += (blocks.plainModel ? sizeof(j2k::PassModel) : 0) + (blocks.avx2Model ? sizeof(j2k::PassModel) : 0);
+  for (const j2k::BlockWorkspace* blocks = &kept_->blocks; blocks; blocks = blocks->beside.get()) {
+    bytes += blocks->symbols.capacity() * sizeof(blocks->symbols[0]) + blocks->segment.capacity();
+    bytes += (blocks->plainModel ? sizeof(j2k::PassModel) : 0) + (blocks->avx2Model ? sizeof(j2k::PassModel) : 0);
+  }
   return bytes;
 }
 
