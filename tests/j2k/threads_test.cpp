@@ -14,14 +14,13 @@
 #include "platform/result.h"
 #include "platform/workers.h"
 #include "support/faults.h"
+#include "support/threads.h"
 
 #ifdef _WIN32
 #include <windows.h>
-// They need the declarations above.
+// It needs the declarations above.
 #include <psapi.h>
-#include <tlhelp32.h>
 #else
-#include <dirent.h>
 #include <sched.h>
 #endif
 
@@ -43,36 +42,6 @@ uint64_t digestOf(const Bytes& bytes) {
   uint64_t digest = 0xCBF29CE484222325;  // 64-bit FNV-1a
   for (const uint8_t byte : bytes) digest = (digest ^ byte) * 0x100000001B3;
   return digest;
-}
-
-// Of the whole process, counted by the system.
-int countThreadsOfProcess() {
-#ifdef _WIN32
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{.dwSize = sizeof(THREADENTRY32)};
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    count += entry.th32OwnerProcessID == GetCurrentProcessId();
-  }
-  CloseHandle(snapshot);
-  return count;
-#else
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-#endif
-}
-
-// The system may list a joined thread a moment longer.
-int threadsOfProcess(int expected) {
-  int count = countThreadsOfProcess();
-  for (int tries = 0; count != expected && tries < 100; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    count = countThreadsOfProcess();
-  }
-  return count;
 }
 
 // The digests are those of the encoder before it had workers.
@@ -154,28 +123,28 @@ TEST(J2kThreads, AFrameTakesItsCodeFromTheWorkspacesBudgetAndGivesItAllBack) {
 // Colour on eight threads: a thread for each component, and five that only code.
 TEST(J2kThreads, APoolLendsTheSameThreadsToEveryFrameAndJoinsThemWhenItGoes) {
   const Picture picture = photoPicture(331, 217, 3);
-  const int before = countThreadsOfProcess();
+  const int before = threadsOfProcess();
   {
     platform::WorkerPool pool;
     for (const int32_t target : {0, 331 * 217 * 3 / 10, 0}) {
       EXPECT_TRUE(compress(picture, target, 8, &pool) == compress(picture, target, 1)) << target;
       EXPECT_EQ(pool.size(), 7);
-      EXPECT_EQ(threadsOfProcess(before + 7), before + 7);
+      EXPECT_EQ(threadsOfProcessSettledAt(before + 7), before + 7);
     }
   }
-  EXPECT_EQ(threadsOfProcess(before), before);
+  EXPECT_EQ(threadsOfProcessSettledAt(before), before);
 }
 
 TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
   const Picture picture = photoPicture(130, 90, 3);
   const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
   const Bytes expected = compress(picture, 0, 1);
-  const int before = countThreadsOfProcess();
+  const int before = threadsOfProcess();
   Bytes output(expected.size());
   const auto compressOnce = [&] {
     J2kOptions options = optionsFor(picture);
     const int32_t code = j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), 4);
-    EXPECT_EQ(threadsOfProcess(before), before);
+    EXPECT_EQ(threadsOfProcessSettledAt(before), before);
     return std::pair(code, options.byteTarget);
   };
   const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };

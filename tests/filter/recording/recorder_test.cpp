@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 
-#include <dirent.h>
 #include <sched.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/workers.h"
 #include "support/faults.h"
 #include "support/pictures.h"
+#include "support/threads.h"
 
 namespace vexo::test {
 namespace {
@@ -58,24 +58,6 @@ Contents contentsOf(const Path& name) {
 }
 
 bool takes(SampleResult result) { return result == SampleResult::stored || result == SampleResult::queued; }
-
-int threadsOfProcess() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-}
-
-// The system may list a joined thread a moment longer.
-int threadsOfProcessSettledAt(int expected) {
-  int count = threadsOfProcess();
-  for (int tries = 0; count != expected && tries < 100; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    count = threadsOfProcess();
-  }
-  return count;
-}
 
 // A frame big enough to be coded on every processor. The threads stay from the first frame to Stop, and a recorder let
 // go without a Stop, as a filter released while running, takes them along.
