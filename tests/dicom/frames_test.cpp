@@ -415,9 +415,19 @@ TEST_F(CountedFrames, ARecordingCutShortKeepsItsCountThroughASave) {
             "3 b'abcdefghijk\\x00'\n");
 }
 
-// Without a mark that opens each frame, fragments beyond Number of Frames cannot be told apart: no frame is read from
-// them, nor put among them, and they are saved as they are behind an empty table. Those of a single frame are its own.
-TEST_F(CountedFrames, FragmentsThatNoMarkGroupAreNotTakenForFrames) {
+// Where a mark opens each frame, the frames are the first items and those beyond stay behind them. Without one,
+// fragments beyond Number of Frames cannot be told apart: no frame is read from them, nor put among them, and they are
+// saved as they are behind an empty table. Those of a single frame are its own.
+TEST_F(CountedFrames, EncapsulatedOnesAreTheFirstItemsWhereAMarkOpensEach) {
+  const std::string soc = "\xFF\x4F\xFF\x51";
+  dir.writeText("in", file(UID_J2K, 4, "2 ", encapsulated({soc + "1.", soc + "2.", soc + "3."})));
+  load("in");
+  EXPECT_EQ(frames(), soc + "1.|" + soc + "2.");
+  ASSERT_EQ(dataSet.AddEncapsulatedFrame(pixelData, bytesOf(soc + "new.")), DCM_SUCCESS);
+  saveAndLoad();
+  EXPECT_EQ(frames(), soc + "1.|" + soc + "2.|" + soc + "new.");
+  EXPECT_EQ(pixelData->childCount, 5u);
+
   constexpr char kVideo[] = "1.2.840.10008.1.2.4.100";
   const std::vector<std::string> fragments = {"ab", "cd", "ef"};
   dir.writeText("in", file(kVideo, 4, "2 ", encapsulated(fragments)));
