@@ -57,6 +57,8 @@ TEST_F(Frames, OfAnOddSizeLieBackToBack) {
   EXPECT_TRUE(dcmInsertRawFrame(&dataSet, pixelData, "jklmnopqr", 9, 3));
   EXPECT_EQ(storedText(dataSet, pixelData), "ABCDEFGHIabcdefghi123456789jklmnopqr");
   EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "3 ");
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 3u);
+  put(dataSet, TAG_NUMBER_OF_FRAMES, VR_IS, "4 ");
 
   dataSet.DeleteFrame(pixelData, 1);
   saveAndLoad(0);
@@ -309,6 +311,184 @@ TEST(FragmentedFrames, ComeWholeFromTheOffsetTablesOrTheStartMarkers) {
   ASSERT_EQ(dataSet.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
   ASSERT_EQ(dataSet.SaveDS(dir.path("again").c_str(), 0), DCM_SUCCESS);
   EXPECT_EQ(dir.read("again"), dir.read("out"));
+}
+
+// A file of one row of 8-bit gray pixels, in explicit VR little endian, and what it gives as frames.
+class CountedFrames : public Test {
+ protected:
+  static std::string file(const char* syntax, uint16_t columns, std::optional<std::string> numberOfFrames,
+                          const std::string& pixelData) {
+    std::string bytes = fileStart(syntax) + shortElement(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
+                        shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
+    if (numberOfFrames) bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", *numberOfFrames);
+    for (const auto& [tag, value] : {std::pair{TAG_ROWS, 1},
+                                     {TAG_COLUMNS, columns},
+                                     {TAG_BITS_ALLOCATED, 8},
+                                     {TAG_BITS_STORED, 8},
+                                     {TAG_HIGH_BIT, 7},
+                                     {TAG_PIXEL_REPRESENTATION, 0}}) {
+      bytes += shortElement(tag, "US", word(value));
+    }
+    return bytes + pixelData;
+  }
+  static std::string native(const std::string& value, uint32_t declared) {
+    return longHeader(TAG_PIXEL_DATA, "OB", declared) + value;
+  }
+  static std::string encapsulated(const std::vector<std::string>& fragments) {
+    std::string bytes = longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH) + implicitHeader(TAG_ITEM, 0);
+    for (const std::string& fragment : fragments) bytes += implicitElement(TAG_ITEM, fragment);
+    return bytes + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  }
+
+  void load(const std::string& name) {
+    ASSERT_EQ(dataSet.LoadDS(dir.path(name).c_str(), 0), DCM_SUCCESS);
+    pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  }
+  void saveAndLoad() {
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    load("out");
+  }
+
+  // The frames joined by "|", or the code of the first that cannot be read.
+  std::string frames() {
+    std::string all;
+    for (uint32_t frame = 0; frame < dataSet.GetFrameCount(pixelData); ++frame) {
+      std::string bytes(16, '\0');
+      auto size = static_cast<uint32_t>(bytes.size());
+      if (const uint16_t code = dataSet.ReadFrameBytes(pixelData, frame, bytes.data(), &size)) {
+        return all + "code " + std::to_string(code);
+      }
+      all += (frame > 0 ? "|" : "") + bytes.substr(0, size);
+    }
+    return all;
+  }
+
+  const ScratchDir dir;
+  CDicomDataSet dataSet;
+  DicomElement* pixelData = nullptr;
+};
+
+// Number of Frames gives the count, and the bytes can only make it smaller: a frame is never made up, and never read
+// past the value. The bytes beyond the frames stay, through a save and a new frame.
+TEST_F(CountedFrames, NativeOnesAreAsManyAsNumberOfFramesSaysAndTheBytesHold) {
+  const struct {
+    std::optional<std::string> stated;
+    std::string value, frames;
+  } cases[] = {
+      {"2 ", "abcdefghijkl", "abcd|efgh"},
+      {"3 ", "abcdefghijklmn", "abcd|efgh|ijkl"},
+      {"4 ", "abcdefghij", "abcd|efgh"},
+      {std::nullopt, "abcdefghij", "abcd|efgh"},
+      {"0 ", "abcdefghijkl", "abcd|efgh|ijkl"},
+      {"1 ", "abcdefghijkl", "abcd"},
+      {"3 ", "ab", "code " + std::to_string(DCM_WRITE_FAILED)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.value + " " + row.stated.value_or("none"));
+    dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 4, row.stated, native(row.value, row.value.size())));
+    load("in");
+    EXPECT_EQ(frames(), row.frames);
+    saveAndLoad();
+    EXPECT_EQ(frames(), row.frames);
+    EXPECT_EQ(storedText(dataSet, pixelData), row.value);
+  }
+
+  dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 4, "2 ", native("abcdefghijkl", 12)));
+  load("in");
+  ASSERT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("new.")), DCM_SUCCESS);
+  EXPECT_EQ(frames(), "abcd|efgh|new.");
+  EXPECT_EQ(dataSet.DeleteFrames(pixelData, 0, 1), DCM_SUCCESS);
+  EXPECT_EQ(storedText(dataSet, pixelData), "efghnew.ijkl");
+  EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "2 ");
+}
+
+// A recording cut short: Pixel Data says 2,560 bytes and 11 are there. The pad byte of its save makes no fourth frame.
+TEST_F(CountedFrames, ARecordingCutShortKeepsItsCountThroughASave) {
+  dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 3, "3 ", native("abcdefghijk", 2560)));
+  load("in");
+  EXPECT_EQ(frames(), "abc|def|ghi");
+  saveAndLoad();
+  EXPECT_EQ(frames(), "abc|def|ghi");
+  EXPECT_EQ(dir.runPython("import pydicom\n"
+                          "d = pydicom.dcmread('out')\n"
+                          "print(d.NumberOfFrames, d.PixelData)"),
+            "3 b'abcdefghijk\\x00'\n");
+}
+
+// Where a mark opens each frame, the frames are the first items and those beyond stay behind them. Without one,
+// fragments beyond Number of Frames cannot be told apart: no frame is read from them, nor put among them, and they are
+// saved as they are behind an empty table. Those of a single frame are its own.
+TEST_F(CountedFrames, EncapsulatedOnesAreTheFirstItemsWhereAMarkOpensEach) {
+  const std::string soc = "\xFF\x4F\xFF\x51";
+  dir.writeText("in", file(UID_J2K, 4, "2 ", encapsulated({soc + "1.", soc + "2.", soc + "3."})));
+  load("in");
+  EXPECT_EQ(frames(), soc + "1.|" + soc + "2.");
+  ASSERT_EQ(dataSet.AddEncapsulatedFrame(pixelData, bytesOf(soc + "new.")), DCM_SUCCESS);
+  saveAndLoad();
+  EXPECT_EQ(frames(), soc + "1.|" + soc + "2.|" + soc + "new.");
+  EXPECT_EQ(pixelData->childCount, 5u);
+
+  constexpr char kVideo[] = "1.2.840.10008.1.2.4.100";
+  const std::vector<std::string> fragments = {"ab", "cd", "ef"};
+  dir.writeText("in", file(kVideo, 4, "2 ", encapsulated(fragments)));
+  load("in");
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 2u);
+  EXPECT_EQ(frames(), "code " + std::to_string(DCM_NO_PIXEL_DATA));
+  EXPECT_EQ(dataSet.AddEncapsulatedFrame(pixelData, bytesOf("new.")), DCM_NO_PIXEL_DATA);
+  uint32_t bad = 0, good = 0;
+  EXPECT_TRUE(dataSet.CheckFrames(&bad, &good));
+  EXPECT_EQ(std::pair(bad, good), std::pair(2u, 0u));
+  saveAndLoad();
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 2u);
+  EXPECT_THAT(dir.readText("out"), EndsWith(encapsulated(fragments)));
+
+  dir.writeText("in", file(kVideo, 4, "1 ", encapsulated(fragments)));
+  load("in");
+  EXPECT_EQ(frames(), "abcdef");
+  dir.writeText("in", file(kVideo, 4, std::nullopt, encapsulated(fragments)));
+  load("in");
+  EXPECT_EQ(frames(), "ab|cd|ef");
+}
+
+// Each RLE frame of this file lies in four fragments, and its offset table is empty: each frame's segment header says
+// where it begins. The file whose frames are a fragment each is the same coder's, and the decoder an independent one.
+TEST_F(CountedFrames, RleFramesInSeveralFragmentsComeWholeFromTheirHeaders) {
+  dir.runPython(R"(
+import random
+from pydicom.dataset import Dataset, FileMetaDataset
+random.seed(29)
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.29'
+d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
+d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+d.PixelRepresentation = 0
+d.PixelData = bytes(random.randrange(256) for _ in range(3 * 48 * 64))
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('native', write_like_original=False)
+)");
+  dir.run("dcmcrle +fs 1 -ot native fragments && dcmcrle native whole");
+  const auto encoded = [&](const char* name) {
+    load(name);
+    std::vector<std::string> frames;
+    for (uint32_t frame = 0; frame < dataSet.GetFrameCount(pixelData); ++frame) {
+      std::string bytes(8192, '\0');
+      auto size = static_cast<uint32_t>(bytes.size());
+      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, frame, bytes.data(), &size), DCM_SUCCESS);
+      frames.push_back(bytes.substr(0, size));
+    }
+    return frames;
+  };
+  const std::vector<std::string> whole = encoded("whole");
+  ASSERT_THAT(whole, SizeIs(3));
+  EXPECT_EQ(encoded("fragments"), whole);
+  ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+  EXPECT_EQ(dir.runPython("import subprocess, pydicom\n"
+                          "subprocess.run(['dcmdrle', 'out', 'back'], check=True)\n"
+                          "print(pydicom.dcmread('out').NumberOfFrames,\n"
+                          "      pydicom.dcmread('back').PixelData == pydicom.dcmread('native').PixelData)"),
+            "3 True\n");
 }
 
 // Frames of 128 MiB: native Pixel Data holds 31 of them, since a 32nd would make its length 4 GiB, and encapsulated

@@ -66,7 +66,8 @@ BOOL CDicomDataSet::CheckFrames(uint32_t* badFrames, uint32_t* goodFrames) {
   uint32_t good = 0;
   if (pixelData && GetImageInfo(pixelData, &info, 0, FALSE) == DCM_SUCCESS) {
     good = info.frameCount;
-    for (const DicomElement* item = info.frameElement; item && item->isItem(); item = item->next) {
+    const DicomElement* item = info.frameElement;
+    for (uint32_t frame = 0; frame < info.frameCount && item && item->isItem(); ++frame, item = item->next) {
       if (item->length == 0) --good;
     }
   }

@@ -6,9 +6,12 @@
 #include <span>
 #include <vector>
 
+#include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/tables/transfer_syntax.h"
+#include "dicom/values/number_text.h"
 #include "platform/bytes.h"
 #include "platform/guard.h"
 
@@ -18,15 +21,42 @@ namespace {
 constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};             // SOI
 constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, then SIZ
 
-// What the stream of every frame of a kind opens with. Nothing for the kinds whose frames are one fragment each.
-std::span<const uint8_t> frameStartOf(uint32_t kind) {
+// An RLE frame opens with its header (DICOM Part 5 section G.5): the count of its segments, then the offset of each,
+// the first right after the header. Those two words are what is asked, as some writers get the rest wrong.
+constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
+constexpr uint32_t kRleFirstWords = 2 * sizeof(uint32_t);
+
+template <const auto& marker>
+bool opensWith(std::span<const uint8_t> opening) {
+  return std::equal(marker.begin(), marker.end(), opening.begin());
+}
+
+bool opensRleFrame(std::span<const uint8_t> opening) {
+  const auto segments = loadLittle<uint32_t>(opening.data());
+  return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
+}
+
+// The characters of an IS value and more: a longer value holds more than one.
+constexpr uint32_t kLongestCountText = 16;
+
+// How the stream of every frame of a kind opens: that many bytes, and the test of them.
+struct FrameStart {
+  uint32_t bytes = 0;
+  bool (*opens)(std::span<const uint8_t>) = nullptr;
+};
+
+constexpr uint32_t kLongestOpening = std::max<uint32_t>({kJpegStart.size(), kJ2kStart.size(), kRleFirstWords});
+
+// Nothing for the kinds whose frames open with nothing that tells them from the fragments in between.
+FrameStart frameStartOf(uint32_t kind) {
   switch (kind) {
+    case DCM_COMPRESSION_RLE: return {kRleFirstWords, opensRleFrame};
     case DCM_COMPRESSION_JPEG_LOSSLESS:
     case DCM_COMPRESSION_JPEG:
     case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
-    case DCM_COMPRESSION_JPEG_LS: return kJpegStart;
+    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensWith<kJpegStart>};
     case DCM_COMPRESSION_J2K_LOSSLESS:
-    case DCM_COMPRESSION_J2K: return kJ2kStart;
+    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensWith<kJ2kStart>};
     default: return {};
   }
 }
@@ -82,14 +112,14 @@ std::vector<size_t> startsAtOffsets(const std::vector<uint64_t>& offsets, const 
 }
 
 // Each fragment that opens as a frame does starts one, and the first always does.
-std::vector<size_t> startsAtMarkers(std::span<const uint8_t> marker, const Fragments& fragments) {
+std::vector<size_t> startsAtMarkers(FrameStart start, const Fragments& fragments) {
   std::vector<size_t> starts{0};
-  std::array<uint8_t, kJ2kStart.size()> opening{};
+  std::array<uint8_t, kLongestOpening> opening{};
   for (size_t fragment = 1; fragment < fragments.items.size(); ++fragment) {
     const DicomElement& item = *fragments.items[fragment];
-    if (item.length < marker.size()) continue;
-    if (!ValueReader(item).read(opening.data(), static_cast<uint32_t>(marker.size()))) return {};
-    if (std::equal(marker.begin(), marker.end(), opening.begin())) starts.push_back(fragment);
+    if (item.length < start.bytes) continue;
+    if (!ValueReader(item).read(opening.data(), start.bytes)) return {};
+    if (start.opens({opening.data(), start.bytes})) starts.push_back(fragment);
   }
   return starts;
 }
@@ -97,7 +127,8 @@ std::vector<size_t> startsAtMarkers(std::span<const uint8_t> marker, const Fragm
 }  // namespace
 
 // The offset tables come first, as they say where the frames are. Without them, only fragments beyond the number of
-// frames show that a frame spans several, and then the codec's start marker tells where each frame begins.
+// frames show that a frame spans several, and then the codec's start marker tells where each frame begins. Where no
+// marker does, the fragments of a single frame are joined, and those of several stay as they are.
 uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind) {
   if (!holdsFragments(pixelData)) return DCM_SUCCESS;
   const Fragments fragments = fragmentsOf(pixelData);
@@ -106,12 +137,23 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const std::vector<size_t> tabled = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
   std::vector<size_t> starts =
       tabled.empty() ? startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments) : tabled;
-  uint32_t frames = 1;
-  GetAttributeValues(&pixelData, TAG_NUMBER_OF_FRAMES, &frames, 0, 1, DCM_VALUE_LONG);
+  const std::optional<uint32_t> stated = statedFrameCount(*this, pixelData);
+  const uint32_t frames = stated.value_or(1);
   // A table that names fewer frames than the data set holds has lost some of them.
   if (starts.size() < frames) starts.clear();
-  const std::span<const uint8_t> marker = frameStartOf(kind);
-  if (starts.empty() && count > frames && !marker.empty()) starts = startsAtMarkers(marker, fragments);
+  if (starts.empty() && count > frames) {
+    const FrameStart start = frameStartOf(kind);
+    if (start.opens) {
+      starts = startsAtMarkers(start, fragments);
+    } else if (stated == 1u) {
+      starts = {0};  // the fragments of a single frame are all its own (DICOM Part 5 section A.4)
+    }
+  }
+  if (starts.empty() && stated && count > *stated) {
+    // Which fragments begin the frames is not known, so no table can place them. An empty one is always right.
+    if (pixelData.firstChild->hasValue()) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+    return DCM_SUCCESS;
+  }
   if (starts.empty() || starts.size() == count) {
     // Each fragment is a frame, and a basic table that says otherwise is made to point at them.
     const bool odd = std::any_of(fragments.items.begin(), fragments.items.end(),
@@ -163,6 +205,20 @@ void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
   }
   if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
 }
+
+// Read without allocating, so that a count is never lost for want of memory.
+std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& pixelData) {
+  const DicomElement* element = dataSet.FindChildElement(pixelData.parent, TAG_NUMBER_OF_FRAMES);
+  if (!element || !element->hasValue() || element->vr != VR_IS) return std::nullopt;
+  std::array<char, kLongestCountText> text{};
+  const uint32_t length = std::min<uint32_t>(element->length, text.size());
+  if (!ValueReader(*element).read(text.data(), length)) return std::nullopt;
+  std::string_view first(text.data(), length);
+  const int32_t count = takeSigned(first);
+  return count >= 1 ? std::optional(static_cast<uint32_t>(count)) : std::nullopt;
+}
+
+bool framesOpenWithMarker(uint32_t kind) { return frameStartOf(kind).opens != nullptr; }
 
 uint16_t CDicomDataSet::joinFrameFragments() {
   uint32_t kind = DCM_COMPRESSION_NONE;

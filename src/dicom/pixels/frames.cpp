@@ -5,6 +5,7 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
 #include "platform/row_layout.h"
 
@@ -135,10 +136,12 @@ uint16_t CDicomDataSet::AddNativeFrame(DicomElement* pixelData, std::span<const 
   if (!admits(pixelData) || !isPixelData(pixelData) || encapsulatedFrameCount(*pixelData) > 0) return DCM_BAD_PARAMETER;
   DicomImageInfo info{};
   if (readGeometry(pixelData, info) != DCM_SUCCESS || info.frameSize == 0) return DCM_BAD_IMAGE_ATTRIBUTES;
-  const uint32_t count = pixelData->hasValue() ? pixelData->unpaddedLength() / info.frameSize : 0;
+  // Bytes beyond the frames that Number of Frames counts stay behind the new frame.
+  const uint32_t whole = pixelData->hasValue() ? pixelData->unpaddedLength() / info.frameSize : 0;
+  const uint32_t count = std::min(whole, statedFrameCount(*this, *pixelData).value_or(whole));
   FrameCountUpdate update(*this, pixelData->parent, count + 1);
   if (!update.ready()) return DCM_NO_MEMORY;
-  const uint16_t code = InsertRawFrame(pixelData, frame, index);
+  const uint16_t code = InsertRawFrame(pixelData, frame, std::min(index, count));
   if (code == DCM_SUCCESS) update.commit();
   return code;
 }
@@ -147,14 +150,19 @@ uint16_t CDicomDataSet::AddEncapsulatedFrame(DicomElement* pixelData, std::span<
   if (!admits(pixelData) || !isPixelData(pixelData) || pixelData->hasValue()) return DCM_BAD_PARAMETER;
   if (frame.empty() || frame.size() > DCM_MAX_VALUE_LENGTH) return DCM_BAD_PARAMETER;
   if (frozen_) return DCM_OPERATION_FAILED;
-  const uint32_t count = encapsulatedFrameCount(*pixelData);
-  FrameCountUpdate update(*this, pixelData->parent, count + 1);
+  const uint32_t items = encapsulatedFrameCount(*pixelData);
+  uint32_t kind = DCM_COMPRESSION_NONE;
+  GetTransferSyntaxInfo(nullptr, &kind);
+  // Among fragments whose frames are not known, no place is right for a new one.
+  const std::optional<uint32_t> count = encapsulatedFramesOf(items, statedFrameCount(*this, *pixelData), kind);
+  if (!count) return DCM_NO_PIXEL_DATA;
+  FrameCountUpdate update(*this, pixelData->parent, *count + 1);
   if (!update.ready()) return DCM_NO_MEMORY;
 
-  const bool needsTable = pixelData->childCount == count;
+  const bool needsTable = pixelData->childCount == items;
   DicomElement* newTable = needsTable ? linkElement(pixelData, TAG_ITEM, pixelData->vr, false, 0) : nullptr;
   if (needsTable && !newTable) return DCM_NO_MEMORY;
-  DicomElement* item = linkElement(pixelData, TAG_ITEM, pixelData->vr, false, std::min(index, count) + 1);
+  DicomElement* item = linkElement(pixelData, TAG_ITEM, pixelData->vr, false, std::min(index, *count) + 1);
   if (!item || !valueStore_.replace(*item, 0, 0, frame.data(), static_cast<uint32_t>(frame.size()))) {
     if (newTable) unlinkElement(newTable);
     if (!item) return DCM_NO_MEMORY;
@@ -214,7 +222,7 @@ uint16_t CDicomDataSet::deleteFrameRun(DicomElement* pixelData, uint32_t first, 
   } else if (count == info.frameCount) {
     unlinkElement(pixelData);
   } else {
-    const uint32_t framesEnd = info.frameCount * info.frameSize;
+    const uint32_t framesEnd = pixelData->unpaddedLength() / info.frameSize * info.frameSize;
     const bool holdsPad = framesEnd % 2 != 0 && pixelData->unpaddedLength() == framesEnd + 1;
     if (!DeleteValueRange(pixelData, info.frameOffset, count * info.frameSize)) return DCM_WRITE_FAILED;
     if (holdsPad) DeleteValueRange(pixelData, pixelData->unpaddedLength() - 1, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/segmented_lut.h"
 #include "kernel/descriptor/descriptor.h"
@@ -109,29 +110,33 @@ void readResolution(Attributes attributes, DicomImageInfo& info) {
   info.xResolution = perInch(spacing[1]);
 }
 
-uint16_t locateEncapsulated(DicomElement& pixelData, uint32_t frame, DicomImageInfo& info) {
+uint16_t locateEncapsulated(DicomElement& pixelData, uint32_t frame, std::optional<uint32_t> stated,
+                            DicomImageInfo& info) {
   DicomElement* found = nullptr;
-  const uint32_t count = encapsulatedFrameCount(pixelData);
-  const uint64_t wanted = uint64_t{frame} + pixelData.childCount - count;
+  const uint32_t items = encapsulatedFrameCount(pixelData);
+  const std::optional<uint32_t> count = encapsulatedFramesOf(items, stated, info.compression);
+  const uint64_t wanted = count && frame < *count ? uint64_t{frame} + pixelData.childCount - items : UINT64_MAX;
   uint32_t index = 0;
   for (DicomElement* item = pixelData.firstChild; item; item = item->next) {
     if (!item->isItem() || item->hasUndefinedLength()) return DCM_NO_PIXEL_DATA;
     if (index++ == wanted) found = item;
   }
-  info.frameCount = count;
+  info.frameCount = count ? *count : *stated;
   info.frameElement = found;
   return found ? DCM_SUCCESS : DCM_NO_PIXEL_DATA;
 }
 
-uint16_t locateFrame(DicomElement* pixelData, uint32_t frame, DicomImageInfo& info) {
+uint16_t locateFrame(DicomElement* pixelData, uint32_t frame, std::optional<uint32_t> stated, DicomImageInfo& info) {
   if (!pixelData || pixelData->tag != TAG_PIXEL_DATA) return DCM_NO_PIXEL_DATA;
-  if (pixelData->hasUndefinedLength()) return locateEncapsulated(*pixelData, frame, info);
+  if (pixelData->hasUndefinedLength()) return locateEncapsulated(*pixelData, frame, stated, info);
   if (pixelData->length == 0) return DCM_NO_PIXEL_DATA;
   if (info.compression != DCM_COMPRESSION_NONE) {
     info.frameCount = 1;
   } else if (info.frameSize > 0) {
+    // Only whole frames count, but for a value shorter than one, which is that frame cut short.
     info.frameCount = std::max(pixelData->unpaddedLength() / info.frameSize, 1u);
   }
+  info.frameCount = std::min(info.frameCount, stated.value_or(info.frameCount));
   if (frame >= info.frameCount) return DCM_NO_PIXEL_DATA;
   info.frameElement = pixelData;
   info.frameOffset = frame * info.frameSize;
@@ -147,6 +152,11 @@ uint64_t nativeFrameSize(const DicomImageInfo& info) {
     size = std::min(size * factor, kTooLarge);
   }
   return size;
+}
+
+std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint32_t> stated, uint32_t kind) {
+  if (!stated || items <= *stated) return items;
+  return framesOpenWithMarker(kind) ? stated : std::nullopt;
 }
 
 uint32_t encapsulatedFrameCount(const DicomElement& pixelData) {
@@ -224,7 +234,8 @@ uint16_t CDicomDataSet::GetImageInfo(DicomElement* pixelData, DicomImageInfo* in
   if (!readPhotometric(attributes, *info)) return DCM_BAD_PHOTOMETRIC;
   chooseBitmapFormat(*info);
   readResolution(attributes, *info);
-  if (const uint16_t code = locateFrame(pixelData, frame, *info); code != DCM_SUCCESS) return code;
+  const std::optional<uint32_t> stated = pixelData ? statedFrameCount(*this, *pixelData) : std::nullopt;
+  if (const uint16_t code = locateFrame(pixelData, frame, stated, *info); code != DCM_SUCCESS) return code;
 
   const bool bitsFit = info->highBit < info->bitsAllocated && info->bitsStored <= info->bitsAllocated;
   return bitsFit || info->bitsAllocated == 0 ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES;
