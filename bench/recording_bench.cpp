@@ -1,13 +1,33 @@
-// What the filter adds: whole recordings through a real graph, beside the bare codec or a bare file copy.
+// What the filter adds: whole recordings through a real graph, beside the bare codec or a bare file copy; and JPEG 2000
+// recordings on 1 to 8 cores beside grk_compress in batch mode over the same frames on the same cores.
+//
+//   recording_bench.exe [WORD...]   the rows that the words pick, each in a process of its own, then a table of the
+//                                   JPEG 2000 figures
+//   recording_bench.exe row SIZE COMPRESSION PICTURE CORES [RESULTS]   one row in this process
+//
+// Without words on its command line it takes them from VEXO_RECORDING_CELLS, which `./run bench recording` passes on.
+// A word is a size (640x480, 1920x1080, 3840x2160), a compression (uncompressed, jpeg, lossless-jpeg, j2k-10,
+// j2k-lossless, or j2k for both), a picture (photo, pan, noise, flat) or a number of cores. What no word names takes
+// every choice; a picture or a number of cores without a compression picks JPEG 2000 alone.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "end_to_end/writer_graph.h"
 #include "filter/recording/frame_encoder.h"
 #include "peers.h"
 #include "platform/file.h"
+#include "platform/row_layout.h"
 #include "platform/workers.h"
 #include "report.h"
 #include "support/pictures.h"
@@ -19,27 +39,118 @@ using test::Bytes;
 using test::require;
 
 struct Compression {
+  const char* key;
   const char* name;
   CompressionRecord settings;
-  int frames;  // at 1920x1080
+  int frames;  // at 1920x1080, for the codecs that are timed over one recording
 };
 
-// JPEG 2000 codes frames until Stop, so its recordings are timed from Run to Stop, over enough frames for every core.
-constexpr Compression kCompressions[] = {{"uncompressed", {FORMAT_UNCOMPRESSED, 0}, 60},
-                                         {"JPEG", {FMT_JPEG_444, kDefaultJpegQuality}, 60},
-                                         {"lossless JPEG", {FMT_JPEG_444, 0}, 40},
-                                         {"JPEG 2000, 10:1", {FMT_J2K, 10}, 30},
-                                         {"lossless JPEG 2000", {FMT_J2K, 0}, 30}};
-constexpr int kJ2kCores[] = {1, 2, 4, 8};
+constexpr Compression kCompressions[] = {{"uncompressed", "uncompressed", {FORMAT_UNCOMPRESSED, 0}, 60},
+                                         {"jpeg", "JPEG", {FMT_JPEG_444, kDefaultJpegQuality}, 60},
+                                         {"lossless-jpeg", "lossless JPEG", {FMT_JPEG_444, 0}, 40},
+                                         {"j2k-10", "JPEG 2000, 10:1", {FMT_J2K, 10}, 0},
+                                         {"j2k-lossless", "lossless JPEG 2000", {FMT_J2K, 0}, 0}};
 
 bool isJ2k(const Compression& compression) { return compression.settings.Format == FMT_J2K; }
+bool isLossless(const Compression& compression) { return compression.settings.QFactor == 0; }
 
 struct Size {
+  const char* key;
   int width, height;
+  bool forJ2k, forOthers;  // in the sweep when no size is named
 };
 
-constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
-constexpr int kRuns = 5;
+constexpr Size kSizes[] = {
+    {"640x480", 640, 480, false, true}, {"1920x1080", 1920, 1080, true, true}, {"3840x2160", 3840, 2160, true, false}};
+
+enum class Scene { photo, pan, noise, flat };
+
+struct Subject {
+  const char* key;
+  const char* name;
+  Scene scene;
+};
+
+constexpr Subject kSubjects[] = {{"photo", "the bench's picture", Scene::photo},
+                                 {"pan", "a pan over photographs", Scene::pan},
+                                 {"noise", "noise", Scene::noise},
+                                 {"flat", "a flat picture", Scene::flat}};
+
+constexpr int kJ2kCores[] = {1, 2, 4, 6, 8};
+
+// A JPEG 2000 frame's cost is the difference of two recordings, Run to Stop, over their difference in frames, so that
+// neither the first frame, coded alone, nor Stop's flush of the last ones decides it. One frame recorded before them
+// takes the process's first-time costs.
+constexpr int kShortRecording = 10, kLongRecording = 40, kWarmUp = 1;
+// grk_compress reports its mean over a batch, which does not start a thread pool for each file; these frames follow
+// the short recording's.
+constexpr int kPeerFrames = 4;
+constexpr int kRuns = 5;  // for the codecs timed over one recording
+
+// Where the recording's file and its data set's temporary value store go, so that a disk does not decide the figures.
+constexpr const char* kRamDisk = "/dev/shm";
+
+// The frames that a source delivers, as bottom-up DIB rows: the same picture every frame, or a window that moves
+// across a wider picture by kPanStep of the frame's width a frame.
+class Frames {
+ public:
+  static constexpr int kPanStep = 80;  // frames to move a whole width
+
+  Frames(const Size& size, Scene scene) : width_(size.width), height_(size.height) {
+    const int across = scene == Scene::pan ? width_ + width_ * kLongRecording / kPanStep : width_;
+    test::Picture picture = [&] {
+      switch (scene) {
+        case Scene::photo: return test::photoPicture(across, height_, 3);
+        case Scene::pan: return test::detailedPhotoPicture(across, height_, 3);
+        case Scene::noise: return test::noisePicture(across, height_, 3);
+        case Scene::flat: break;
+      }
+      test::Picture flat = test::blankPicture(across, height_, 3);
+      for (size_t i = 0; i < flat.samples.size(); ++i) flat.samples[i] = static_cast<uint16_t>(96 + 32 * (i % 3));
+      return flat;
+    }();
+    moves_ = scene == Scene::pan;
+    rows_ = toDibRows(picture, test::RowOrder::bottomUp);
+    stride_ = static_cast<size_t>(paddedRowBytes(across, 24));
+  }
+
+  size_t frameBytes() const { return static_cast<size_t>(paddedRowBytes(width_, 24)) * height_; }
+
+  // A still picture is put in the source's one buffer once, as a capture card would without the processor.
+  void paint(int frame, std::span<uint8_t> buffer) const {
+    if (!moves_ && frame > 0) return;
+    const size_t rowBytes = static_cast<size_t>(paddedRowBytes(width_, 24));
+    const size_t left = moves_ ? size_t{3} * (width_ * frame / kPanStep) : 0;
+    for (int y = 0; y < height_; ++y) {
+      std::copy_n(rows_.begin() + static_cast<ptrdiff_t>(stride_ * y + left), rowBytes,
+                  buffer.begin() + static_cast<ptrdiff_t>(rowBytes * y));
+    }
+  }
+
+  Bytes ppm(int frame) const {
+    Bytes rows(frameBytes());
+    paint(moves_ ? frame : 0, rows);
+    return toPnm(test::fromDibRows(rows, width_, height_, 3, 8, test::RowOrder::bottomUp));
+  }
+
+  bool moves() const { return moves_; }
+
+ private:
+  int width_, height_;
+  bool moves_ = false;
+  Bytes rows_;
+  size_t stride_ = 0;
+};
+
+VideoType rgbType(const Size& size) { return videoType(MEDIASUBTYPE_RGB24, BI_RGB, size.width, size.height, 24); }
+
+std::string onCores(int cores) { return cores > 0 ? format(", %d core%s", cores, cores == 1 ? "" : "s") : ""; }
+
+// The host's path as Windows names it, ending in a backslash.
+std::string windowsPath(std::string path) {
+  std::ranges::replace(path, '/', '\\');
+  return "Z:" + path + "\\";
+}
 
 void writeAndCopy(const test::ScratchDir& dir, const Bytes& sample, int frames) {
   {
@@ -60,38 +171,30 @@ void codeOnly(const Size& size, const CompressionRecord& settings, const Bytes& 
   for (int frame = 0; frame < frames; ++frame) encoder.CompressData(sample, coded);
 }
 
-// With `cores` above 0, on that many, beside grk_compress given as many threads for one frame.
-void measure(const Size& size, const Compression& compression, int cores) {
-  if (cores > 0) narrowAffinity(cores);
-  const test::ScratchDir dir, peerDir;
+// Uncompressed, JPEG and lossless JPEG: the best of several recordings of the bench's picture, beside the codec alone
+// or, uncompressed, beside writing the same bytes to a file and copying it.
+void measureOther(const Size& size, const Compression& compression) {
+  const test::ScratchDir dir;
   // The picture itself goes before the recording, so that the peak is the recording's.
-  const Bytes sample = [&] {
-    const test::Picture picture = test::photoPicture(size.width, size.height, 3);
-    if (cores > 0) peerDir.write("picture.ppm", toPnm(picture));
-    return toDibRows(picture, test::RowOrder::bottomUp);
-  }();
+  const Bytes sample = toDibRows(test::photoPicture(size.width, size.height, 3), test::RowOrder::bottomUp);
   const int frames = compression.frames * (1920 * 1080 / (size.width * size.height));
   const bool isNative = compression.settings.Format == FORMAT_UNCOMPRESSED;
-  const bool untilStop = isNative || isJ2k(compression);
 
-  // The source has one buffer, so the picture is put there once, as a capture card would without the processor.
   const auto painter = [&](int frame, std::span<uint8_t> buffer) {
     if (frame == 0) std::ranges::copy(sample, buffer.begin());
     return frame < frames ? static_cast<long>(sample.size()) : -1;
   };
-  const std::string onCores = cores > 0 ? format(", %d core%s", cores, cores == 1 ? "" : "s") : "";
-  Row row{format("%dx%d %s%s", size.width, size.height, compression.name, onCores.c_str()), INFINITY,
+  Row row{format("%dx%d %s", size.width, size.height, compression.name), INFINITY,
           isNative ? "write, then copy" : "the codec alone", INFINITY};
   double stopSeconds = INFINITY, fileBytes = 0;
   for (int run = 0; run < kRuns; ++run) {
     {
-      test::WriterGraph graph(dir.path("out.dcm"), videoType(MEDIASUBTYPE_RGB24, BI_RGB, size.width, size.height, 24),
-                              painter);
+      test::WriterGraph graph(dir.path("out.dcm"), rgbType(size), painter);
       require(graph.as<IFilterInfoDisp>()->SetCompression(&compression.settings));
       const double streaming =
           bestSeconds([&] { graph.run(), require(graph.waitForEnd() == EC_COMPLETE ? S_OK : E_FAIL); }, 1);
       const double stopping = bestSeconds([&] { graph.stop(); }, 1);
-      row.seconds = std::min(row.seconds, (streaming + (untilStop ? stopping : 0)) / frames);
+      row.seconds = std::min(row.seconds, (streaming + (isNative ? stopping : 0)) / frames);
       stopSeconds = std::min(stopSeconds, stopping);
       fileBytes = static_cast<double>(std::filesystem::file_size(dir.path("out.dcm")));
     }
@@ -103,15 +206,256 @@ void measure(const Size& size, const Compression& compression, int cores) {
     dir.run("rm -f *");
   }
   row.note = format("%.0f kB a frame, Stop %.2f ms a frame%s, peak %.0f MB", fileBytes / frames / 1e3,
-                    stopSeconds / frames * 1e3, untilStop ? " (included)" : "", workingSet().peak / 1e6);
-  if (cores > 0) {
-    const std::string name = format("grk_compress -H %d", cores), command = name + " -v";
-    const double ratio = compression.settings.QFactor == 0 ? 0 : sample.size() / (fileBytes / frames);
-    const double seconds =
-        timeJ2kPeer(peerDir, {name.c_str(), command.c_str(), "compress time:"}, "picture.ppm", ratio);
-    row.note += format(", %s %.2f ms (%.2fx)", name.c_str(), seconds * 1e3, seconds / row.seconds);
-  }
+                    stopSeconds / frames * 1e3, isNative ? " (included)" : "", workingSet().peak / 1e6);
   print(row);
+}
+
+// What a JPEG 2000 row hands the sweep for its table.
+struct J2kFigures {
+  double milliseconds = NAN, peerMilliseconds = NAN, peakMegabytes = NAN;
+};
+
+struct Recorded {
+  double seconds;
+  double fileBytes;
+};
+
+Recorded recordJ2k(const test::ScratchDir& dir, const Size& size, const Compression& compression, const Frames& frames,
+                   int count) {
+  const auto painter = [&](int frame, std::span<uint8_t> buffer) {
+    if (frame >= count) return -1L;
+    frames.paint(frame, buffer);
+    return static_cast<long>(frames.frameBytes());
+  };
+  Recorded recorded{};
+  {
+    test::WriterGraph graph(dir.path("out.dcm"), rgbType(size), painter);
+    require(graph.as<IFilterInfoDisp>()->SetCompression(&compression.settings));
+    recorded.seconds = bestSeconds(
+        [&] {
+          graph.run();
+          require(graph.waitForEnd() == EC_COMPLETE ? S_OK : E_FAIL);
+          graph.stop();
+        },
+        1);
+  }
+  recorded.fileBytes = static_cast<double>(std::filesystem::file_size(dir.path("out.dcm")));
+  std::filesystem::remove(dir.path("out.dcm"));
+  return recorded;
+}
+
+// grk_compress codes the frames that follow the short recording, each read from a PPM file on the RAM disk. Its
+// process inherits this thread's processors.
+struct PeerFigures {
+  double seconds;
+  double frameBytes;
+  std::string processors;  // as the host lists them
+};
+
+PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Compression& compression, int cores) {
+  dir.run("mkdir in out");
+  for (int frame = kShortRecording; frame < kShortRecording + kPeerFrames; ++frame) {
+    const std::string name = format("in/%02d.ppm", frame);
+    if (frames.moves() || frame == kShortRecording) {
+      dir.write(name, frames.ppm(frame));
+    } else {
+      dir.run(format("ln in/%02d.ppm %s", kShortRecording, name.c_str()));
+    }
+  }
+  const std::string options = isLossless(compression) ? "" : " -I -r 10";
+  const std::string log = dir.run(format("grk_compress -y in -a out -O j2k -H %d -v%s", cores, options.c_str()));
+  const double bytes = std::stod(dir.run("cat out/*.j2k | wc -c"));
+  std::string processors = dir.run("sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status");
+  processors.erase(processors.find_last_not_of("\r\n") + 1);
+  return {numberAfter(log, "compress time:") / 1e3, bytes / kPeerFrames, processors};
+}
+
+J2kFigures measureJ2k(const Size& size, const Compression& compression, const Subject& subject, int cores) {
+  narrowAffinity(cores);
+  const test::ScratchDir dir(std::filesystem::is_directory(kRamDisk) ? kRamDisk : "/tmp");
+  dir.run("mkdir temp");
+  const std::string temporary = windowsPath(dir.path("temp"));
+  SetEnvironmentVariableA("TMP", temporary.c_str());
+  SetEnvironmentVariableA("TEMP", temporary.c_str());
+  char chosen[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, chosen);
+  if (temporary != chosen) throw std::runtime_error(format("temporary files would go to %s", chosen));
+
+  const Frames frames(size, subject.scene);
+  const double before = workingSet().peak;
+  recordJ2k(dir, size, compression, frames, kWarmUp);
+  const Recorded shortOne = recordJ2k(dir, size, compression, frames, kShortRecording);
+  const Recorded longOne = recordJ2k(dir, size, compression, frames, kLongRecording);
+  const double peak = workingSet().peak;
+  constexpr int kMarginal = kLongRecording - kShortRecording;
+  const double frameBytes = (longOne.fileBytes - shortOne.fileBytes) / kMarginal;
+  const PeerFigures peer = timeGrk(dir, frames, compression, cores);
+
+  Row row{format("%dx%d %s, %s%s", size.width, size.height, compression.name, subject.key, onCores(cores).c_str()),
+          (longOne.seconds - shortOne.seconds) / kMarginal, format("grk_compress -H %d", cores), peer.seconds};
+  row.note = format(
+      "%.1f kB a frame (%.1f:1), grk %.1f kB on processors %s; %d frames %.2f s, %d frames %.2f s; "
+      "peak %.0f MB, %.0f MB before Run",
+      frameBytes / 1e3, static_cast<double>(frames.frameBytes()) / frameBytes, peer.frameBytes / 1e3,
+      peer.processors.c_str(), kShortRecording, shortOne.seconds, kLongRecording, longOne.seconds, peak / 1e6,
+      before / 1e6);
+  print(row);
+  return {row.seconds * 1e3, peer.seconds * 1e3, peak / 1e6};
+}
+
+template <class Choice>
+const Choice* find(std::span<const Choice> choices, std::string_view key) {
+  const auto found = std::ranges::find_if(choices, [&](const Choice& choice) { return key == choice.key; });
+  return found == choices.end() ? nullptr : &*found;
+}
+
+// A row in this process: `row SIZE COMPRESSION PICTURE CORES [RESULTS]`. A JPEG 2000 row writes its figures to RESULTS.
+int runRow(std::span<const std::string> words) {
+  if (words.size() < 5) return 2;
+  const Size* size = find<Size>(kSizes, words[1]);
+  const Compression* compression = find<Compression>(kCompressions, words[2]);
+  const Subject* subject = find<Subject>(kSubjects, words[3]);
+  const int cores = std::atoi(words[4].c_str());
+  if (!size || !compression || !subject) return 2;
+  if (!isJ2k(*compression)) {
+    measureOther(*size, *compression);
+    return 0;
+  }
+  const J2kFigures figures = measureJ2k(*size, *compression, *subject, cores);
+  if (words.size() > 5) {
+    if (FILE* results = std::fopen(words[5].c_str(), "w")) {
+      std::fprintf(results, "%.9g %.9g %.9g\n", figures.milliseconds, figures.peerMilliseconds, figures.peakMegabytes);
+      std::fclose(results);
+    }
+  }
+  return 0;
+}
+
+struct Selection {
+  std::vector<const Size*> sizes;
+  std::vector<const Compression*> compressions;
+  std::vector<const Subject*> subjects;
+  std::vector<int> cores;
+};
+
+bool select(std::span<const std::string> words, Selection& selection) {
+  for (const std::string_view word : words) {
+    if (const Size* size = find<Size>(kSizes, word)) {
+      selection.sizes.push_back(size);
+    } else if (const Compression* compression = find<Compression>(kCompressions, word)) {
+      selection.compressions.push_back(compression);
+    } else if (word == "j2k") {
+      for (const Compression& each : kCompressions) {
+        if (isJ2k(each)) selection.compressions.push_back(&each);
+      }
+    } else if (const Subject* subject = find<Subject>(kSubjects, word)) {
+      selection.subjects.push_back(subject);
+    } else if (const int cores = std::atoi(std::string(word).c_str()); cores > 0) {
+      selection.cores.push_back(cores);
+    } else {
+      return false;
+    }
+  }
+  const bool onlyJ2k = selection.compressions.empty() && !(selection.subjects.empty() && selection.cores.empty());
+  if (selection.compressions.empty()) {
+    for (const Compression& each : kCompressions) {
+      if (isJ2k(each) || !onlyJ2k) selection.compressions.push_back(&each);
+    }
+  }
+  if (selection.subjects.empty()) {
+    for (const Subject& each : kSubjects) selection.subjects.push_back(&each);
+  }
+  if (selection.cores.empty()) selection.cores.assign(std::begin(kJ2kCores), std::end(kJ2kCores));
+  return true;
+}
+
+using CellKey = std::tuple<const Size*, const Compression*, const Subject*, int>;
+
+// The figures as the README's table: a row each for ours, grk_compress's and our peak working set, ms a frame on each
+// number of cores, and how many times one core's speed the most cores reached.
+void printTable(const Selection& selection, const std::map<CellKey, J2kFigures>& figures) {
+  for (const Size* size : selection.sizes) {
+    if (std::ranges::none_of(figures, [&](const auto& cell) { return std::get<0>(cell.first) == size; })) continue;
+    std::printf("\n| %dx%d, JPEG 2000 |", size->width, size->height);
+    for (const int cores : selection.cores) std::printf(" %d core%s |", cores, cores == 1 ? "" : "s");
+    std::printf(" %d against %d |\n|---|", selection.cores.back(), selection.cores.front());
+    for (size_t column = 0; column <= selection.cores.size(); ++column) std::printf("--:|");
+    std::printf("\n");
+    for (const Compression* compression : selection.compressions) {
+      if (!isJ2k(*compression)) continue;
+      for (const Subject* subject : selection.subjects) {
+        const auto at = [&](int cores) {
+          const auto found = figures.find({size, compression, subject, cores});
+          return found == figures.end() ? J2kFigures{} : found->second;
+        };
+        const std::string label = format("%s, %s", isLossless(*compression) ? "lossless" : "10:1", subject->name);
+        const auto line = [&](const char* what, double J2kFigures::*figure, const char* unit, bool gain) {
+          std::string text = format("| %s, %s |", label.c_str(), what);
+          for (const int cores : selection.cores) {
+            const double value = at(cores).*figure;
+            text += std::isnan(value) ? " |" : format(" %.1f%s |", value, unit);
+          }
+          const double gained = at(selection.cores.front()).*figure / at(selection.cores.back()).*figure;
+          text += gain && !std::isnan(gained) ? format(" %.1fx |", gained) : " |";
+          std::printf("%s\n", text.c_str());
+        };
+        line("recording", &J2kFigures::milliseconds, "", true);
+        line("grk_compress", &J2kFigures::peerMilliseconds, "", true);
+        line("peak working set", &J2kFigures::peakMegabytes, " MB", false);
+      }
+    }
+  }
+  std::fflush(stdout);
+}
+
+int runSweep(std::span<const std::string> words) {
+  Selection selection;
+  if (!select(words, selection)) {
+    std::fprintf(stderr, "recording_bench.exe [SIZE|COMPRESSION|PICTURE|CORES...]\n");
+    return 2;
+  }
+  const std::string self = test::builtFile("recording_bench.exe");
+  const bool others = std::ranges::any_of(selection.compressions, [](const auto* each) { return !isJ2k(*each); });
+  if (others) {
+    printHeading("Recording through a graph, a frame");
+    const std::string module = test::builtFile("vxdicwrt.dll");
+    print({"loading the DLL, tables included", bestSeconds([&] { FreeLibrary(LoadLibraryA(module.c_str())); })});
+  }
+  const test::ScratchDir results;
+  std::map<CellKey, J2kFigures> figures;
+  bool headed = false;
+  for (const Size& size : kSizes) {
+    for (const Compression* compression : selection.compressions) {
+      const bool named = std::ranges::find(selection.sizes, &size) != selection.sizes.end();
+      if (!(named || (selection.sizes.empty() && (isJ2k(*compression) ? size.forJ2k : size.forOthers)))) continue;
+      if (!isJ2k(*compression)) {
+        if (test::runProgram(self + format(" row %s %s photo 0", size.key, compression->key)) != 0) return 1;
+        continue;
+      }
+      if (!headed) {
+        printHeading("Recording JPEG 2000, the marginal frame");
+        headed = true;
+      }
+      for (const Subject* subject : selection.subjects) {
+        for (const int cores : selection.cores) {
+          if (cores > platform::usableProcessors()) continue;
+          const std::string file = results.path("cell");
+          const std::string command =
+              format(" row %s %s %s %d ", size.key, compression->key, subject->key, cores) + file;
+          if (test::runProgram(self + command) != 0) return 1;
+          J2kFigures& cell = figures[{&size, compression, subject, cores}];
+          std::sscanf(results.readText("cell").c_str(), "%lf %lf %lf", &cell.milliseconds, &cell.peerMilliseconds,
+                      &cell.peakMegabytes);
+        }
+      }
+    }
+  }
+  if (selection.sizes.empty()) {
+    for (const Size& size : kSizes) selection.sizes.push_back(&size);
+  }
+  std::erase_if(selection.cores, [](int cores) { return cores > platform::usableProcessors(); });
+  if (!figures.empty() && !selection.cores.empty()) printTable(selection, figures);
+  return 0;
 }
 
 }  // namespace
@@ -120,21 +464,16 @@ void measure(const Size& size, const Compression& compression, int cores) {
 // Each row runs in a process of its own, which is what the peak memory is counted for.
 int main(int argc, char** argv) {
   using namespace vexo::bench;
-  if (argc == 4) {
-    measure(kSizes[std::atoi(argv[1])], kCompressions[std::atoi(argv[2])], std::atoi(argv[3]));
-    return 0;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (const char* cells = std::getenv("VEXO_RECORDING_CELLS"); words.empty() && cells) {
+    std::istringstream split(cells);
+    for (std::string word; split >> word;) words.push_back(word);
   }
-  printHeading("Recording through a graph, a frame");
-  const std::string module = vexo::test::builtFile("vxdicwrt.dll");
-  print({"loading the DLL, tables included", bestSeconds([&] { FreeLibrary(LoadLibraryA(module.c_str())); })});
-  for (size_t size = 0; size < std::size(kSizes); ++size) {
-    for (size_t compression = 0; compression < std::size(kCompressions); ++compression) {
-      const std::string self = vexo::test::builtFile("recording_bench.exe");
-      const int allCores[] = {0};
-      for (const int cores : isJ2k(kCompressions[compression]) ? std::span<const int>(kJ2kCores) : allCores) {
-        if (cores > vexo::platform::usableProcessors()) continue;
-        if (vexo::test::runProgram(self + format(" %zu %zu %d", size, compression, cores)) != 0) return 1;
-      }
-    }
+  try {
+    if (!words.empty() && std::string_view(words[0]) == "row") return runRow(words);
+    return runSweep(words);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
   }
 }
