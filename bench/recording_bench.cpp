@@ -252,7 +252,8 @@ struct PeerFigures {
   std::string processors;  // as the host lists them
 };
 
-PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Compression& compression, int cores) {
+PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Compression& compression, int cores,
+                    int runs) {
   dir.run("mkdir in out");
   for (int frame = kShortRecording; frame < kShortRecording + kPeerFrames; ++frame) {
     const std::string name = format("in/%02d.ppm", frame);
@@ -263,14 +264,18 @@ PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Com
     }
   }
   const std::string options = isLossless(compression) ? "" : " -I -r 10";
-  const std::string log = dir.run(format("grk_compress -y in -a out -O j2k -H %d -v%s", cores, options.c_str()));
+  const std::string command = format("grk_compress -y in -a out -O j2k -H %d -v%s", cores, options.c_str());
+  double seconds = INFINITY;
+  for (int run = 0; run < runs; ++run)
+    seconds = std::min(seconds, numberAfter(dir.run(command), "compress time:") / 1e3);
   const double bytes = std::stod(dir.run("cat out/*.j2k | wc -c"));
   std::string processors = dir.run("sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status");
   processors.erase(processors.find_last_not_of("\r\n") + 1);
-  return {numberAfter(log, "compress time:") / 1e3, bytes / kPeerFrames, processors};
+  return {seconds, bytes / kPeerFrames, processors};
 }
 
-J2kFigures measureJ2k(const Size& size, const Compression& compression, const Subject& subject, int cores) {
+// Each recording is the fastest of `runs`.
+J2kFigures measureJ2k(const Size& size, const Compression& compression, const Subject& subject, int cores, int runs) {
   narrowAffinity(cores);
   const test::ScratchDir dir(std::filesystem::is_directory(kRamDisk) ? kRamDisk : "/tmp");
   dir.run("mkdir temp");
@@ -284,12 +289,17 @@ J2kFigures measureJ2k(const Size& size, const Compression& compression, const Su
   const Frames frames(size, subject.scene);
   const double before = workingSet().peak;
   recordJ2k(dir, size, compression, frames, kWarmUp);
-  const Recorded shortOne = recordJ2k(dir, size, compression, frames, kShortRecording);
-  const Recorded longOne = recordJ2k(dir, size, compression, frames, kLongRecording);
+  Recorded shortOne{INFINITY, 0}, longOne{INFINITY, 0};
+  for (int run = 0; run < runs; ++run) {
+    for (auto [best, count] : {std::pair{&shortOne, kShortRecording}, std::pair{&longOne, kLongRecording}}) {
+      const Recorded recorded = recordJ2k(dir, size, compression, frames, count);
+      if (recorded.seconds < best->seconds) *best = recorded;
+    }
+  }
   const double peak = workingSet().peak;
   constexpr int kMarginal = kLongRecording - kShortRecording;
   const double frameBytes = (longOne.fileBytes - shortOne.fileBytes) / kMarginal;
-  const PeerFigures peer = timeGrk(dir, frames, compression, cores);
+  const PeerFigures peer = timeGrk(dir, frames, compression, cores, runs);
 
   Row row{format("%dx%d %s, %s%s", size.width, size.height, compression.name, subject.key, onCores(cores).c_str()),
           (longOne.seconds - shortOne.seconds) / kMarginal, format("grk_compress -H %d", cores), peer.seconds};
@@ -309,21 +319,22 @@ const Choice* find(std::span<const Choice> choices, std::string_view key) {
   return found == choices.end() ? nullptr : &*found;
 }
 
-// A row in this process: `row SIZE COMPRESSION PICTURE CORES [RESULTS]`. A JPEG 2000 row writes its figures to RESULTS.
+// A row in this process: `row SIZE COMPRESSION PICTURE CORES RUNS [RESULTS]`. A JPEG 2000 row writes its figures to
+// RESULTS.
 int runRow(std::span<const std::string> words) {
-  if (words.size() < 5) return 2;
+  if (words.size() < 6) return 2;
   const Size* size = find<Size>(kSizes, words[1]);
   const Compression* compression = find<Compression>(kCompressions, words[2]);
   const Subject* subject = find<Subject>(kSubjects, words[3]);
-  const int cores = std::atoi(words[4].c_str());
-  if (!size || !compression || !subject) return 2;
+  const int cores = std::atoi(words[4].c_str()), runs = std::atoi(words[5].c_str());
+  if (!size || !compression || !subject || runs < 1) return 2;
   if (!isJ2k(*compression)) {
     measureOther(*size, *compression);
     return 0;
   }
-  const J2kFigures figures = measureJ2k(*size, *compression, *subject, cores);
-  if (words.size() > 5) {
-    if (FILE* results = std::fopen(words[5].c_str(), "w")) {
+  const J2kFigures figures = measureJ2k(*size, *compression, *subject, cores, runs);
+  if (words.size() > 6) {
+    if (FILE* results = std::fopen(words[6].c_str(), "w")) {
       std::fprintf(results, "%.9g %.9g %.9g\n", figures.milliseconds, figures.peerMilliseconds, figures.peakMegabytes);
       std::fclose(results);
     }
@@ -336,10 +347,11 @@ struct Selection {
   std::vector<const Compression*> compressions;
   std::vector<const Subject*> subjects;
   std::vector<int> cores;
+  int runs = 1;
 };
 
 bool select(std::span<const std::string> words, Selection& selection) {
-  for (const std::string_view word : words) {
+  for (const std::string& word : words) {
     if (const Size* size = find<Size>(kSizes, word)) {
       selection.sizes.push_back(size);
     } else if (const Compression* compression = find<Compression>(kCompressions, word)) {
@@ -350,7 +362,9 @@ bool select(std::span<const std::string> words, Selection& selection) {
       }
     } else if (const Subject* subject = find<Subject>(kSubjects, word)) {
       selection.subjects.push_back(subject);
-    } else if (const int cores = std::atoi(std::string(word).c_str()); cores > 0) {
+    } else if (word.starts_with("runs=") && std::atoi(word.substr(5).c_str()) > 0) {
+      selection.runs = std::atoi(word.substr(5).c_str());
+    } else if (const int cores = std::atoi(word.c_str()); cores > 0) {
       selection.cores.push_back(cores);
     } else {
       return false;
@@ -366,6 +380,8 @@ bool select(std::span<const std::string> words, Selection& selection) {
     for (const Subject& each : kSubjects) selection.subjects.push_back(&each);
   }
   if (selection.cores.empty()) selection.cores.assign(std::begin(kJ2kCores), std::end(kJ2kCores));
+  std::ranges::sort(selection.cores);
+  selection.cores.erase(std::ranges::unique(selection.cores).begin(), selection.cores.end());
   return true;
 }
 
@@ -389,19 +405,26 @@ void printTable(const Selection& selection, const std::map<CellKey, J2kFigures>&
           return found == figures.end() ? J2kFigures{} : found->second;
         };
         const std::string label = format("%s, %s", isLossless(*compression) ? "lossless" : "10:1", subject->name);
-        const auto line = [&](const char* what, double J2kFigures::*figure, const char* unit, bool gain) {
+        // The last column is how many times the first count's figure the last count's is, where `gains` holds.
+        const auto line = [&](const char* what, const auto& value, const char* pattern, bool gains) {
           std::string text = format("| %s, %s |", label.c_str(), what);
           for (const int cores : selection.cores) {
-            const double value = at(cores).*figure;
-            text += std::isnan(value) ? " |" : format(" %.1f%s |", value, unit);
+            const double figure = value(at(cores));
+            text += std::isnan(figure) ? " |" : format(pattern, figure);
           }
-          const double gained = at(selection.cores.front()).*figure / at(selection.cores.back()).*figure;
-          text += gain && !std::isnan(gained) ? format(" %.1fx |", gained) : " |";
+          const double gained = value(at(selection.cores.front())) / value(at(selection.cores.back()));
+          text += gains && !std::isnan(gained) ? format(" %.1fx |", gained) : " |";
           std::printf("%s\n", text.c_str());
         };
-        line("recording", &J2kFigures::milliseconds, "", true);
-        line("grk_compress", &J2kFigures::peerMilliseconds, "", true);
-        line("peak working set", &J2kFigures::peakMegabytes, " MB", false);
+        line(
+            "recording", [](const J2kFigures& cell) { return cell.milliseconds; }, " %.1f |", true);
+        line(
+            "grk_compress", [](const J2kFigures& cell) { return cell.peerMilliseconds; }, " %.1f |", true);
+        line(
+            "ours against grk_compress",
+            [](const J2kFigures& cell) { return cell.peerMilliseconds / cell.milliseconds; }, " %.1fx |", false);
+        line(
+            "peak working set", [](const J2kFigures& cell) { return cell.peakMegabytes; }, " %.0f MB |", false);
       }
     }
   }
@@ -429,7 +452,7 @@ int runSweep(std::span<const std::string> words) {
       const bool named = std::ranges::find(selection.sizes, &size) != selection.sizes.end();
       if (!(named || (selection.sizes.empty() && (isJ2k(*compression) ? size.forJ2k : size.forOthers)))) continue;
       if (!isJ2k(*compression)) {
-        if (test::runProgram(self + format(" row %s %s photo 0", size.key, compression->key)) != 0) return 1;
+        if (test::runProgram(self + format(" row %s %s photo 0 1", size.key, compression->key)) != 0) return 1;
         continue;
       }
       if (!headed) {
@@ -441,7 +464,7 @@ int runSweep(std::span<const std::string> words) {
           if (cores > platform::usableProcessors()) continue;
           const std::string file = results.path("cell");
           const std::string command =
-              format(" row %s %s %s %d ", size.key, compression->key, subject->key, cores) + file;
+              format(" row %s %s %s %d %d ", size.key, compression->key, subject->key, cores, selection.runs) + file;
           if (test::runProgram(self + command) != 0) return 1;
           J2kFigures& cell = figures[{&size, compression, subject, cores}];
           std::sscanf(results.readText("cell").c_str(), "%lf %lf %lf", &cell.milliseconds, &cell.peerMilliseconds,
