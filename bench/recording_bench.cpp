@@ -3,14 +3,15 @@
 //
 //   recording_bench.exe [WORD...]   the rows that the words pick, each in a process of its own, then a table of the
 //                                   JPEG 2000 figures
-//   recording_bench.exe row SIZE COMPRESSION PICTURE CORES [RESULTS]   one row in this process
+//   recording_bench.exe row SIZE COMPRESSION PICTURE CORES RUNS [RESULTS]   one row in this process
 //
-// Without words on its command line it takes them from VEXO_RECORDING_CELLS, which `./run bench recording` passes on.
 // A word is a size (640x480, 1920x1080, 3840x2160), a compression (uncompressed, jpeg, lossless-jpeg, j2k-10,
-// j2k-lossless, or j2k for both), a picture (photo, pan, noise, flat) or a number of cores. What no word names takes
-// every choice; a picture or a number of cores without a compression picks JPEG 2000 alone.
+// j2k-lossless, or j2k for both), a picture (photo, pan, noise, flat), a number of cores, or runs=N to take the best
+// of N runs of each JPEG 2000 cell. What no word names takes every choice; a picture or a number of cores without a
+// compression picks JPEG 2000 alone. Without words on its command line the program takes them from the environment
+// variable VEXO_RECORDING_CELLS, so that `VEXO_RECORDING_CELLS="1920x1080 pan 8" ./run bench recording` runs two
+// cells.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +83,8 @@ constexpr int kJ2kCores[] = {1, 2, 4, 6, 8};
 // neither the first frame, coded alone, nor Stop's flush of the last ones decides it. One frame recorded before them
 // takes the process's first-time costs.
 constexpr int kShortRecording = 10, kLongRecording = 40, kWarmUp = 1;
-// grk_compress reports its mean over a batch, which does not start a thread pool for each file; these frames follow
-// the short recording's.
+// grk_compress codes these frames, those that follow the short recording's, in one process, and its figure is the
+// mean time a frame that it reports, which leaves out its start.
 constexpr int kPeerFrames = 4;
 constexpr int kRuns = 5;  // for the codecs timed over one recording
 
@@ -91,13 +92,13 @@ constexpr int kRuns = 5;  // for the codecs timed over one recording
 constexpr const char* kRamDisk = "/dev/shm";
 
 // The frames that a source delivers, as bottom-up DIB rows: the same picture every frame, or a window that moves
-// across a wider picture by kPanStep of the frame's width a frame.
+// across a wider picture, a whole width in kFramesAcross frames.
 class Frames {
  public:
-  static constexpr int kPanStep = 80;  // frames to move a whole width
+  static constexpr int kFramesAcross = 80;
 
   Frames(const Size& size, Scene scene) : width_(size.width), height_(size.height) {
-    const int across = scene == Scene::pan ? width_ + width_ * kLongRecording / kPanStep : width_;
+    const int across = scene == Scene::pan ? width_ + width_ * kLongRecording / kFramesAcross : width_;
     test::Picture picture = [&] {
       switch (scene) {
         case Scene::photo: return test::photoPicture(across, height_, 3);
@@ -120,7 +121,7 @@ class Frames {
   void paint(int frame, std::span<uint8_t> buffer) const {
     if (!moves_ && frame > 0) return;
     const size_t rowBytes = static_cast<size_t>(paddedRowBytes(width_, 24));
-    const size_t left = moves_ ? size_t{3} * (width_ * frame / kPanStep) : 0;
+    const size_t left = moves_ ? size_t{3} * (width_ * (frame % kLongRecording) / kFramesAcross) : 0;
     for (int y = 0; y < height_; ++y) {
       std::copy_n(rows_.begin() + static_cast<ptrdiff_t>(stride_ * y + left), rowBytes,
                   buffer.begin() + static_cast<ptrdiff_t>(rowBytes * y));
@@ -266,8 +267,9 @@ PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Com
   const std::string options = isLossless(compression) ? "" : " -I -r 10";
   const std::string command = format("grk_compress -y in -a out -O j2k -H %d -v%s", cores, options.c_str());
   double seconds = INFINITY;
-  for (int run = 0; run < runs; ++run)
+  for (int run = 0; run < runs; ++run) {
     seconds = std::min(seconds, numberAfter(dir.run(command), "compress time:") / 1e3);
+  }
   const double bytes = std::stod(dir.run("cat out/*.j2k | wc -c"));
   std::string processors = dir.run("sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status");
   processors.erase(processors.find_last_not_of("\r\n") + 1);
@@ -434,7 +436,7 @@ void printTable(const Selection& selection, const std::map<CellKey, J2kFigures>&
 int runSweep(std::span<const std::string> words) {
   Selection selection;
   if (!select(words, selection)) {
-    std::fprintf(stderr, "recording_bench.exe [SIZE|COMPRESSION|PICTURE|CORES...]\n");
+    std::fprintf(stderr, "recording_bench.exe [SIZE|COMPRESSION|PICTURE|CORES|runs=N...]\n");
     return 2;
   }
   const std::string self = test::builtFile("recording_bench.exe");
@@ -446,13 +448,13 @@ int runSweep(std::span<const std::string> words) {
   }
   const test::ScratchDir results;
   std::map<CellKey, J2kFigures> figures;
-  bool headed = false;
+  bool headed = false, failed = false;
   for (const Size& size : kSizes) {
     for (const Compression* compression : selection.compressions) {
       const bool named = std::ranges::find(selection.sizes, &size) != selection.sizes.end();
       if (!(named || (selection.sizes.empty() && (isJ2k(*compression) ? size.forJ2k : size.forOthers)))) continue;
       if (!isJ2k(*compression)) {
-        if (test::runProgram(self + format(" row %s %s photo 0 1", size.key, compression->key)) != 0) return 1;
+        failed |= test::runProgram(self + format(" row %s %s photo 0 1", size.key, compression->key)) != 0;
         continue;
       }
       if (!headed) {
@@ -463,9 +465,14 @@ int runSweep(std::span<const std::string> words) {
         for (const int cores : selection.cores) {
           if (cores > platform::usableProcessors()) continue;
           const std::string file = results.path("cell");
+          std::filesystem::remove(file);
           const std::string command =
               format(" row %s %s %s %d %d ", size.key, compression->key, subject->key, cores, selection.runs) + file;
-          if (test::runProgram(self + command) != 0) return 1;
+          // A cell that fails leaves its place in the table empty, and the others go on.
+          if (test::runProgram(self + command) != 0 || !std::filesystem::exists(file)) {
+            failed = true;
+            continue;
+          }
           J2kFigures& cell = figures[{&size, compression, subject, cores}];
           std::sscanf(results.readText("cell").c_str(), "%lf %lf %lf", &cell.milliseconds, &cell.peerMilliseconds,
                       &cell.peakMegabytes);
@@ -478,7 +485,7 @@ int runSweep(std::span<const std::string> words) {
   }
   std::erase_if(selection.cores, [](int cores) { return cores > platform::usableProcessors(); });
   if (!figures.empty() && !selection.cores.empty()) printTable(selection, figures);
-  return 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace
