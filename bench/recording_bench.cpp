@@ -12,6 +12,7 @@
 // variable VEXO_RECORDING_CELLS, so that `VEXO_RECORDING_CELLS="1920x1080 pan 8" ./run bench recording` runs two
 // cells.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +60,12 @@ struct Size {
   const char* key;
   int width, height;
   bool forJ2k, forOthers;  // in the sweep when no size is named
+  int peerFrames;          // that grk_compress codes, which a full sweep has the time for
 };
 
-constexpr Size kSizes[] = {
-    {"640x480", 640, 480, false, true}, {"1920x1080", 1920, 1080, true, true}, {"3840x2160", 3840, 2160, true, false}};
+constexpr Size kSizes[] = {{"640x480", 640, 480, false, true, 4},
+                           {"1920x1080", 1920, 1080, true, true, 4},
+                           {"3840x2160", 3840, 2160, true, false, 2}};
 
 enum class Scene { photo, pan, noise, flat };
 
@@ -83,9 +86,6 @@ constexpr int kJ2kCores[] = {1, 2, 4, 6, 8};
 // neither the first frame, coded alone, nor Stop's flush of the last ones decides it. One frame recorded before them
 // takes the process's first-time costs.
 constexpr int kShortRecording = 10, kLongRecording = 40, kWarmUp = 1;
-// grk_compress codes these frames, those that follow the short recording's, in one process, and its figure is the
-// mean time a frame that it reports, which leaves out its start.
-constexpr int kPeerFrames = 4;
 constexpr int kRuns = 5;  // for the codecs timed over one recording
 
 // Where the recording's file and its data set's temporary value store go, so that a disk does not decide the figures.
@@ -245,18 +245,19 @@ Recorded recordJ2k(const test::ScratchDir& dir, const Size& size, const Compress
   return recorded;
 }
 
-// grk_compress codes the frames that follow the short recording, each read from a PPM file on the RAM disk. Its
-// process inherits this thread's processors.
+// grk_compress codes the frames that follow the short recording's in one process, each read from a PPM file on the
+// RAM disk, and its figure is the mean time a frame that it reports, from the start of its first file to the end of
+// its last. Its process inherits this thread's processors.
 struct PeerFigures {
   double seconds;
   double frameBytes;
   std::string processors;  // as the host lists them
 };
 
-PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Compression& compression, int cores,
-                    int runs) {
+PeerFigures timeGrk(const test::ScratchDir& dir, const Size& size, const Frames& frames, const Compression& compression,
+                    int cores, int runs) {
   dir.run("mkdir in out");
-  for (int frame = kShortRecording; frame < kShortRecording + kPeerFrames; ++frame) {
+  for (int frame = kShortRecording; frame < kShortRecording + size.peerFrames; ++frame) {
     const std::string name = format("in/%02d.ppm", frame);
     if (frames.moves() || frame == kShortRecording) {
       dir.write(name, frames.ppm(frame));
@@ -273,7 +274,7 @@ PeerFigures timeGrk(const test::ScratchDir& dir, const Frames& frames, const Com
   const double bytes = std::stod(dir.run("cat out/*.j2k | wc -c"));
   std::string processors = dir.run("sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status");
   processors.erase(processors.find_last_not_of("\r\n") + 1);
-  return {seconds, bytes / kPeerFrames, processors};
+  return {seconds, bytes / size.peerFrames, processors};
 }
 
 // Each recording is the fastest of `runs`.
@@ -301,7 +302,7 @@ J2kFigures measureJ2k(const Size& size, const Compression& compression, const Su
   const double peak = workingSet().peak;
   constexpr int kMarginal = kLongRecording - kShortRecording;
   const double frameBytes = (longOne.fileBytes - shortOne.fileBytes) / kMarginal;
-  const PeerFigures peer = timeGrk(dir, frames, compression, cores, runs);
+  const PeerFigures peer = timeGrk(dir, size, frames, compression, cores, runs);
 
   Row row{format("%dx%d %s, %s%s", size.width, size.height, compression.name, subject.key, onCores(cores).c_str()),
           (longOne.seconds - shortOne.seconds) / kMarginal, format("grk_compress -H %d", cores), peer.seconds};
@@ -389,8 +390,9 @@ bool select(std::span<const std::string> words, Selection& selection) {
 
 using CellKey = std::tuple<const Size*, const Compression*, const Subject*, int>;
 
-// The figures as the README's table: a row each for ours, grk_compress's and our peak working set, ms a frame on each
-// number of cores, and how many times one core's speed the most cores reached.
+// The figures as the README's table: a row each for ours and grk_compress's, ms a frame on each number of cores, with
+// how many times the fewest cores' speed the most reached; then how many times grk_compress's speed ours is, and our
+// peak working set.
 void printTable(const Selection& selection, const std::map<CellKey, J2kFigures>& figures) {
   for (const Size* size : selection.sizes) {
     if (std::ranges::none_of(figures, [&](const auto& cell) { return std::get<0>(cell.first) == size; })) continue;
@@ -439,6 +441,7 @@ int runSweep(std::span<const std::string> words) {
     std::fprintf(stderr, "recording_bench.exe [SIZE|COMPRESSION|PICTURE|CORES|runs=N...]\n");
     return 2;
   }
+  const auto start = std::chrono::steady_clock::now();
   const std::string self = test::builtFile("recording_bench.exe");
   const bool others = std::ranges::any_of(selection.compressions, [](const auto* each) { return !isJ2k(*each); });
   if (others) {
@@ -485,6 +488,8 @@ int runSweep(std::span<const std::string> words) {
   }
   std::erase_if(selection.cores, [](int cores) { return cores > platform::usableProcessors(); });
   if (!figures.empty() && !selection.cores.empty()) printTable(selection, figures);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("\n%zu JPEG 2000 cell%s, %.0f s in all\n", figures.size(), figures.size() == 1 ? "" : "s", took.count());
   return failed ? 1 : 0;
 }
 
