@@ -7,10 +7,10 @@
 //
 // A word is a size (640x480, 1920x1080, 3840x2160), a compression (uncompressed, jpeg, lossless-jpeg, j2k-10,
 // j2k-lossless, or j2k for both), a picture (photo, pan, noise, flat), a number of cores, or runs=N to take the best
-// of N runs of each JPEG 2000 cell. What no word names takes every choice; a picture or a number of cores without a
-// compression picks JPEG 2000 alone. Without words on its command line the program takes them from the environment
-// variable VEXO_RECORDING_CELLS, so that `VEXO_RECORDING_CELLS="1920x1080 pan 8" ./run bench recording` runs two
-// cells.
+// of N runs of each JPEG 2000 cell rather than of as many as fit in kRecordingSeconds. What no word names takes every
+// choice; a picture or a number of cores without a compression picks JPEG 2000 alone. Without words on its command line
+// the program takes them from the environment variable VEXO_RECORDING_CELLS, so that `VEXO_RECORDING_CELLS="1920x1080
+// pan 8" ./run bench recording` runs two cells.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -86,6 +86,10 @@ constexpr int kJ2kCores[] = {1, 2, 4, 6, 8};
 // neither the first frame, coded alone, nor Stop's flush of the last ones decides it. One frame recorded before them
 // takes the process's first-time costs.
 constexpr int kShortRecording = 10, kLongRecording = 40, kWarmUp = 1;
+// Unless told how many, a cell repeats its two recordings, and grk_compress its batch as often, while the recordings
+// have taken less than this: a disturbance moves the fast cells most, and they get the best of several runs.
+constexpr double kRecordingSeconds = 3;
+constexpr int kMostRuns = 5;
 constexpr int kRuns = 5;  // for the codecs timed over one recording
 
 // Where the recording's file and its data set's temporary value store go, so that a disk does not decide the figures.
@@ -277,7 +281,7 @@ PeerFigures timeGrk(const test::ScratchDir& dir, const Size& size, const Frames&
   return {seconds, bytes / size.peerFrames, processors};
 }
 
-// Each recording is the fastest of `runs`.
+// Each recording is the fastest of `runs`, or with 0 of as many as kRecordingSeconds allows.
 J2kFigures measureJ2k(const Size& size, const Compression& compression, const Subject& subject, int cores, int runs) {
   narrowAffinity(cores);
   const test::ScratchDir dir(std::filesystem::is_directory(kRamDisk) ? kRamDisk : "/tmp");
@@ -293,24 +297,28 @@ J2kFigures measureJ2k(const Size& size, const Compression& compression, const Su
   const double before = workingSet().peak;
   recordJ2k(dir, size, compression, frames, kWarmUp);
   Recorded shortOne{INFINITY, 0}, longOne{INFINITY, 0};
-  for (int run = 0; run < runs; ++run) {
+  double spent = 0;
+  int done = 0;
+  while (runs > 0 ? done < runs : done == 0 || (spent < kRecordingSeconds && done < kMostRuns)) {
     for (auto [best, count] : {std::pair{&shortOne, kShortRecording}, std::pair{&longOne, kLongRecording}}) {
       const Recorded recorded = recordJ2k(dir, size, compression, frames, count);
+      spent += recorded.seconds;
       if (recorded.seconds < best->seconds) *best = recorded;
     }
+    ++done;
   }
   const double peak = workingSet().peak;
   constexpr int kMarginal = kLongRecording - kShortRecording;
   const double frameBytes = (longOne.fileBytes - shortOne.fileBytes) / kMarginal;
-  const PeerFigures peer = timeGrk(dir, size, frames, compression, cores, runs);
+  const PeerFigures peer = timeGrk(dir, size, frames, compression, cores, done);
 
   Row row{format("%dx%d %s, %s%s", size.width, size.height, compression.name, subject.key, onCores(cores).c_str()),
           (longOne.seconds - shortOne.seconds) / kMarginal, format("grk_compress -H %d", cores), peer.seconds};
   row.note = format(
-      "%.1f kB a frame (%.1f:1), grk %.1f kB on processors %s; %d frames %.2f s, %d frames %.2f s; "
+      "%.1f kB a frame (%.1f:1), grk %.1f kB on processors %s; %d frames %.2f s, %d frames %.2f s, best of %d; "
       "peak %.0f MB, %.0f MB before Run",
       frameBytes / 1e3, static_cast<double>(frames.frameBytes()) / frameBytes, peer.frameBytes / 1e3,
-      peer.processors.c_str(), kShortRecording, shortOne.seconds, kLongRecording, longOne.seconds, peak / 1e6,
+      peer.processors.c_str(), kShortRecording, shortOne.seconds, kLongRecording, longOne.seconds, done, peak / 1e6,
       before / 1e6);
   print(row);
   return {row.seconds * 1e3, peer.seconds * 1e3, peak / 1e6};
@@ -322,15 +330,15 @@ const Choice* find(std::span<const Choice> choices, std::string_view key) {
   return found == choices.end() ? nullptr : &*found;
 }
 
-// A row in this process: `row SIZE COMPRESSION PICTURE CORES RUNS [RESULTS]`. A JPEG 2000 row writes its figures to
-// RESULTS.
+// A row in this process: `row SIZE COMPRESSION PICTURE CORES RUNS [RESULTS]`, RUNS 0 for as many as fit. A JPEG 2000
+// row writes its figures to RESULTS.
 int runRow(std::span<const std::string> words) {
   if (words.size() < 6) return 2;
   const Size* size = find<Size>(kSizes, words[1]);
   const Compression* compression = find<Compression>(kCompressions, words[2]);
   const Subject* subject = find<Subject>(kSubjects, words[3]);
   const int cores = std::atoi(words[4].c_str()), runs = std::atoi(words[5].c_str());
-  if (!size || !compression || !subject || runs < 1) return 2;
+  if (!size || !compression || !subject || runs < 0) return 2;
   if (!isJ2k(*compression)) {
     measureOther(*size, *compression);
     return 0;
@@ -350,7 +358,7 @@ struct Selection {
   std::vector<const Compression*> compressions;
   std::vector<const Subject*> subjects;
   std::vector<int> cores;
-  int runs = 1;
+  int runs = 0;  // as many as fit
 };
 
 bool select(std::span<const std::string> words, Selection& selection) {
