@@ -258,8 +258,10 @@ struct PeerFigures {
   std::string processors;  // as the host lists them
 };
 
-PeerFigures timeGrk(const test::ScratchDir& dir, const Size& size, const Frames& frames, const Compression& compression,
-                    int cores, int runs) {
+// A lossy peer is asked for 10:1 or, where our quantisation stopped short of that, for the ratio that ours reached,
+// so that both write as much.
+PeerFigures timeGrk(const test::ScratchDir& dir, const Size& size, const Frames& frames, double ratio, int cores,
+                    int runs) {
   dir.run("mkdir in out");
   for (int frame = kShortRecording; frame < kShortRecording + size.peerFrames; ++frame) {
     const std::string name = format("in/%02d.ppm", frame);
@@ -269,7 +271,7 @@ PeerFigures timeGrk(const test::ScratchDir& dir, const Size& size, const Frames&
       dir.run(format("ln in/%02d.ppm %s", kShortRecording, name.c_str()));
     }
   }
-  const std::string options = isLossless(compression) ? "" : " -I -r 10";
+  const std::string options = ratio == 0 ? "" : format(" -I -r %.2f", ratio);
   const std::string command = format("grk_compress -y in -a out -O j2k -H %d -v%s", cores, options.c_str());
   double seconds = INFINITY;
   for (int run = 0; run < runs; ++run) {
@@ -310,16 +312,18 @@ J2kFigures measureJ2k(const Size& size, const Compression& compression, const Su
   const double peak = workingSet().peak;
   constexpr int kMarginal = kLongRecording - kShortRecording;
   const double frameBytes = (longOne.fileBytes - shortOne.fileBytes) / kMarginal;
-  const PeerFigures peer = timeGrk(dir, size, frames, compression, cores, done);
+  const double ratio = static_cast<double>(frames.frameBytes()) / frameBytes;
+  constexpr double kTarget = 10, kShortOfTarget = 1.05;
+  const double peerRatio = isLossless(compression) ? 0 : ratio > kTarget * kShortOfTarget ? ratio : kTarget;
+  const PeerFigures peer = timeGrk(dir, size, frames, peerRatio, cores, done);
 
   Row row{format("%dx%d %s, %s%s", size.width, size.height, compression.name, subject.key, onCores(cores).c_str()),
           (longOne.seconds - shortOne.seconds) / kMarginal, format("grk_compress -H %d", cores), peer.seconds};
   row.note = format(
       "%.1f kB a frame (%.1f:1), grk %.1f kB on processors %s; %d frames %.2f s, %d frames %.2f s, best of %d; "
       "peak %.0f MB, %.0f MB before Run",
-      frameBytes / 1e3, static_cast<double>(frames.frameBytes()) / frameBytes, peer.frameBytes / 1e3,
-      peer.processors.c_str(), kShortRecording, shortOne.seconds, kLongRecording, longOne.seconds, done, peak / 1e6,
-      before / 1e6);
+      frameBytes / 1e3, ratio, peer.frameBytes / 1e3, peer.processors.c_str(), kShortRecording, shortOne.seconds,
+      kLongRecording, longOne.seconds, done, peak / 1e6, before / 1e6);
   print(row);
   return {row.seconds * 1e3, peer.seconds * 1e3, peak / 1e6};
 }
