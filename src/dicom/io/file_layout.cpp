@@ -50,9 +50,17 @@ uint32_t FileLayout::containerLength(const DicomElement& container, uint64_t con
   return defined ? static_cast<uint32_t>(contentSize) : DCM_UNDEFINED_LENGTH;
 }
 
+bool FileLayout::lacksOffsetTable(const DicomElement& element) {
+  return element.tag == TAG_PIXEL_DATA && element.hasUndefinedLength() && !element.firstChild;
+}
+
+uint64_t FileLayout::contentSizeOf(const DicomElement& container) const {
+  return levelSize(container.firstChild) + (lacksOffsetTable(container) ? kShortHeaderBytes : 0);
+}
+
 ElementHeader FileLayout::headerOf(const DicomElement& element) const {
   if (!element.hasUndefinedLength()) return valueHeader(element);
-  const uint64_t contentSize = flags_ & DCM_SAVE_DEFINED_LENGTHS ? levelSize(element.firstChild) : 0;
+  const uint64_t contentSize = flags_ & DCM_SAVE_DEFINED_LENGTHS ? contentSizeOf(element) : 0;
   return {element.tag, containerVr(element), containerLength(element, contentSize)};
 }
 
@@ -62,7 +70,7 @@ uint64_t FileLayout::sizeOf(const DicomElement& element) const {
     const ElementHeader header = valueHeader(element);
     return uint64_t{GetHeaderSize(header, encoding())} + header.length;
   }
-  const uint64_t contentSize = levelSize(element.firstChild);
+  const uint64_t contentSize = contentSizeOf(element);
   const ElementHeader header{element.tag, containerVr(element), containerLength(element, contentSize)};
   return GetHeaderSize(header, encoding()) + contentSize +
          (header.length == DCM_UNDEFINED_LENGTH ? kShortHeaderBytes : 0);
@@ -101,7 +109,8 @@ uint64_t FileLayout::locateItems(const DicomElement* first, uint64_t position, c
     const ElementHeader header = headerOf(*element);
     position += GetHeaderSize(header, encoding());
     if (element->hasUndefinedLength()) {
-      position = locateItems(element->firstChild, position, visit);
+      position =
+          locateItems(element->firstChild, position, visit) + (lacksOffsetTable(*element) ? kShortHeaderBytes : 0);
       if (header.length == DCM_UNDEFINED_LENGTH) position += kShortHeaderBytes;
     } else {
       position += header.length;

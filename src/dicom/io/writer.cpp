@@ -80,7 +80,12 @@ class ElementWriter {
 
   bool writeContainer(const DicomElement& container) {
     const ElementHeader header = layout_.headerOf(container);
-    if (!output_.WriteElementHeader(header, layout_.encoding()) || !writeLevel(container.firstChild)) return false;
+    if (!output_.WriteElementHeader(header, layout_.encoding())) return false;
+    if (FileLayout::lacksOffsetTable(container) &&
+        !output_.WriteElementHeader({TAG_ITEM, VR_OB, 0}, layout_.encoding())) {
+      return false;
+    }
+    if (!writeLevel(container.firstChild)) return false;
     if (header.length != DCM_UNDEFINED_LENGTH) return true;
     const uint32_t delimiter = container.isItem() ? TAG_ITEM_DELIMITER : TAG_SEQUENCE_DELIMITER;
     return output_.WriteElementHeader({delimiter, VR_OB, 0}, layout_.encoding());
