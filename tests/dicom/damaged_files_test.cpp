@@ -196,5 +196,67 @@ TEST_F(DamagedFiles, EncapsulatedPixelDataIsNeverSavedWithoutItsTable) {
               AllOf(HasSubstr("OB (PixelSequence #=1)"), HasSubstr("(fffe,e000) pi (no value available)")));
 }
 
+// A data set that names no transfer syntax is saved in the one that its first frame shows, and one whose syntax
+// contradicts its Pixel Data is not saved at all.
+TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0"s + word(0x0500) + "abc" + "\xFF"s;
+  const std::string frameHeader = word(0x0B00) + "\x08"s + word(0x0400) + word(0x0400) + "\x01\x01\x11\x00"s;
+  std::string rle =
+      longWord(2) + longWord(64) + longWord(70) + std::string(52, '\0') + "\x02\x01\x02\x03\x02\x01\x02\x03"s;
+  const struct {
+    std::string frame;
+    const char* uid;
+  } cases[] = {
+      {kJ2kStart + "\0\x29"s + std::string(10, '\0'), UID_J2K},
+      {jpeg + "\xC0"s + frameHeader, UID_JPEG_BASELINE},
+      {jpeg + "\xC1"s + frameHeader, UID_JPEG_EXTENDED},
+      {jpeg + "\xC3"s + frameHeader, UID_JPEG_LOSSLESS},
+      {rle, UID_RLE_LOSSLESS},
+      {jpeg + "\xF7"s + frameHeader, nullptr},
+      {rle.replace(4, 1, "\x40\x01"), nullptr},
+      {"no frame of any kind", nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    ASSERT_EQ(load(imageAttributes(1) + encapsulated({row.frame})), DCM_SUCCESS);
+    ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    std::remove(dir.path("out").c_str());
+    if (!row.uid) {
+      EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_UNSUPPORTED_COMPRESSION);
+      EXPECT_THAT(dir.list(), Not(Contains("out")));
+      continue;
+    }
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), DCM_DS_IMPLICIT_LITTLE), DCM_SUCCESS);
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 +P 7fe0,0010 out"),
+                AllOf(HasSubstr("[" + std::string(row.uid) + "]"), HasSubstr("OB (PixelSequence #=2)")));
+    ASSERT_EQ(load(dir.readText("out")), DCM_SUCCESS);
+    EXPECT_THAT(frames(), ElementsAre(row.frame));
+  }
+
+  // A native syntax over encapsulated Pixel Data, and a compressed one over native Pixel Data.
+  ASSERT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + imageAttributes(1) + encapsulated({cases[0].frame})),
+            DCM_SUCCESS);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_BAD_PARAMETER);
+  ASSERT_EQ(load(fileStart(UID_J2K) + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 16) + std::string(16, 'x')),
+            DCM_SUCCESS);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_BAD_PARAMETER);
+  dataSet.DeleteValueRange(pixelData, 0, DCM_ALL);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+}
+
+// Readers take a VR that they do not know for the start of an implicit-VR length, so a save gives such a value UN.
+// Under a syntax that leaves the VR to the data set's first element, the file would no longer load.
+TEST_F(DamagedFiles, AValueOfAnUnknownVrIsSavedAsUn) {
+  constexpr uint32_t kPrivate = 0x00331001;
+  ASSERT_EQ(load(fileStart("1.2.826.0.1.3680043.2.1143.8") + shortElement(0x00400001, "AE", "AE") +
+                 shortElement(kPrivate, "TT", "ab")),
+            DCM_SUCCESS);
+  EXPECT_THAT(savedText(dataSet, DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2),
+              StartsWith(longHeader(kPrivate, "UN", 2) + "ab"));
+  saveAndLoad();
+  EXPECT_EQ(storedText(dataSet, kPrivate), "ab");
+}
+
 }  // namespace
 }  // namespace vexo::test

@@ -1,6 +1,7 @@
 #include "dicom/io/file_layout.h"
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/tables/vr_table.h"
 
 namespace vexo {
 namespace {
@@ -12,10 +13,8 @@ bool startsGroup(const DicomElement& element) {
   return !element.previous || groupOf(element.previous->tag) != groupOf(element.tag);
 }
 
-bool isWritableVr(uint16_t vr) {
-  const auto isCapital = [](int letter) { return letter >= 'A' && letter <= 'Z'; };
-  return isCapital(vr >> 8) && isCapital(vr & 0xFF);
-}
+// A VR that readers do not know leaves them guessing the form of its header, so such a value goes as UN.
+bool isWritableVr(uint16_t vr) { return hasLongHeader(vr) || dicomVrTable().Find(vr); }
 
 // DICOM Part 5 allows an undefined length only for SQ and for OB Pixel Data.
 uint16_t containerVr(const DicomElement& container) { return container.tag == TAG_PIXEL_DATA ? VR_OB : VR_SQ; }
