@@ -224,6 +224,9 @@ TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {
     if (!row.uid) {
       EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_UNSUPPORTED_COMPRESSION);
       EXPECT_THAT(dir.list(), Not(Contains("out")));
+      // A file that is to name no syntax has its data set in the encoding that encapsulated Pixel Data needs.
+      EXPECT_THAT(savedText(dataSet, DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | DCM_DS_IMPLICIT_LITTLE),
+                  StartsWith(imageAttributes(1)));
       continue;
     }
     ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), DCM_DS_IMPLICIT_LITTLE), DCM_SUCCESS);
