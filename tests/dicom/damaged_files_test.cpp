@@ -261,5 +261,27 @@ TEST_F(DamagedFiles, AValueOfAnUnknownVrIsSavedAsUn) {
   EXPECT_EQ(storedText(dataSet, kPrivate), "ab");
 }
 
+// A file whose "DICM" is damaged is read from its start, the preamble as a command element before the meta group. Such
+// a data set is no command set, and a save writes the file whole again, with the frames that it had.
+TEST_F(DamagedFiles, AFileReadWithItsPreambleSavesAsAFile) {
+  const std::string preamble = shortElement(TAG_AFFECTED_SOP_CLASS_UID, "UI", std::string(120, '\0') + "DICX");
+  ASSERT_EQ(preamble.size(), DCM_PREAMBLE_BYTES + 4);
+  const std::vector<std::string> fragments{kJ2kStart + "first."s, kJ2kStart + "second"s};
+  for (const std::string& image :
+       {fileStart(UID_EXPLICIT_LITTLE_ENDIAN).substr(132) + imageAttributes(2) + longHeader(TAG_PIXEL_DATA, "OB", 32) +
+            std::string(16, 'a') + std::string(16, 'b'),
+        fileStart(UID_J2K).substr(132) + imageAttributes(2) + encapsulated(fragments)}) {
+    ASSERT_EQ(load(preamble + image), DCM_SUCCESS);
+    EXPECT_EQ(loadedFlags() & DCM_DS_META_BITS, DCM_DS_NO_META_HEADER);
+    EXPECT_EQ(tagsOf(dataSet).front(), TAG_AFFECTED_SOP_CLASS_UID);
+    const std::vector<std::string> before = frames();
+    EXPECT_THAT(before, SizeIs(2));
+    saveAndLoad();
+    EXPECT_EQ(loadedFlags() & DCM_DS_META_BITS, DCM_DS_META_HEADER);
+    EXPECT_EQ(frames(), before);
+    EXPECT_THAT(dir.run("dcmdump -q out 2>&1"), AllOf(HasSubstr("(7fe0,0010)"), Not(HasSubstr("(0000,"))));
+  }
+}
+
 }  // namespace
 }  // namespace vexo::test

@@ -172,10 +172,17 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags) {
   return {.syntax = syntax};
 }
 
-// Whether the data set holds elements of the command group, which come first.
-bool holdsCommandGroup(CDicomDataSet& dataSet) {
+// Whether the data set is a command set: elements of the command group, which come first, and no meta group. Command
+// elements before a meta group are rather what the preamble of a file whose "DICM" was damaged was read as, and such a
+// data set is saved as a file, so that it loads again.
+bool isCommandSet(CDicomDataSet& dataSet) {
   const DicomElement* first = dataSet.GetFirstElement(nullptr, TRUE, TRUE);
-  return first && groupOf(first->tag) < DCM_META_GROUP;
+  if (!first || groupOf(first->tag) >= DCM_META_GROUP) return false;
+  for (const DicomElement* element = first; element && groupOf(element->tag) <= DCM_META_GROUP;
+       element = element->next) {
+    if (groupOf(element->tag) == DCM_META_GROUP) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -257,7 +264,7 @@ uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags);
   if (saved.code != DCM_SUCCESS) return saved.code;
   const uint32_t kind = saved.syntax.kind;
-  flags = effectiveFlags(flags, flags_, saved.syntax, holdsCommandGroup(*this));
+  flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
 
   if (flags & DCM_DS_META_HEADER &&
@@ -284,7 +291,7 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags);
   if (saved.code != DCM_SUCCESS) return saved.code;
-  if (effectiveFlags(flags, flags_, saved.syntax, holdsCommandGroup(*this)) == 0) return DCM_BAD_PARAMETER;
+  if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   DicomStream file;
   return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
