@@ -17,7 +17,7 @@ constexpr char UID_JPEG_PROGRESSIVE[] = "1.2.840.10008.1.2.4.55";
 constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, then SIZ
 constexpr uint32_t kRleHeaderBytes = 64;
 
-// Segments that a JPEG stream may put before its frame header are short, so this is room enough.
+// Room for the application segments that a JPEG stream may put before its frame header.
 constexpr uint32_t kMostBytesRead = 1 << 20;
 
 // By the second byte of the SOF marker. Lossless frames get the syntax of any predictor, and JPEG 2000 frames the one
