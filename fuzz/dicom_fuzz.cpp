@@ -205,16 +205,19 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
     DicomStream saved;
     saved.Open(nullptr, DCM_STREAM_MEMORY);
     if (dataSet.SaveStream(&saved, flags | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2) == DCM_SUCCESS) {
-      // A compressed syntax is written in explicit VR little endian, and one that the library does not know in the
-      // encoding that it was read in.
+      // A compressed syntax is written in explicit VR little endian, also one that the frames show where the data set
+      // names none, and one that the library does not know in the encoding that it was read in.
       constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
-      const auto uid = readUid(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID));
+      const DicomElement* named = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
+      const auto uid = readUid(named);
+      const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+      const bool fromFrames = (!named || !named->hasValue()) && pixelData && pixelData->hasUndefinedLength();
       const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
       uint16_t own = 0;
       dataSet.GetInfo(nullptr, &own);
-      const uint32_t encoding = !syntax.known                         ? own & kEncodingBits
-                                : syntax.kind == DCM_COMPRESSION_NONE ? flags & kEncodingBits
-                                                                      : DCM_DS_EXPLICIT_LITTLE;
+      const uint32_t encoding = !syntax.known                                        ? own & kEncodingBits
+                                : syntax.kind == DCM_COMPRESSION_NONE && !fromFrames ? flags & kEncodingBits
+                                                                                     : DCM_DS_EXPLICIT_LITTLE;
       const uint32_t written = (flags & ~kEncodingBits) | encoding;
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
@@ -231,6 +234,22 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
   }
 }
 
+// A file that a save writes loads again, with the frames that the data set held.
+void saveAndLoadAgain(CDicomDataSet& dataSet) {
+  DicomStream saved;
+  saved.Open(nullptr, DCM_STREAM_MEMORY);
+  const bool written = dataSet.SaveStream(&saved, 0) == DCM_SUCCESS;
+  const std::vector<uint8_t> bytes = bytesOf(saved);
+  saved.Close(TRUE);
+  if (!written) return;
+  DicomStream stream;
+  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
+  stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CDicomDataSet reloaded;
+  require(reloaded.LoadStream(&stream, 0, FALSE) == DCM_SUCCESS);
+  require(reloaded.GetFrameCount(nullptr) == dataSet.GetFrameCount(nullptr));
+}
+
 void exercise(std::span<const uint8_t> input) {
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
@@ -240,6 +259,7 @@ void exercise(std::span<const uint8_t> input) {
   dataSet.FixOddLengthValues();
   dataSet.ValidateDS(nullptr, 0);
   dataSet.CheckFrames(nullptr, nullptr);
+  saveAndLoadAgain(dataSet);
   saveInEachEncoding(dataSet);
 
   CDicomDataSet copy;

@@ -68,6 +68,9 @@ inline constexpr uint16_t DCM_SAVE_DEFINED_LENGTHS = 0x0080;  // for sequences a
 inline constexpr uint16_t DCM_SAVE_OMIT_GROUP_2 = 0x0100;
 inline constexpr uint16_t DCM_LOAD_INTO_MEMORY = 0x0200;      // copies the values to the store and closes the file
 inline constexpr uint16_t DCM_DS_KEEP_PIXEL_MODULE = 0x0400;  // frame operations leave the image attributes alone
+// Set by a load that took an image whose file ended, or could not be parsed, before its last element: the data set
+// holds the elements that came before, and the frames that are whole.
+inline constexpr uint16_t DCM_DS_READ_IN_PART = 0x0800;
 
 // `flags`, with each pair that it says nothing about taken from `fallback`.
 constexpr uint32_t completedEncoding(uint32_t flags, uint32_t fallback) {

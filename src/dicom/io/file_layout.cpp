@@ -1,6 +1,7 @@
 #include "dicom/io/file_layout.h"
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/tables/vr_table.h"
 
 namespace vexo {
 namespace {
@@ -12,10 +13,8 @@ bool startsGroup(const DicomElement& element) {
   return !element.previous || groupOf(element.previous->tag) != groupOf(element.tag);
 }
 
-bool isWritableVr(uint16_t vr) {
-  const auto isCapital = [](int letter) { return letter >= 'A' && letter <= 'Z'; };
-  return isCapital(vr >> 8) && isCapital(vr & 0xFF);
-}
+// A VR that readers do not know leaves them guessing the form of its header, so such a value goes as UN.
+bool isWritableVr(uint16_t vr) { return hasLongHeader(vr) || dicomVrTable().Find(vr); }
 
 // DICOM Part 5 allows an undefined length only for SQ and for OB Pixel Data.
 uint16_t containerVr(const DicomElement& container) { return container.tag == TAG_PIXEL_DATA ? VR_OB : VR_SQ; }
@@ -50,9 +49,17 @@ uint32_t FileLayout::containerLength(const DicomElement& container, uint64_t con
   return defined ? static_cast<uint32_t>(contentSize) : DCM_UNDEFINED_LENGTH;
 }
 
+bool FileLayout::lacksOffsetTable(const DicomElement& element) {
+  return element.tag == TAG_PIXEL_DATA && element.hasUndefinedLength() && !element.firstChild;
+}
+
+uint64_t FileLayout::contentSizeOf(const DicomElement& container) const {
+  return levelSize(container.firstChild) + (lacksOffsetTable(container) ? kShortHeaderBytes : 0);
+}
+
 ElementHeader FileLayout::headerOf(const DicomElement& element) const {
   if (!element.hasUndefinedLength()) return valueHeader(element);
-  const uint64_t contentSize = flags_ & DCM_SAVE_DEFINED_LENGTHS ? levelSize(element.firstChild) : 0;
+  const uint64_t contentSize = flags_ & DCM_SAVE_DEFINED_LENGTHS ? contentSizeOf(element) : 0;
   return {element.tag, containerVr(element), containerLength(element, contentSize)};
 }
 
@@ -62,7 +69,7 @@ uint64_t FileLayout::sizeOf(const DicomElement& element) const {
     const ElementHeader header = valueHeader(element);
     return uint64_t{GetHeaderSize(header, encoding())} + header.length;
   }
-  const uint64_t contentSize = levelSize(element.firstChild);
+  const uint64_t contentSize = contentSizeOf(element);
   const ElementHeader header{element.tag, containerVr(element), containerLength(element, contentSize)};
   return GetHeaderSize(header, encoding()) + contentSize +
          (header.length == DCM_UNDEFINED_LENGTH ? kShortHeaderBytes : 0);
@@ -101,7 +108,8 @@ uint64_t FileLayout::locateItems(const DicomElement* first, uint64_t position, c
     const ElementHeader header = headerOf(*element);
     position += GetHeaderSize(header, encoding());
     if (element->hasUndefinedLength()) {
-      position = locateItems(element->firstChild, position, visit);
+      position =
+          locateItems(element->firstChild, position, visit) + (lacksOffsetTable(*element) ? kShortHeaderBytes : 0);
       if (header.length == DCM_UNDEFINED_LENGTH) position += kShortHeaderBytes;
     } else {
       position += header.length;

@@ -23,6 +23,9 @@ class FileLayout {
   // The value of the group length element that goes before this element. There is none for a group of 4 GiB or more.
   std::optional<uint32_t> groupLengthBefore(const DicomElement& element) const;
 
+  // Encapsulated Pixel Data opens with its offset table, so one that has lost it is written with an empty one.
+  static bool lacksOffsetTable(const DicomElement& element);
+
   // From `first` to the end of its group, or of its level.
   uint64_t groupSize(const DicomElement* first) const;
   uint64_t levelSize(const DicomElement* first) const;
@@ -35,6 +38,7 @@ class FileLayout {
   bool wantsGroupLength(const DicomElement& element) const;
   uint32_t containerLength(const DicomElement& container, uint64_t contentSize) const;
   uint64_t sizeOf(const DicomElement& element) const;
+  uint64_t contentSizeOf(const DicomElement& container) const;
   uint64_t locateItems(const DicomElement* first, uint64_t position, const ItemVisitor& visit) const;
 
   uint32_t flags_;

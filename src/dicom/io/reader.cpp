@@ -72,6 +72,8 @@ class CDicomDataSet::Parser {
     bool kept;           // false inside an element that the tree refused
     Encoding encoding;
     uint32_t depth;
+    bool delimited = false;  // of undefined length, so that only a delimiter ends it
+    uint64_t begin = 0;      // where its first element starts
   };
 
   Parser(CDicomDataSet& dataSet, DicomStream& stream, uint32_t flags)
@@ -82,10 +84,13 @@ class CDicomDataSet::Parser {
     const uint64_t end = length == DCM_UNDEFINED_LENGTH ? UINT64_MAX : stream_.Tell() + length;
     while (stream_.Tell() < end) {
       const uint64_t start = stream_.Tell();
+      const uint64_t left = stream_.remaining();
       if (const uint16_t code = level.depth > 0 ? DCM_SUCCESS : checkVrOfDataSet(level.encoding)) return code;
       ElementHeader header{};
       uint16_t code = ReadElementHeader(stream_, header, level.encoding);
+      if (code == DCM_END_OF_DATA && level.delimited) return endedWithin();
       if (code == DCM_END_OF_DATA) return level.depth > 0 ? DCM_SUCCESS : endOfDataSet(level.encoding);
+      if (code == DCM_READ_FAILED && left < kLongHeaderBytes) return endedWithin();
       if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         return DCM_END_OF_DATA;
@@ -97,16 +102,38 @@ class CDicomDataSet::Parser {
     return DCM_SUCCESS;
   }
 
+  // Whether the parse stopped for the end of the stream, in the middle of an element.
+  bool endedEarly() const { return endedEarly_; }
+  // Whether it stopped before the delimiter of an element of undefined length.
+  bool stoppedUndelimited() const { return openLevels_ > 0; }
+
  private:
+  uint16_t endedWithin() {
+    endedEarly_ = true;
+    return DCM_READ_FAILED;
+  }
+
   uint16_t readElement(const Level& level, ElementHeader header, uint64_t start) {
     const bool undefinedLength = header.length == DCM_UNDEFINED_LENGTH;
-    if (!undefinedLength && header.length % 2 != 0) {
+    const bool isFragment = level.parentTag == TAG_PIXEL_DATA && header.tag == TAG_ITEM;
+    // An odd length tells a file that is not DICOM, except in the fragments of a frame, which some writers leave
+    // unpadded and which are known to be DICOM by then.
+    if (!undefinedLength && header.length % 2 != 0 && !isFragment) {
       if (!(flags_ & DCM_DS_META_HEADER) || ++dataSet_.oddLengths_ > kMaxOddLengths) return DCM_NOT_DICOM;
     }
-    // Of a recording that was cut short, the native frames that are there can still be had.
-    const bool cutShort = !undefinedLength && header.length > stream_.remaining();
-    if (cutShort && header.tag != TAG_PIXEL_DATA) return DCM_READ_FAILED;
-    if (cutShort) header.length = static_cast<uint32_t>(stream_.remaining());
+    const bool pastTheEnd = !undefinedLength && header.length > stream_.remaining();
+    // The offset table comes before the frames, so one that reaches past the end of the file cannot be it: its length
+    // is damaged. Where an item follows its header, the table is taken as empty.
+    if (pastTheEnd && isFragment && start == level.begin) {
+      if (!opensItem(level.encoding)) return DCM_NOT_DICOM;
+      header.length = 0;
+    } else if (pastTheEnd) {
+      endedEarly_ = true;
+      // Of a recording that was cut short, the native frames that are there can still be had.
+      if (header.tag != TAG_PIXEL_DATA) return DCM_READ_FAILED;
+      header.length = static_cast<uint32_t>(stream_.remaining());
+    }
+    const bool cutShort = pastTheEnd && header.tag == TAG_PIXEL_DATA;
 
     const uint64_t valueStart = stream_.Tell();
     const uint16_t vr = resolveVr(level, header);
@@ -123,7 +150,12 @@ class CDicomDataSet::Parser {
       const bool opaque = header.vr == VR_UN && vr == VR_SQ;
       const Encoding inner = opaque ? Encoding::ofFlags(DCM_DS_IMPLICIT_LITTLE) : level.encoding;
       if (stream_.Tell() != valueStart && !stream_.seekTo(valueStart)) return DCM_SEEK_FAILED;
-      return readLevel({element, header.tag, element != nullptr, inner, level.depth + 1}, header.length);
+      openLevels_ += undefinedLength ? 1 : 0;
+      const uint16_t code =
+          readLevel({element, header.tag, element != nullptr, inner, level.depth + 1, undefinedLength, valueStart},
+                    header.length);
+      if (code == DCM_SUCCESS) openLevels_ -= undefinedLength ? 1 : 0;
+      return code;
     }
     if (const uint16_t code = element ? attachValue(*element, header, valueStart, level) : DCM_SUCCESS) return code;
     if (!stream_.seekTo(valueStart + header.length)) return DCM_SEEK_FAILED;
@@ -192,11 +224,22 @@ class CDicomDataSet::Parser {
     return DCM_SUCCESS;
   }
 
+  // Whether the next header, which the stream stands before, is that of an item or of the sequence's end.
+  bool opensItem(Encoding encoding) {
+    const uint64_t at = stream_.Tell();
+    ElementHeader next{};
+    const bool found = ReadElementHeader(stream_, next, encoding) == DCM_SUCCESS &&
+                       (next.tag == TAG_ITEM || next.tag == TAG_SEQUENCE_DELIMITER);
+    return stream_.seekTo(at) && found;
+  }
+
   CDicomDataSet& dataSet_;
   DicomStream& stream_;
   uint32_t flags_;
   bool probesVr_ = false;
   bool bigEndianPixelData_ = false;
+  bool endedEarly_ = false;
+  uint32_t openLevels_ = 0;  // elements of undefined length whose delimiter has not come yet
 };
 
 uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, uint32_t attemptFlags,
@@ -211,18 +254,22 @@ uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, 
   return code;
 }
 
+// A parse that stopped early is an image all the same when it holds enough of one, unless it stopped within an element
+// of undefined length for any reason but the end of the file: the elements that it holds are then not the file's.
 uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly) {
   for (const uint16_t encoding : {DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
     if (!isCandidate(encoding, flags)) continue;
     ResetDS(FALSE);
     flags_ = encoding | metaBit | (flags & DCM_LOAD_INTO_MEMORY);
     if (!source_->seekTo(start)) return DCM_SEEK_FAILED;
-    uint32_t length = DCM_UNDEFINED_LENGTH;
-    const uint16_t code = ReadElements(source_, nullptr, flags_, &length);
+    Parser parser(*this, *source_, flags_);
+    const uint16_t code = parser.readLevel({nullptr, 0, true, Encoding::ofFlags(flags_), 0}, DCM_UNDEFINED_LENGTH);
     if (code == DCM_NO_MEMORY || code == DCM_UNSUPPORTED_COMPRESSION || (code == DCM_SUCCESS && !imagesOnly)) {
       return code;
     }
+    if (code != DCM_SUCCESS && parser.stoppedUndelimited() && !parser.endedEarly()) continue;
     if (FindChildElement(nullptr, TAG_PIXEL_DATA) && tree_.Count(nullptr, false) >= kMinImageElements) {
+      if (code != DCM_SUCCESS) flags_ |= DCM_DS_READ_IN_PART;
       return DCM_SUCCESS;
     }
   }

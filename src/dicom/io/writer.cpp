@@ -6,6 +6,7 @@
 #include "dicom/base/uid.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/file_layout.h"
+#include "dicom/io/frame_syntax.h"
 #include "platform/guard.h"
 
 namespace vexo {
@@ -80,7 +81,12 @@ class ElementWriter {
 
   bool writeContainer(const DicomElement& container) {
     const ElementHeader header = layout_.headerOf(container);
-    if (!output_.WriteElementHeader(header, layout_.encoding()) || !writeLevel(container.firstChild)) return false;
+    if (!output_.WriteElementHeader(header, layout_.encoding())) return false;
+    if (FileLayout::lacksOffsetTable(container) &&
+        !output_.WriteElementHeader({TAG_ITEM, VR_OB, 0}, layout_.encoding())) {
+      return false;
+    }
+    if (!writeLevel(container.firstChild)) return false;
     if (header.length != DCM_UNDEFINED_LENGTH) return true;
     const uint32_t delimiter = container.isItem() ? TAG_ITEM_DELIMITER : TAG_SEQUENCE_DELIMITER;
     return output_.WriteElementHeader({delimiter, VR_OB, 0}, layout_.encoding());
@@ -135,19 +141,48 @@ uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& synt
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
 }
 
-// Of the data set's Transfer Syntax UID; nothing when it is there but cannot be read, as it must not pass for an
-// uncompressed one then.
-std::optional<TransferSyntax> syntaxOf(const CDicomDataSet& dataSet) {
+// What a save writes the data set in, and the UID that goes in the file for it where the data set has none.
+struct SavedSyntax {
+  uint16_t code = DCM_SUCCESS;
+  TransferSyntax syntax{};
+  const char* fromFrames = nullptr;
+};
+
+// Readers take encapsulated Pixel Data only under a compressed syntax, and native Pixel Data only under another, so a
+// data set whose syntax says otherwise is not saved. One that names no syntax has it from its first frame, or where
+// the file is to name none, is written in the encoding of every compressed one. A syntax that cannot be read must not
+// pass for an uncompressed one either.
+SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags) {
+  const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  const bool encapsulated = pixelData && pixelData->hasUndefinedLength();
   const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
-  if (!element || !element->hasValue()) return transferSyntaxOf("");
+  if (!element || !element->hasValue()) {
+    if (!encapsulated) return {.syntax = transferSyntaxOf("")};
+    const char* uid = syntaxOfFirstFrame(*pixelData);
+    if (uid) return {.syntax = transferSyntaxOf(uid), .fromFrames = uid};
+    if (flags & DCM_SAVE_OMIT_GROUP_2) return {.syntax = {DCM_DS_EXPLICIT_LITTLE, DCM_COMPRESSION_OTHER}};
+    return {.code = DCM_UNSUPPORTED_COMPRESSION};
+  }
   const auto uid = readUid(element);
-  return uid ? std::optional(transferSyntaxOf(uid->data())) : std::nullopt;
+  if (!uid) return {.code = DCM_READ_FAILED};
+  const TransferSyntax syntax = transferSyntaxOf(uid->data());
+  const bool native = syntax.kind == DCM_COMPRESSION_NONE;
+  const bool contradicted = encapsulated ? native : !native && pixelData && pixelData->hasValue();
+  if (syntax.known && syntax.kind != DCM_COMPRESSION_OTHER && contradicted) return {.code = DCM_BAD_PARAMETER};
+  return {.syntax = syntax};
 }
 
-// Whether the data set holds elements of the command group, which come first.
-bool holdsCommandGroup(CDicomDataSet& dataSet) {
+// Whether the data set is a command set: elements of the command group, which come first, and no meta group. Command
+// elements before a meta group are rather what the preamble of a file whose "DICM" was damaged was read as, and such a
+// data set is saved as a file, so that it loads again.
+bool isCommandSet(CDicomDataSet& dataSet) {
   const DicomElement* first = dataSet.GetFirstElement(nullptr, TRUE, TRUE);
-  return first && groupOf(first->tag) < DCM_META_GROUP;
+  if (!first || groupOf(first->tag) >= DCM_META_GROUP) return false;
+  for (const DicomElement* element = first; element && groupOf(element->tag) <= DCM_META_GROUP;
+       element = element->next) {
+    if (groupOf(element->tag) == DCM_META_GROUP) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -226,10 +261,10 @@ class CDicomDataSet::MetaStandIns {
 };
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
-  const auto syntax = syntaxOf(*this);
-  if (!syntax) return DCM_READ_FAILED;
-  const uint32_t kind = syntax->kind;
-  flags = effectiveFlags(flags, flags_, *syntax, holdsCommandGroup(*this));
+  const SavedSyntax saved = savedSyntaxOf(*this, flags);
+  if (saved.code != DCM_SUCCESS) return saved.code;
+  const uint32_t kind = saved.syntax.kind;
+  flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
 
   if (flags & DCM_DS_META_HEADER &&
@@ -239,8 +274,8 @@ uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   if (flags & DCM_SAVE_OMIT_GROUP_2) return WriteElements(&stream, nullptr, flags);
   return guarded(DCM_NO_MEMORY, [&] {
     MetaStandIns standIns(*this);
-    const bool ready = (kind != DCM_COMPRESSION_NONE ||
-                        standIns.supply(TAG_TRANSFER_SYNTAX_UID, VR_UI, transferSyntaxUid(flags, kind), true)) &&
+    const char* uid = kind == DCM_COMPRESSION_NONE ? transferSyntaxUid(flags, kind) : saved.fromFrames;
+    const bool ready = (!uid || standIns.supply(TAG_TRANSFER_SYNTAX_UID, VR_UI, uid, true)) &&
                        (!(flags & DCM_DS_META_HEADER) || standIns.completeFileMeta());
     return ready ? WriteElements(&stream, nullptr, flags) : DCM_NO_MEMORY;
   });
@@ -254,8 +289,9 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  const TransferSyntax syntax = syntaxOf(*this).value_or(transferSyntaxOf(""));
-  if (effectiveFlags(flags, flags_, syntax, holdsCommandGroup(*this)) == 0) return DCM_BAD_PARAMETER;
+  const SavedSyntax saved = savedSyntaxOf(*this, flags);
+  if (saved.code != DCM_SUCCESS) return saved.code;
+  if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   DicomStream file;
   return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;

@@ -1,0 +1,287 @@
+// Files that writers got wrong or that were cut short, made by hand a few hundred bytes at a time.
+#include <gmock/gmock.h>
+
+#include "fixtures.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+using namespace std::string_literals;
+
+constexpr char kJ2kStart[] = "\xFF\x4F\xFF\x51";
+
+// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data.
+std::string imageAttributes(uint32_t frames) {
+  std::string bytes = shortElement(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
+                      shortElement(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
+                      shortElement(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
+                      shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
+  std::string count = std::to_string(frames);
+  bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
+  for (const auto& [tag, value] : {std::pair(TAG_ROWS, 4),
+                                   {TAG_COLUMNS, 4},
+                                   {TAG_BITS_ALLOCATED, 8},
+                                   {TAG_BITS_STORED, 8},
+                                   {TAG_HIGH_BIT, 7},
+                                   {TAG_PIXEL_REPRESENTATION, 0}}) {
+    bytes += shortElement(tag, "US", word(value));
+  }
+  return bytes;
+}
+
+// Each fragment as it is, with no pad byte.
+std::string encapsulated(const std::vector<std::string>& fragments, const std::string& table = "") {
+  std::string bytes = longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitElement(TAG_ITEM, table);
+  for (const std::string& fragment : fragments) bytes += implicitElement(TAG_ITEM, fragment);
+  return bytes + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+}
+
+class DamagedFiles : public Test {
+ protected:
+  uint16_t load(const std::string& bytes, uint32_t flags = 0) {
+    dir.writeText("in", bytes);
+    const uint16_t code = dataSet.LoadDS(dir.path("in").c_str(), flags);
+    pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+    return code;
+  }
+
+  uint16_t loadedFlags() {
+    uint16_t flags = 0;
+    dataSet.GetInfo(nullptr, &flags);
+    return flags;
+  }
+
+  std::vector<std::string> frames() {
+    std::vector<std::string> all;
+    for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
+      std::string frame(256, '\0');
+      auto size = static_cast<uint32_t>(frame.size());
+      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
+      all.push_back(frame.substr(0, size));
+    }
+    return all;
+  }
+
+  // Those after the offset table, whatever frames they make.
+  size_t fragmentCount() const { return pixelData && pixelData->childCount > 0 ? pixelData->childCount - 1 : 0; }
+
+  void saveAndLoad() {
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+    ASSERT_EQ(load(dir.readText("out")), DCM_SUCCESS);
+  }
+
+  const ScratchDir dir;
+  CDicomDataSet dataSet;
+  DicomElement* pixelData = nullptr;
+};
+
+// A writer that does not pad its fragments, with an offset table that is right for them as they are. Every fragment is
+// read, with or without a meta header, and a save pads them and points the table at them.
+TEST_F(DamagedFiles, OddFragmentsAreAllRead) {
+  std::vector<std::string> fragments, padded;
+  std::string table;
+  uint32_t offset = 0;
+  for (int index = 1; index <= 90; ++index) {
+    fragments.push_back(kJ2kStart + std::string(index % 3 == 0 ? 6 : 7, static_cast<char>(index)));
+    padded.push_back(fragments.back() + (index % 3 == 0 ? "" : "\0"s));
+    table += longWord(offset);
+    offset += 8 + static_cast<uint32_t>(fragments.back().size());
+  }
+  const std::string dataSetBytes = imageAttributes(90) + encapsulated(fragments, table);
+  for (const std::string& file : {fileStart(UID_J2K) + dataSetBytes, dataSetBytes}) {
+    ASSERT_EQ(load(file), DCM_SUCCESS);
+    EXPECT_EQ(frames(), padded);
+    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, 0);
+  }
+  ASSERT_EQ(load(fileStart(UID_J2K) + dataSetBytes), DCM_SUCCESS);
+  saveAndLoad();
+  EXPECT_EQ(frames(), padded);
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom
+from pydicom.encaps import generate_pixel_data_frame
+d = pydicom.dcmread('out')
+frames = list(generate_pixel_data_frame(d.PixelData, int(d.NumberOfFrames)))
+print(d.NumberOfFrames, len(frames), all(len(f) % 2 == 0 and f.startswith(b'\xff\x4f\xff\x51') for f in frames))
+)"),
+            "90 90 True\n");
+}
+
+// A parse that stops in Pixel Data, or in any other element of undefined length, does not pass for the whole file.
+// Only one that the end of the file stopped is taken, as a file cut short, with the frames that are whole.
+TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
+  const std::string start = fileStart(UID_J2K) + imageAttributes(3);
+  const std::vector<std::string> fragments{kJ2kStart + "first."s, kJ2kStart + "second"s, kJ2kStart + "third."s};
+  const std::string whole = start + encapsulated(fragments);
+  const std::string delimiter = implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  const std::string withoutDelimiter = whole.substr(0, whole.size() - delimiter.size());
+
+  const struct {
+    std::string bytes;
+    uint16_t code;
+    size_t frames;
+    uint16_t inPart;
+  } cases[] = {
+      {whole, DCM_SUCCESS, 3, 0},
+      {withoutDelimiter, DCM_SUCCESS, 3, DCM_DS_READ_IN_PART},
+      {withoutDelimiter.substr(0, withoutDelimiter.size() - 3), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
+      {withoutDelimiter.substr(0, withoutDelimiter.size() - 12), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
+      // Something other than an item, with frames after it.
+      {withoutDelimiter + shortElement(TAG_PATIENT_NAME, "PN", "Name") + implicitElement(TAG_ITEM, "more") + delimiter,
+       DCM_NOT_DICOM, 0, 0},
+      // A fragment whose length reaches into the header of the next.
+      {start + longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) + implicitHeader(TAG_ITEM, 10) +
+           kJ2kStart + "ab" + implicitElement(TAG_ITEM, fragments[1]) + delimiter,
+       DCM_NOT_DICOM, 0, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    EXPECT_EQ(load(row.bytes), row.code);
+    EXPECT_EQ(fragmentCount(), row.frames);
+    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, row.inPart);
+  }
+
+  // Without Pixel Data, a file cut within a sequence is no data set at all.
+  const std::string sequence = longHeader(TAG_REFERENCED_IMAGE_SEQUENCE, "SQ", -1) + implicitHeader(TAG_ITEM, -1) +
+                               shortElement(TAG_PATIENT_NAME, "PN", "Name") + implicitHeader(TAG_ITEM_DELIMITER, 0);
+  EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence + delimiter), DCM_SUCCESS);
+  EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
+}
+
+// An offset table whose length reaches past the end of the file, before the fragments of three frames: where an item
+// follows its header, the table was empty, and the fragments are the frames. Otherwise the file is damaged.
+TEST_F(DamagedFiles, AnOffsetTableOfImpossibleLengthLosesNoFrame) {
+  std::vector<std::string> fragments, expected;
+  for (const std::string frame : {"one", "two", "six"}) {
+    for (int part = 0; part < 3; ++part) fragments.push_back((part == 0 ? kJ2kStart : "") + frame + ".." + frame);
+    expected.push_back(fragments[fragments.size() - 3] + fragments[fragments.size() - 2] + fragments.back());
+  }
+  const std::string start = fileStart(UID_J2K) + imageAttributes(3);
+  const std::string sound = encapsulated(fragments);
+  const std::string emptyTable = implicitHeader(TAG_ITEM, 0);
+  const size_t at = sound.find(emptyTable);
+  ASSERT_EQ(load(start + sound.substr(0, at) + implicitHeader(TAG_ITEM, 0xFFFFFFFC) + sound.substr(at + 8)),
+            DCM_SUCCESS);
+  EXPECT_EQ(frames(), expected);
+  saveAndLoad();
+  EXPECT_EQ(frames(), expected);
+  dir.writeText("expected", expected[0] + "|" + expected[1] + "|" + expected[2]);
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom
+from pydicom.encaps import generate_pixel_data_frame
+d = pydicom.dcmread('out')
+print(b'|'.join(generate_pixel_data_frame(d.PixelData, 3)) == open('expected', 'rb').read())
+)"),
+            "True\n");
+
+  EXPECT_EQ(
+      load(start + sound.substr(0, at) + implicitHeader(TAG_ITEM, 0xFFFFFFFC) + longWord(0) + sound.substr(at + 8)),
+      DCM_NOT_DICOM);
+}
+
+// Encapsulated Pixel Data that has lost all its items, the offset table too, is written with an empty table.
+TEST_F(DamagedFiles, EncapsulatedPixelDataIsNeverSavedWithoutItsTable) {
+  dataSet.SetTransferSyntaxByKind(0, DCM_COMPRESSION_J2K);
+  addImage(dataSet, 4, 4);
+  const std::string end =
+      longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  for (const uint32_t options : {0, DCM_SAVE_DEFINED_LENGTHS | DCM_SAVE_GROUP_LENGTHS}) {
+    const std::string saved = savedText(dataSet, DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | options);
+    EXPECT_THAT(saved, EndsWith(end));
+    EXPECT_EQ(saved.size(), dataSet.GetItemsLength(nullptr, DCM_DS_EXPLICIT_LITTLE | DCM_SAVE_OMIT_GROUP_2 | options));
+  }
+  saveAndLoad();
+  EXPECT_EQ(dataSet.GetFrameCount(pixelData), 0u);
+  EXPECT_THAT(dir.run("dcmdump -q out"),
+              AllOf(HasSubstr("OB (PixelSequence #=1)"), HasSubstr("(fffe,e000) pi (no value available)")));
+}
+
+// A data set that names no transfer syntax is saved in the one that its first frame shows, and one whose syntax
+// contradicts its Pixel Data is not saved at all.
+TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0"s + word(0x0500) + "abc" + "\xFF"s;
+  const std::string frameHeader = word(0x0B00) + "\x08"s + word(0x0400) + word(0x0400) + "\x01\x01\x11\x00"s;
+  std::string rle =
+      longWord(2) + longWord(64) + longWord(70) + std::string(52, '\0') + "\x02\x01\x02\x03\x02\x01\x02\x03"s;
+  const struct {
+    std::string frame;
+    const char* uid;
+  } cases[] = {
+      {kJ2kStart + "\0\x29"s + std::string(10, '\0'), UID_J2K},
+      {jpeg + "\xC0"s + frameHeader, UID_JPEG_BASELINE},
+      {jpeg + "\xC1"s + frameHeader, UID_JPEG_EXTENDED},
+      {jpeg + "\xC3"s + frameHeader, UID_JPEG_LOSSLESS},
+      {rle, UID_RLE_LOSSLESS},
+      {jpeg + "\xF7"s + frameHeader, nullptr},
+      {rle.replace(4, 1, "\x40\x01"), nullptr},
+      {"no frame of any kind", nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    ASSERT_EQ(load(imageAttributes(1) + encapsulated({row.frame})), DCM_SUCCESS);
+    ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    std::remove(dir.path("out").c_str());
+    if (!row.uid) {
+      EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_UNSUPPORTED_COMPRESSION);
+      EXPECT_THAT(dir.list(), Not(Contains("out")));
+      // A file that is to name no syntax has its data set in the encoding that encapsulated Pixel Data needs.
+      EXPECT_THAT(savedText(dataSet, DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | DCM_DS_IMPLICIT_LITTLE),
+                  StartsWith(imageAttributes(1)));
+      continue;
+    }
+    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), DCM_DS_IMPLICIT_LITTLE), DCM_SUCCESS);
+    EXPECT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 +P 7fe0,0010 out"),
+                AllOf(HasSubstr("[" + std::string(row.uid) + "]"), HasSubstr("OB (PixelSequence #=2)")));
+    ASSERT_EQ(load(dir.readText("out")), DCM_SUCCESS);
+    EXPECT_THAT(frames(), ElementsAre(row.frame));
+  }
+
+  // A native syntax over encapsulated Pixel Data, and a compressed one over native Pixel Data.
+  ASSERT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + imageAttributes(1) + encapsulated({cases[0].frame})),
+            DCM_SUCCESS);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_BAD_PARAMETER);
+  ASSERT_EQ(load(fileStart(UID_J2K) + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 16) + std::string(16, 'x')),
+            DCM_SUCCESS);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_BAD_PARAMETER);
+  dataSet.DeleteValueRange(pixelData, 0, DCM_ALL);
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+}
+
+// Readers take a VR that they do not know for the start of an implicit-VR length, so a save gives such a value UN.
+// Under a syntax that leaves the VR to the data set's first element, the file would no longer load.
+TEST_F(DamagedFiles, AValueOfAnUnknownVrIsSavedAsUn) {
+  constexpr uint32_t kPrivate = 0x00331001;
+  ASSERT_EQ(load(fileStart("1.2.826.0.1.3680043.2.1143.8") + shortElement(0x00400001, "AE", "AE") +
+                 shortElement(kPrivate, "TT", "ab")),
+            DCM_SUCCESS);
+  EXPECT_THAT(savedText(dataSet, DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2),
+              StartsWith(longHeader(kPrivate, "UN", 2) + "ab"));
+  saveAndLoad();
+  EXPECT_EQ(storedText(dataSet, kPrivate), "ab");
+}
+
+// A file whose "DICM" is damaged is read from its start, the preamble as a command element before the meta group. Such
+// a data set is no command set, and a save writes the file whole again, with the frames that it had.
+TEST_F(DamagedFiles, AFileReadWithItsPreambleSavesAsAFile) {
+  const std::string preamble = shortElement(TAG_AFFECTED_SOP_CLASS_UID, "UI", std::string(120, '\0') + "DICX");
+  ASSERT_EQ(preamble.size(), DCM_PREAMBLE_BYTES + 4);
+  const std::vector<std::string> fragments{kJ2kStart + "first."s, kJ2kStart + "second"s};
+  for (const std::string& image :
+       {fileStart(UID_EXPLICIT_LITTLE_ENDIAN).substr(132) + imageAttributes(2) + longHeader(TAG_PIXEL_DATA, "OB", 32) +
+            std::string(16, 'a') + std::string(16, 'b'),
+        fileStart(UID_J2K).substr(132) + imageAttributes(2) + encapsulated(fragments)}) {
+    ASSERT_EQ(load(preamble + image), DCM_SUCCESS);
+    EXPECT_EQ(loadedFlags() & DCM_DS_META_BITS, DCM_DS_NO_META_HEADER);
+    EXPECT_EQ(tagsOf(dataSet).front(), TAG_AFFECTED_SOP_CLASS_UID);
+    const std::vector<std::string> before = frames();
+    EXPECT_THAT(before, SizeIs(2));
+    saveAndLoad();
+    EXPECT_EQ(loadedFlags() & DCM_DS_META_BITS, DCM_DS_META_HEADER);
+    EXPECT_EQ(frames(), before);
+    EXPECT_THAT(dir.run("dcmdump -q out 2>&1"), AllOf(HasSubstr("(7fe0,0010)"), Not(HasSubstr("(0000,"))));
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test
