@@ -18,22 +18,9 @@
 namespace vexo {
 namespace {
 
-constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};             // SOI
-constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, then SIZ
-
-// An RLE frame opens with its header (DICOM Part 5 section G.5): the count of its segments, then the offset of each,
-// the first right after the header. Those two words are what is asked, as some writers get the rest wrong.
-constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
-constexpr uint32_t kRleFirstWords = 2 * sizeof(uint32_t);
-
 template <const auto& marker>
 bool opensWith(std::span<const uint8_t> opening) {
-  return std::equal(marker.begin(), marker.end(), opening.begin());
-}
-
-bool opensRleFrame(std::span<const uint8_t> opening) {
-  const auto segments = loadLittle<uint32_t>(opening.data());
-  return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
+  return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
 }
 
 // The characters of an IS value and more: a longer value holds more than one.
@@ -45,18 +32,18 @@ struct FrameStart {
   bool (*opens)(std::span<const uint8_t>) = nullptr;
 };
 
-constexpr uint32_t kLongestOpening = std::max<uint32_t>({kJpegStart.size(), kJ2kStart.size(), kRleFirstWords});
+constexpr uint32_t kLongestOpening = std::max<uint32_t>({kJpegStart.size(), kJ2kStart.size(), kRleOpeningBytes});
 
 // Nothing for the kinds whose frames open with nothing that tells them from the fragments in between.
 FrameStart frameStartOf(uint32_t kind) {
   switch (kind) {
-    case DCM_COMPRESSION_RLE: return {kRleFirstWords, opensRleFrame};
+    case DCM_COMPRESSION_RLE: return {kRleOpeningBytes, opensRleFrame};
     case DCM_COMPRESSION_JPEG_LOSSLESS:
     case DCM_COMPRESSION_JPEG:
     case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
-    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensWith<kJpegStart>};
+    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensJpegFrame};
     case DCM_COMPRESSION_J2K_LOSSLESS:
-    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensWith<kJ2kStart>};
+    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensJ2kFrame};
     default: return {};
   }
 }
@@ -219,6 +206,16 @@ std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& p
 }
 
 bool framesOpenWithMarker(uint32_t kind) { return frameStartOf(kind).opens != nullptr; }
+
+bool opensJpegFrame(std::span<const uint8_t> opening) { return opensWith<kJpegStart>(opening); }
+bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStart>(opening); }
+
+bool opensRleFrame(std::span<const uint8_t> opening) {
+  constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
+  if (opening.size() < kRleOpeningBytes) return false;
+  const auto segments = loadLittle<uint32_t>(opening.data());
+  return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
+}
 
 uint16_t CDicomDataSet::joinFrameFragments() {
   uint32_t kind = DCM_COMPRESSION_NONE;

@@ -1,8 +1,10 @@
 // What tells the frames of Pixel Data apart: Number of Frames, and for encapsulated frames the mark that opens each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace vexo {
 
@@ -15,5 +17,15 @@ std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& p
 
 // Whether every frame of a compression kind opens with a mark that tells where it begins among the fragments.
 bool framesOpenWithMarker(uint32_t kind);
+
+// Whether a frame's first bytes are those that its codec's streams open with: SOI for the JPEG family; SOC, then SIZ,
+// for JPEG 2000; for RLE the first two words of the segment header (DICOM Part 5 section G.5), a count of 1 to 15 and
+// the offset of the first segment right after the header, as some writers get the rest of it wrong.
+inline constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};
+inline constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};
+inline constexpr uint32_t kRleOpeningBytes = 2 * sizeof(uint32_t);
+bool opensJpegFrame(std::span<const uint8_t> opening);
+bool opensJ2kFrame(std::span<const uint8_t> opening);
+bool opensRleFrame(std::span<const uint8_t> opening);
 
 }  // namespace vexo
