@@ -141,15 +141,19 @@ TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
   const Bytes expected = compress(picture, 0, 1);
   const int before = threadsOfProcess();
   Bytes output(expected.size());
-  const auto compressOnce = [&] {
-    J2kOptions options = optionsFor(picture);
-    const int32_t code = j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), 4);
-    EXPECT_EQ(threadsOfProcessSettledAt(before), before);
-    return std::pair(code, options.byteTarget);
-  };
-  const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
-  EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50);
-  EXPECT_EQ(output, expected);
+  // On three threads the components' own threads code one another's blocks; on four a fourth codes beside them.
+  for (const int threads : {3, 4}) {
+    const auto compressOnce = [&] {
+      J2kOptions options = optionsFor(picture);
+      const int32_t code =
+          j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), threads);
+      EXPECT_EQ(threadsOfProcessSettledAt(before), before);
+      return std::pair(code, options.byteTarget);
+    };
+    const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
+    EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50) << threads;
+    EXPECT_EQ(output, expected) << threads;
+  }
 }
 
 // Its threads all started by the first frame, so that every allocation that fails is the encoder's.
