@@ -53,7 +53,7 @@ struct PassRecords {
 
   explicit PassRecords(const J2kTagLeaf& leaf) {
     ChainReader reader(leaf.chain);
-    offsets[0] = leaf.recorded * kPassRecordBytes;
+    offsets[0] = leaf.described * kPassRecordBytes;
     for (int pass = 0; pass < leaf.kept; ++pass) {
       slopes[pass] = reader.word();
       offsets[pass + 1] = offsets[pass] + reader.word();
@@ -215,11 +215,13 @@ void j2kTagTreeRestore(TagTree& tree) {
 void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool, int keep) {
   leaf.blockZeroPlanes = static_cast<uint8_t>(block.zeroPlanes);
   leaf.recorded = static_cast<uint8_t>(block.passes.size());
-  leaf.kept = static_cast<uint8_t>(keep);
+  leaf.described = leaf.kept = static_cast<uint8_t>(keep);
   leaf.lowestSlope = keep > 0 ? block.passes[keep - 1].slope : 0;
   size_t bytes = 0;
-  for (int pass = 0; pass < keep; ++pass) bytes += block.passes[pass].length;
-  for (const CodedPass& pass : block.passes) putWords(leaf.chain, pool, {pass.slope, pass.length});
+  for (const CodedPass& pass : std::span(block.passes).first(keep)) {
+    putWords(leaf.chain, pool, {pass.slope, pass.length});
+    bytes += pass.length;
+  }
   j2kByteChainPut(leaf.chain, pool, std::span(block.bytes).first(bytes));
 }
 
