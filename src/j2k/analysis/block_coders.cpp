@@ -263,8 +263,10 @@ void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
   --sleepingProducers_;
 }
 
+// As many as the waiting blocks keep busy, each taking two: the others would only wake to sleep again.
 void J2kBlockCoders::wakeWorkers() {
-  if (idleWorkers_ > 0 && !waiting_.empty()) jobCame_.wakeAll();
+  const size_t wanted = std::min<size_t>(idleWorkers_, (waiting_.size() + 1) / 2);
+  for (size_t woken = 0; woken < wanted; ++woken) jobCame_.wakeOne();
 }
 
 void J2kBlockCoders::wakeProducers() {
