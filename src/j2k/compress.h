@@ -50,8 +50,9 @@ class J2kWorkspace {
   uint64_t keptBytes() const;
 
   // The coded bytes that wait for their packets, the part of a frame's memory that its picture decides, are taken from
-  // `budget` as they grow, and given back before the call returns. Noise, and lossy coding, which codes every pass
-  // before it cuts to the target, take the most. Null, as at first, takes them from no budget.
+  // `budget` as they grow, and given back before the call returns. Lossless noise takes the most; lossy coding lets go
+  // of the passes that its target cannot hold as they come, and so takes a few times its target. Null, as at first,
+  // takes them from no budget.
   void shareBudget(platform::MemoryBudget* budget);
 
   struct Kept;

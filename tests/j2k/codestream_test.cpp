@@ -540,6 +540,39 @@ TEST(J2kCodestream, AHistogramSparesPassesAtLittleCost) {
             j2kCodeBufferPoolPeakBytes(plain.codestream->buffers) / 2);
 }
 
+// Coded for one flush to a byte target, the blocks let go of the passes that it cannot write as they come, and the
+// codestream keeps every byte: one segment a block or many, several precincts and tiles, gray and colour, 8 and 12
+// bits, targets far below what every pass takes and near it.
+TEST(J2kCodestream, ABoundOnTheTargetLetsGoOfPassesAndKeepsEveryByte) {
+  const std::vector<Setting> irreversible{{"Srev", {0}}};
+  const std::vector<Setting> styles[] = {
+      irreversible,
+      irreversible + std::vector<Setting>{{"SPcod_ACModes", {1.0 * (kBypass | kTerminateEveryPass)}}},
+      irreversible +
+          std::vector<Setting>{{"SPcod_Precincts", {32, 32}}, {"SPcod_XYBlock", {16, 16}}, {"XYTsiz", {101, 77}}},
+  };
+  const Picture pictures[] = {noisePicture(200, 160, 1), photoPicture(240, 200, 1, 12), noisePicture(150, 120, 3)};
+  for (const Picture& picture : pictures) {
+    const int64_t raw = int64_t{1} * picture.width * picture.height * picture.channels * picture.bits / 8;
+    for (const int ratio : {3, 12, 60}) {
+      for (const std::vector<Setting>& settings : styles) {
+        const Recipe recipe{"bound", settings, {{raw / ratio}}};
+        Encoding plain(picture, recipe), bounded(picture, recipe);
+        j2kStartPassBound(*bounded.codestream, raw / ratio);
+        const std::string name = std::to_string(picture.bits) + " bits, 1:" + std::to_string(ratio);
+        ASSERT_EQ(bounded.run(), plain.run()) << name << &settings - styles;
+        const int64_t held = j2kPoolStatistic(*bounded.codestream, PoolStatistic::peakBufferBytes),
+                      all = j2kPoolStatistic(*plain.codestream, PoolStatistic::peakBufferBytes);
+        EXPECT_LE(held, all) << name;
+        // With blocks of the usual size, far below what every pass takes.
+        if (ratio == 60 && &settings != &styles[2]) {
+          EXPECT_LT(held, all / 4) << name << &settings - styles;
+        }
+      }
+    }
+  }
+}
+
 TEST(J2kCodestream, TlmAndPltTellTheTrueLengths) {
   const Bytes stream = streamOf("tile-parts and TLM");
   const std::vector<Bytes> parts = segmentsOf(stream, kSot);

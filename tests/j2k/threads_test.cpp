@@ -94,9 +94,9 @@ struct CountingBudget final : platform::MemoryBudget {
 };
 
 // A frame takes its code from the budget as it grows and gives it all back before the call returns. What it takes
-// follows its picture: lossy noise codes every pass before it is cut to the target, so it takes far more than the
-// target beyond a smooth picture, and lossless noise all its code, which is longer than the picture. The bytes are
-// those of a call without a workspace.
+// follows its picture: lossless noise all its code, which is longer than the picture; lossy noise codes every pass, but
+// lets go of those that its target cannot hold as they come, so it takes little more than a smooth picture. The bytes
+// are those of a call without a workspace.
 TEST(J2kThreads, AFrameTakesItsCodeFromTheWorkspacesBudgetAndGivesItAllBack) {
   const Picture noise = noisePicture(400, 300, 3), photo = photoPicture(400, 300, 3);
   constexpr uint64_t kPictureBytes = 400 * 300 * 3;
@@ -114,8 +114,8 @@ TEST(J2kThreads, AFrameTakesItsCodeFromTheWorkspacesBudgetAndGivesItAllBack) {
     kept = std::max(kept, workspace.keptBytes());
     return budget.most;
   };
-  const uint64_t photoLossy = taken(photo, kTarget, 1);
-  EXPECT_GT(taken(noise, kTarget, 1), photoLossy + 3 * kTarget);
+  EXPECT_LT(taken(photo, kTarget, 1), kTarget);
+  EXPECT_LT(taken(noise, kTarget, 1), 4 * kTarget);
   EXPECT_GT(taken(noise, 0, 3), kPictureBytes);
   EXPECT_GT(kept, kPictureBytes / 2);
 }
@@ -141,15 +141,19 @@ TEST(J2kThreads, NoThreadOutlivesACallThatSucceedsOrFails) {
   const Bytes expected = compress(picture, 0, 1);
   const int before = threadsOfProcess();
   Bytes output(expected.size());
-  const auto compressOnce = [&] {
-    J2kOptions options = optionsFor(picture);
-    const int32_t code = j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), 4);
-    EXPECT_EQ(threadsOfProcessSettledAt(before), before);
-    return std::pair(code, options.byteTarget);
-  };
-  const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
-  EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50);
-  EXPECT_EQ(output, expected);
+  // On three threads the components' own threads code one another's blocks; on four a fourth codes beside them.
+  for (const int threads : {3, 4}) {
+    const auto compressOnce = [&] {
+      J2kOptions options = optionsFor(picture);
+      const int32_t code =
+          j2kCompressFrame(rows, J2kRowOrder::bottomUp, output, options, platform::bestSimdLevel(), threads);
+      EXPECT_EQ(threadsOfProcessSettledAt(before), before);
+      return std::pair(code, options.byteTarget);
+    };
+    const auto check = [](std::pair<int32_t, int32_t> result) { EXPECT_EQ(result, std::pair(ERR_NO_MEMORY, 0)); };
+    EXPECT_GT(failEachInTurn(Fault::allocation, compressOnce, check), 50) << threads;
+    EXPECT_EQ(output, expected) << threads;
+  }
 }
 
 // Its threads all started by the first frame, so that every allocation that fails is the encoder's.

@@ -26,6 +26,8 @@ J2kBlockCoders::J2kBlockCoders(int threads, BlockWorkspace& callerWorkspace, int
   threads = std::clamp(threads, 1, kMostCodingThreads);
   const int helpers = std::max(threads - std::ssize(producers_), ptrdiff_t{0});
   immediate_ = threads == 1 && producers_.size() == 1;
+  shared_ = threads > 1;
+  producersLeft_ = producers_.size();
   mostInFlight_ = kJobsPerThread * threads;
   spare_.reserve(mostInFlight_ * producers_.size() + 1);
 
@@ -70,7 +72,10 @@ void J2kBlockCoders::j2kSubmitBlock(J2kBand& band, const BlockRequest& request) 
 
   const std::lock_guard held(lock_);
   producer.inFlight.push_back(std::exchange(producer.next, takeSpare()));
-  if (workers_) {
+  if (!j2kBlockHasPasses(job.block, job.request)) {
+    code(job, *producer.workspace);
+    job.coded = true;
+  } else if (shared_) {
     waiting_.push_back(&job);
   } else {
     codeUnlocked(job, *producer.workspace);
@@ -114,7 +119,7 @@ void J2kBlockCoders::codeWaitingBeside() {
 
 void J2kBlockCoders::j2kEndStripe() {
   if (immediate_) return codeWaitingBeside();
-  if (!workers_) return;
+  if (!shared_) return;
   const std::lock_guard held(lock_);
   wakeWorkers();
 }
@@ -133,7 +138,22 @@ void J2kBlockCoders::j2kEndProducer(int component) {
   if (immediate_ || producers_.size() == 1) return;
   const std::lock_guard held(lock_);
   producers_[component].rowsDone.store(INT64_MAX);
+  if (--producersLeft_ == 0) jobCame_.wakeAll();
   wakeProducers();
+}
+
+void J2kBlockCoders::j2kCodeForOthers(int component) {
+  if (immediate_ || producers_.size() == 1) return;
+  BlockWorkspace& workspace = *producers_[component].workspace;
+  const std::lock_guard held(lock_);
+  for (;;) {
+    ++idleWorkers_;
+    while (!stopping_ && !abandoned_ && waiting_.empty() && producersLeft_ > 0) jobCame_.wait(lock_);
+    --idleWorkers_;
+    if (stopping_ || abandoned_ || waiting_.empty()) return;
+    codeWaiting(workspace);
+    wakeProducers();
+  }
 }
 
 void J2kBlockCoders::j2kFinishBlocks() {
@@ -148,7 +168,12 @@ void J2kBlockCoders::j2kFinishBlocks() {
 
 void J2kBlockCoders::j2kAbandon() {
   const std::lock_guard held(lock_);
+  abandon();
+}
+
+void J2kBlockCoders::abandon() {
   abandoned_ = true;
+  jobCame_.wakeAll();
   wakeProducers();
 }
 
@@ -216,15 +241,13 @@ void J2kBlockCoders::closeInTurn() {
     }
     if (!job.coded) return;
     if (job.failure) {
-      abandoned_ = true;
-      wakeProducers();
+      abandon();
       std::rethrow_exception(std::exchange(job.failure, nullptr));
     }
     try {
       j2kCloseBlock(*job.band, job.block);
     } catch (...) {
-      abandoned_ = true;
-      wakeProducers();
+      abandon();
       throw;
     }
     spare_.push_back(std::move(first->inFlight.front()));
@@ -240,8 +263,10 @@ void J2kBlockCoders::helpOrSleep(BlockWorkspace& workspace) {
   --sleepingProducers_;
 }
 
+// As many as the waiting blocks keep busy, each taking two: the others would only wake to sleep again.
 void J2kBlockCoders::wakeWorkers() {
-  if (idleWorkers_ > 0 && !waiting_.empty()) jobCame_.wakeAll();
+  const size_t wanted = std::min<size_t>(idleWorkers_, (waiting_.size() + 1) / 2);
+  for (size_t woken = 0; woken < wanted; ++woken) jobCame_.wakeOne();
 }
 
 void J2kBlockCoders::wakeProducers() {

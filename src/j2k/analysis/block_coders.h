@@ -54,6 +54,10 @@ class J2kBlockCoders {
   void j2kEndRow(int component);
   void j2kEndProducer(int component);
 
+  // After its own end, a producer codes the blocks of those still analysing, and returns once every producer has ended
+  // and no block waits, or the picture is abandoned.
+  void j2kCodeForOthers(int component);
+
   int producers() const { return static_cast<int>(producers_.size()); }
 
   // Codes and closes all that has been submitted; the producers other than the caller's must have ended.
@@ -97,8 +101,11 @@ class J2kBlockCoders {
   void helpOrSleep(BlockWorkspace& workspace);
   void wakeWorkers();
   void wakeProducers();
+  // With the lock held.
+  void abandon();
 
   bool immediate_ = true;    // one thread, one producer
+  bool shared_ = false;      // several threads: a block waits for whichever is free, its producer among them
   size_t mostInFlight_ = 1;  // for each producer
   std::vector<Producer> producers_;
   std::vector<BlockWorkspace> workspaces_;  // of the producers other than the caller's, then of the workers
@@ -108,7 +115,8 @@ class J2kBlockCoders {
   platform::WorkLock lock_;  // over all of the above once there are threads, and over the codestream's blocks
   platform::WorkSignal jobCame_, changed_;
   std::deque<Job*> waiting_;
-  int idleWorkers_ = 0;
+  int idleWorkers_ = 0;  // and producers that code for others
+  size_t producersLeft_ = 0;
   std::atomic<int> sleepingProducers_ = 0;
   std::atomic<bool> abandoned_ = false;
   bool stopping_ = false;

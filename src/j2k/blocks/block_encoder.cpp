@@ -158,15 +158,12 @@ class BlockEncoder {
 void j2kEncodeBlock(BlockWorkspace& workspace, J2kCodeBlock& block, const BlockRequest& request) {
   block.passes.clear();
   block.bytes.clear();
-  if (request.planes > 0 && block.zeroPlanes < kMagnitudeBits) BlockEncoder(workspace, block, request).run();
+  if (j2kBlockHasPasses(block, request)) BlockEncoder(workspace, block, request).run();
 }
 
 void j2kEncodeBlockPair(BlockWorkspace& workspace, J2kCodeBlock& first, const BlockRequest& firstRequest,
                         J2kCodeBlock& second, const BlockRequest& secondRequest) {
-  const auto codes = [](const J2kCodeBlock& block, const BlockRequest& request) {
-    return request.planes > 0 && block.zeroPlanes < kMagnitudeBits;
-  };
-  if (!codes(first, firstRequest) || !codes(second, secondRequest)) {
+  if (!j2kBlockHasPasses(first, firstRequest) || !j2kBlockHasPasses(second, secondRequest)) {
     j2kEncodeBlock(workspace, first, firstRequest);
     j2kEncodeBlock(workspace, second, secondRequest);
     return;

@@ -29,6 +29,11 @@ struct BlockRequest {
   uint16_t threshold = 0;  // above 1, coding stops once the passes fall short of this slope
 };
 
+// Whether the block has a pass to code. One that has none is coded at once, wherever it is.
+inline bool j2kBlockHasPasses(const J2kCodeBlock& block, const BlockRequest& request) {
+  return request.planes > 0 && block.zeroPlanes < kMagnitudeBits;
+}
+
 // Fills in the block's passes and bytes.
 void j2kEncodeBlock(BlockWorkspace& workspace, J2kCodeBlock& block, const BlockRequest& request);
 

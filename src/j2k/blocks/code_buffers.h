@@ -13,12 +13,14 @@
 
 namespace vexo::j2k {
 
+// 32 bytes with a 32-bit link; a 64-bit link would leave 4 of 40 as padding, so the payload takes them.
 struct J2kCodeBuffer {
-  static constexpr size_t kPayload = 28;
+  static constexpr size_t kPayload = sizeof(void*) == 8 ? 32 : 28;
 
   J2kCodeBuffer* next;
   std::array<uint8_t, kPayload> bytes;
 };
+static_assert(sizeof(J2kCodeBuffer) == sizeof(void*) + J2kCodeBuffer::kPayload);
 
 // Owns every buffer that it has handed out. With a budget, it takes each slab's bytes from it before making the slab,
 // and gives them all back when it goes.

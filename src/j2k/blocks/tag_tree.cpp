@@ -53,7 +53,7 @@ struct PassRecords {
 
   explicit PassRecords(const J2kTagLeaf& leaf) {
     ChainReader reader(leaf.chain);
-    offsets[0] = leaf.recorded * kPassRecordBytes;
+    offsets[0] = leaf.described * kPassRecordBytes;
     for (int pass = 0; pass < leaf.kept; ++pass) {
       slopes[pass] = reader.word();
       offsets[pass + 1] = offsets[pass] + reader.word();
@@ -212,11 +212,17 @@ void j2kTagTreeRestore(TagTree& tree) {
   forEachNode(tree, [](J2kTagNode& node) { node.state = node.committed; });
 }
 
-void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool) {
+void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool, int keep) {
   leaf.blockZeroPlanes = static_cast<uint8_t>(block.zeroPlanes);
-  leaf.recorded = leaf.kept = static_cast<uint8_t>(block.passes.size());
-  for (const CodedPass& pass : block.passes) putWords(leaf.chain, pool, {pass.slope, pass.length});
-  j2kByteChainPut(leaf.chain, pool, block.bytes);
+  leaf.recorded = static_cast<uint8_t>(block.passes.size());
+  leaf.described = leaf.kept = static_cast<uint8_t>(keep);
+  leaf.lowestSlope = keep > 0 ? block.passes[keep - 1].slope : 0;
+  size_t bytes = 0;
+  for (const CodedPass& pass : std::span(block.passes).first(keep)) {
+    putWords(leaf.chain, pool, {pass.slope, pass.length});
+    bytes += pass.length;
+  }
+  j2kByteChainPut(leaf.chain, pool, std::span(block.bytes).first(bytes));
 }
 
 int64_t j2kTagNodeSimulateLayer(J2kTagLeaf& leaf, int layer, uint16_t threshold) {
@@ -256,6 +262,7 @@ bool j2kTagNodeTrim(J2kTagLeaf& leaf, uint16_t threshold, J2kCodeBufferPool& poo
             end = records.endAbove(threshold, leaf.committed.included, useful);
   if (end >= useful) return false;
   leaf.kept = static_cast<uint8_t>(end);
+  leaf.lowestSlope = end > 0 ? records.slopes[end - 1] : 0;
   j2kByteChainCut(leaf.chain, pool, records.offsets[end]);
   return true;
 }

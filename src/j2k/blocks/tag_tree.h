@@ -41,8 +41,10 @@ struct J2kTagLeaf : J2kTagNode {
   J2kByteChain chain;
   uint8_t style = 0;
   uint8_t blockZeroPlanes = 0;
-  uint8_t recorded = 0;  // passes that were coded
-  uint8_t kept = 0;      // those that trimming has left
+  uint8_t recorded = 0;      // passes that were coded
+  uint8_t described = 0;     // those whose records lead the chain
+  uint8_t kept = 0;          // those that trimming has left
+  uint16_t lowestSlope = 0;  // of the last pass kept
   bool discarded = false;
 
   // What the layer in hand adds.
@@ -64,7 +66,8 @@ void j2kTagTreeReset(TagTree& tree);
 void j2kTagTreeCommit(TagTree& tree);
 void j2kTagTreeRestore(TagTree& tree);
 
-void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool);
+// Keeps the first `keep` passes of the block, their records and then their bytes.
+void j2kTagNodeFromCodeBlock(J2kTagLeaf& leaf, const J2kCodeBlock& block, J2kCodeBufferPool& pool, int keep);
 
 // Takes the passes up to the last whose slope exceeds the threshold into the layer, and gives their bytes. All leaves
 // of a tree do so before the first is encoded.

@@ -12,6 +12,7 @@
 
 #include "j2k/blocks/block_encoder.h"
 #include "j2k/codestream/comment.h"
+#include "j2k/codestream/pass_bound.h"
 #include "j2k/codestream/slope_histogram.h"
 #include "j2k/codestream/tile.h"
 #include "j2k/codestream/tile_part_index.h"
@@ -91,6 +92,8 @@ struct J2kCodestream {
 
   // Set when the one flush will take every pass of reversible blocks: no distortion needs to be estimated then.
   bool keepsAllPasses = false;
+  // Set while the blocks are coded for one flush to a byte target.
+  std::unique_ptr<J2kPassBound> passBound;
 
   J2kSlotStats& statisticsOf(int levelsBelowTop, int component) {
     return statistics[levelsBelowTop * format.components.size() + component];

@@ -227,6 +227,8 @@ int32_t j2kFlush(J2kCodestream& codestream, std::span<FlushLayer> layers, bool e
     for (size_t i = 0; i < layers.size(); ++i) held[i].threshold = layers[i].threshold;
   }
   const bool searches = held.front().threshold == 0;
+  // What it let go was for this flush alone, and the leaves it knows may go once their packets are written.
+  codestream.passBound.reset();
 
   j2kAllocateLayers(codestream, exact, tolerance);
   const int32_t code = j2kWriteCodestream(codestream);

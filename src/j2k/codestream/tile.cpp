@@ -133,7 +133,8 @@ void j2kCloseBlock(J2kBand& band, J2kCodeBlock& block) {
     j2kPrecinctReady(precinct);
     return;
   }
-  j2kTagNodeFromCodeBlock(*leaf, block, codestream.buffers);
+  j2kTagNodeFromCodeBlock(*leaf, block, codestream.buffers, j2kPassesWorthHolding(codestream, block));
+  j2kHoldPasses(codestream, block, *leaf);
   const bool trimDue = codestream.histogram && j2kAddToHistogram(*codestream.histogram, block);
   if (trimDue && !codestream.headerWritten) j2kTrimToHistogram(codestream);
   if (precinct.blocksToCome == 0) j2kListCompletePrecinct(precinct);

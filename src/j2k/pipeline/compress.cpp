@@ -95,13 +95,15 @@ int32_t compress(J2kImageReader reader, uint64_t rowBytes, std::span<uint8_t> ou
     if (lastRow + packedBytes(given.width, given.bitsPerPixel) > rowBytes) return ERR_J2K_OPTIONS;
 
     if (workspace) codestream->buffers.budget = workspace->kept().budget;
+    const int64_t target = byteTargetOf(given);
+    if (target > 0) j2kStartPassBound(*codestream, target);
     const LentWorkspace lent(*codestream, workspace);
     J2kKeptLineBlocks* lineBlocks = workspace ? &workspace->kept().lineBlocks : nullptr;
     if (const int32_t code = j2kCodeImage(*codestream, reader, std::nullopt, threads, pool, lineBlocks);
         code != SUCCESS) {
       return code;
     }
-    std::array layers{FlushLayer{byteTargetOf(given)}};
+    std::array layers{FlushLayer{target}};
     if (const int32_t code = j2kFlush(*codestream, layers, true); code != SUCCESS) return code;
     if (!codestream->endWritten) return ERR_J2K_INTERNAL;
     options.byteTarget = static_cast<int32_t>(j2kGetTotalBytes(*codestream));

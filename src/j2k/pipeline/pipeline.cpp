@@ -147,6 +147,7 @@ bool codeComponentsAtOnce(J2kTilePipeline& pipeline, platform::WorkerPool* pool,
   const auto run = [&](int component) {
     try {
       codes[component] = codeComponent(pipeline, component, starts);
+      if (codes[component] == SUCCESS) coders.j2kCodeForOthers(component);
     } catch (...) {
       failures[component] = std::current_exception();
     }
