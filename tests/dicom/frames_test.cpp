@@ -402,17 +402,21 @@ TEST_F(CountedFrames, NativeOnesAreAsManyAsNumberOfFramesSaysAndTheBytesHold) {
   EXPECT_EQ(storedText(dataSet, TAG_NUMBER_OF_FRAMES), "2 ");
 }
 
-// A recording cut short: Pixel Data says 2,560 bytes and 11 are there. The pad byte of its save makes no fourth frame.
+// A recording cut short: Pixel Data says 2,560 bytes and 11 are there. What is left of the fourth frame goes, so that
+// the pad byte of a save makes no fourth frame of it, also where Number of Frames says nothing and the bytes count.
 TEST_F(CountedFrames, ARecordingCutShortKeepsItsCountThroughASave) {
-  dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 3, "3 ", native("abcdefghijk", 2560)));
-  load("in");
-  EXPECT_EQ(frames(), "abc|def|ghi");
-  saveAndLoad();
-  EXPECT_EQ(frames(), "abc|def|ghi");
-  EXPECT_EQ(dir.runPython("import pydicom\n"
-                          "d = pydicom.dcmread('out')\n"
-                          "print(d.NumberOfFrames, d.PixelData)"),
-            "3 b'abcdefghijk\\x00'\n");
+  for (const std::string stated : {"3 ", "0 "}) {
+    SCOPED_TRACE(stated);
+    dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 3, stated, native("abcdefghijk", 2560)));
+    load("in");
+    EXPECT_EQ(frames(), "abc|def|ghi");
+    saveAndLoad();
+    EXPECT_EQ(frames(), "abc|def|ghi");
+    EXPECT_EQ(dir.runPython("import pydicom\n"
+                            "d = pydicom.dcmread('out')\n"
+                            "print(d.NumberOfFrames, d.PixelData)"),
+              stated.substr(0, 1) + " b'abcdefghi\\x00'\n");
+  }
 }
 
 // Where a mark opens each frame, the frames are the first items and those beyond stay behind them. Without one,

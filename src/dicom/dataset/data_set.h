@@ -547,6 +547,7 @@ class CDicomDataSet {
   uint16_t writeFile(DicomStream& stream, uint32_t flags);
   uint16_t joinFrameFragments();
   uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind);
+  void keepWholeFrames(DicomElement& pixelData);
   void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);

@@ -8,6 +8,7 @@
 
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
+#include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/tables/transfer_syntax.h"
@@ -217,12 +218,23 @@ bool opensRleFrame(std::span<const uint8_t> opening) {
   return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
 }
 
+// Of native frames that the end of the file cut short, the whole ones are kept: the rest is no frame, and padded to an
+// even length it could pass for one in the file that a save writes.
+void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
+  DicomImageInfo info{};
+  if (pixelData.hasUndefinedLength() || readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) return;
+  const uint32_t length = pixelData.unpaddedLength();
+  const uint32_t whole = length / info.frameSize * info.frameSize;
+  if (whole > 0 && whole < length) DeleteValueRange(&pixelData, whole, length - whole);
+}
+
 uint16_t CDicomDataSet::joinFrameFragments() {
   uint32_t kind = DCM_COMPRESSION_NONE;
   GetTransferSyntaxInfo(nullptr, &kind);
   return guarded(DCM_NO_MEMORY, [&] {
     for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
          pixelData = FindNextElement(pixelData, FALSE)) {
+      if (kind == DCM_COMPRESSION_NONE && flags_ & DCM_DS_READ_IN_PART) keepWholeFrames(*pixelData);
       if (const uint16_t code = joinFrameFragments(*pixelData, kind); code != DCM_SUCCESS) return code;
     }
     return DCM_SUCCESS;
