@@ -15,7 +15,10 @@ FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outpu
       coder_(std::move(coder)),
       room_(room),
       places_(std::max(frames, 1)),
-      slots_(std::max(threads, 1)) {
+      slots_(std::max(threads, 1)),
+      keptBySlot_(room.keptGuess),
+      lastWritten_(std::min(room.mostWritten, room.takenGuess)),
+      lastTaken_(room.takenGuess) {
   for (int slot = std::ssize(slots_) - 1; slot >= 0; --slot) {
     slots_[slot].queue = this;
     freeSlots_.push_back(slot);
@@ -118,7 +121,7 @@ void FrameQueue::recount(Slot& slot) {
 // that the last frame took would not be there for it.
 bool FrameQueue::mayBegin(const Slot& slot) const {
   if (coding_ == 0) return true;
-  if (!firstCoded_ || waiting_ > 0) return false;
+  if (waiting_ > 0) return false;
   // The frames being coded may yet take as much as the last one did.
   uint64_t toCome = 0;
   for (const Slot& other : slots_) toCome += other.coding ? lastTaken_ - std::min(lastTaken_, other.taken) : 0;
@@ -205,13 +208,15 @@ void FrameQueue::work() {
     // The output's pages that a frame wrote stay with its slot, as does what the coder keeps.
     slot.written = std::max(slot.written, code == COMPRESSOR_OK ? uint64_t{length} : slot.due);
     slot.due = slot.taken = 0;
-    if (kept > 0) slot.kept = kept;
-    keptBySlot_ = std::max(keptBySlot_, kept);
+    if (kept > 0) {
+      slot.kept = kept;
+      keptBySlot_ = keptKnown_ ? std::max(keptBySlot_, kept) : kept;
+      keptKnown_ = true;
+    }
     if (code == COMPRESSOR_OK) {
       lastWritten_ = length;
       lastTaken_ = slot.mostTaken;
     }
-    firstCoded_ = true;
     slot.coding = false;
     --coding_;
     recount(slot);

@@ -25,19 +25,21 @@ class FrameQueue {
 
   // What the slots may hold at once: what each keeps, the part of its output that frames wrote, and the memory that
   // the frames being coded take. A frame's output is at most `mostWritten` bytes, and never more than its coding took.
+  // Until a frame has been coded, a slot is taken to keep `keptGuess` and a frame to take `takenGuess`.
   struct Room {
     uint64_t bytes = 0;
     uint64_t mostWritten = 0;
+    uint64_t keptGuess = 0;
+    uint64_t takenGuess = 0;
   };
 
   // Holds up to `frames` frames from their copy until they are taken, and codes them on up to `threads` threads.
   // A place's sample buffer of `sampleBytes`, and a slot's output buffer of `outputBytes`, are made when first needed
-  // and kept for the later frames. The first frame is coded alone, so that what a slot keeps is known before others
-  // begin; after it a frame begins while the room holds what its slot would keep, and a coding waits for memory that
-  // the room lacks until another gives some back. When every frame being coded waits, the oldest goes on beyond the
-  // room, so the room must leave space for what one frame's coding may take. Once the slots hold more than the room,
-  // as when the picture has grown, a slot lets its output go when its frame is taken. std::bad_alloc passes through
-  // before any thread starts.
+  // and kept for the later frames. A frame begins while the room holds what its slot would keep and what the last
+  // frame took, and a coding waits for memory that the room lacks until another gives some back. When every frame
+  // being coded waits, the oldest goes on beyond the room, so the room must leave space for what one frame's coding may
+  // take. Once the slots hold more than the room, as when the picture has grown, a slot lets its output go when its
+  // frame is taken. std::bad_alloc passes through before any thread starts.
   FrameQueue(int threads, int frames, size_t sampleBytes, size_t outputBytes, Coder coder, Room room);
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
@@ -114,8 +116,8 @@ class FrameQueue {
   int coding_ = 0, waiting_ = 0;
   std::vector<int> freeSlots_;                // the lowest last, so that the fewest slots ever hold memory
   uint64_t keptBySlot_ = 0;                   // the most that a coder has kept for a slot
-  uint64_t lastWritten_ = 0, lastTaken_ = 0;  // by the last frame coded
-  bool firstCoded_ = false;
+  uint64_t lastWritten_ = 0, lastTaken_ = 0;  // by the last frame coded, or as guessed
+  bool keptKnown_ = false;                    // from a frame coded, not guessed
   uint64_t held_ = 0, mostHeld_ = 0;
   bool stopping_ = false;
 
