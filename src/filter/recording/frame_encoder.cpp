@@ -187,13 +187,17 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   const uint64_t atMost = workspace + reserve;
   const uint64_t videoCode = std::min(videoCodeBytes(frame), mostCodeBytes(frame, deep));
   const uint64_t asVideo = workspace + videoCode + std::min(videoCode, mostWritten);
-  // So many frames at once, each on so many threads, and one more copy that waits, so that a thread which has coded a
-  // frame goes on at once.
+  // So many frames at once, each on so many threads, and some more places whose copies wait, so that a thread which
+  // has coded a frame goes on at once, even while an older frame is still being coded. Frames coded wait in their
+  // places as their code alone.
   const auto threadsEach = [&](uint64_t frames) { return (cores + frames - 1) / frames; };
+  const auto placesFor = [](uint64_t frames) { return frames + std::max<uint64_t>(1, frames * 3 / 8); };
   const auto copiesAndHelpers = [&](uint64_t frames) {
-    return (frames + 1) * frame + frames * (threadsEach(frames) - 1) * helperBytes(columns);
+    return placesFor(frames) * frame + frames * (threadsEach(frames) - 1) * helperBytes(columns);
   };
-  const auto whole = [&](uint64_t frames, uint64_t each) { return copiesAndHelpers(frames) + frames * each + reserve; };
+  const auto whole = [&](uint64_t frames, uint64_t each) {
+    return copiesAndHelpers(frames) + frames * each + (placesFor(frames) - frames) * mostWritten + reserve;
+  };
   // A frame in flight for each core, at its most, where that fits; else as many frames as fit as video makes them,
   // which wait for memory where the picture takes more, and at least one, which is then coded on every core.
   const uint64_t limit = std::min(kMostInFlight, platform::memoryStatus().availableAddressSpace / 2);
@@ -201,7 +205,7 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   uint64_t frames = cores;
   while (frames > 1 && whole(frames, asVideo) > budget) --frames;
   return {.threads = static_cast<int>(frames),
-          .frames = static_cast<int>(frames + 1),
+          .frames = static_cast<int>(placesFor(frames)),
           .threadsPerFrame = static_cast<int>(threadsEach(frames)),
           .room = budget - std::min(budget, copiesAndHelpers(frames) + reserve),
           .mostWritten = mostWritten,

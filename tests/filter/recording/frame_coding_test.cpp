@@ -191,7 +191,8 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
     EXPECT_EQ(firstBeside, room > 0) << room;
     const uint64_t slotsHeld = kThreads * (kKept + kWritten);
     EXPECT_LE(mostHeld, std::max(room, slotsHeld) + kMostTaken) << room;
-    EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld) + kMostTaken) << room;
+    // The queue counts the code of the coded frames that wait to be taken too.
+    EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld + (kThreads + 1) * kWritten) + kMostTaken) << room;
     // Smooth frames fit four at once, noise two, one of them beyond the room; a room for none codes one at a time.
     EXPECT_TRUE(room > 0 ? mostCoding >= 2 : mostCoding == 1) << room << ": " << mostCoding;
   }
