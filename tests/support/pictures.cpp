@@ -73,22 +73,40 @@ Picture noisePicture(int width, int height, int channels, int bits, uint32_t see
   return picture;
 }
 
-Picture photoPicture(int width, int height, int channels, int bits, uint32_t seed) {
+namespace {
+
+// How strongly each scale of a photograph's detail shows, from its objects' edges down to one pixel.
+struct Detail {
+  double texture, fineTexture, grain, noise;
+};
+
+Picture paintPhoto(int width, int height, int channels, int bits, uint32_t seed, const Detail& detail) {
   Picture picture = blankPicture(width, height, channels, bits);
   seed *= 16;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double object = cloud(x, y, 90, seed) > 0.2 ? 0.12 : -0.04;
-      const double texture = 0.07 * cloud(x, y, 17, seed + 1) + 0.03 * cloud(x, y, 4, seed + 2);
+      double texture = detail.texture * cloud(x, y, 17, seed + 1) + detail.fineTexture * cloud(x, y, 4, seed + 2);
+      if (detail.grain != 0) texture += detail.grain * cloud(x, y, 2, seed + 4);
       const double light = 0.32 + 0.2 * x / width + 0.12 * y / height + object + texture;
       for (int c = 0; c < channels; ++c) {
         const double tint = 0.12 * cloud(x, y, 60, seed + 3 + c) + 0.04 * (channels - 1 - 2 * c);
-        const double level = std::clamp(light + tint + 0.013 * lattice(x, y, seed + 8 + c), 0.0, 1.0);
+        const double level = std::clamp(light + tint + detail.noise * lattice(x, y, seed + 8 + c), 0.0, 1.0);
         picture.at(x, y, c) = static_cast<uint16_t>(std::lround(level * picture.maxValue()));
       }
     }
   }
   return picture;
+}
+
+}  // namespace
+
+Picture photoPicture(int width, int height, int channels, int bits, uint32_t seed) {
+  return paintPhoto(width, height, channels, bits, seed, {0.07, 0.03, 0, 0.013});
+}
+
+Picture detailedPhotoPicture(int width, int height, int channels, int bits, uint32_t seed) {
+  return paintPhoto(width, height, channels, bits, seed, {0.08, 0.045, 0.035, 0.025});
 }
 
 void appendBelow(Picture& picture, const Picture& below) {

@@ -29,6 +29,10 @@ Picture noisePicture(int width, int height, int channels, int bits = 8, uint32_t
 // Shading, edges, texture and sensor noise, with no symmetry. At 8 bits it compresses about 2:1 without loss.
 Picture photoPicture(int width, int height, int channels, int bits = 8, uint32_t seed = 1);
 
+// The same with the fine detail of foliage or gravel throughout, down to single pixels, as a sharp photograph has. At
+// 8 bits it compresses about 1.8:1 without loss, and a JPEG 2000 coder asked for 10:1 has to cut its code to get there.
+Picture detailedPhotoPicture(int width, int height, int channels, int bits = 8, uint32_t seed = 1);
+
 // Puts `below` under the last row of `picture`, whose shape an empty picture takes. It throws when the widths, channels
 // or depths differ.
 void appendBelow(Picture& picture, const Picture& below);

@@ -33,9 +33,9 @@ void runOnHost(const std::string& script) {
 
 std::string sourcePath(std::string_view relative) { return VEXO_SOURCE_DIR "/" + std::string(relative); }
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(std::string_view parent) {
   do {
-    path_ = "/tmp/vexo-test-" + std::to_string(std::random_device()());
+    path_ = std::string(parent) + "/vexo-test-" + std::to_string(std::random_device()());
   } while (!fs::create_directory(path_));
 }
 

@@ -22,7 +22,8 @@ std::string sourcePath(std::string_view relative);
 // Its paths are the host's, which Wine also understands. It is removed with all that it holds.
 class ScratchDir {
  public:
-  ScratchDir();
+  // In the host's directory `parent`.
+  explicit ScratchDir(std::string_view parent = "/tmp");
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir();
