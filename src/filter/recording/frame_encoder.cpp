@@ -199,11 +199,13 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
     return copiesAndHelpers(frames) + frames * each + (placesFor(frames) - frames) * mostWritten + reserve;
   };
   // A frame in flight for each core, at its most, where that fits; else as many frames as fit as video makes them,
-  // which wait for memory where the picture takes more, and at least one, which is then coded on every core.
+  // which wait for memory where the picture takes more, each on more cores. Where not even one fits beside its copy,
+  // each frame is coded as it comes, on every core, and no copy is made.
   const uint64_t limit = std::min(kMostInFlight, platform::memoryStatus().availableAddressSpace / 2);
   const uint64_t budget = std::min(limit, whole(cores, atMost));
   uint64_t frames = cores;
-  while (frames > 1 && whole(frames, asVideo) > budget) --frames;
+  while (frames > 0 && whole(frames, asVideo) > budget) --frames;
+  if (frames == 0) return {};
   return {.threads = static_cast<int>(frames),
           .frames = static_cast<int>(placesFor(frames)),
           .threadsPerFrame = static_cast<int>(threadsEach(frames)),

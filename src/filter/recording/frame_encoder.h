@@ -37,10 +37,11 @@ class FrameEncoder {
 
   // JPEG 2000 frames are coded several at once on a queue's threads when there are processors for it: so many
   // threads, each coding a frame on `threadsPerFrame` of the processors, and holding so many frames from their copy to
-  // their storing. No threads: one processor. What the threads may hold at once beside the copies, their workspaces,
-  // outputs and the code of the frames being coded, is `room`, less what one frame's coding may take at the most; a
-  // frame writes at most `mostWritten`. Until a frame is coded, a thread's workspace is taken to keep `keptGuess`, and
-  // a frame's coding to take `takenGuess`.
+  // their storing. No threads: one processor, or frames too large to hold even one in flight. What the threads may
+  // hold at once beside the copies, their workspaces and outputs, and the code of the frames being coded and of those
+  // that wait to be stored, is `room`, less what one frame's coding may take at the most; a frame writes at most
+  // `mostWritten`. Until a frame is coded, a thread's workspace is taken to keep `keptGuess`, and a frame's coding to
+  // take `takenGuess`.
   struct Queueing {
     int threads = 0;
     int frames = 0;

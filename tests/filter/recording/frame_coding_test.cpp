@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "filter/recording/formats.h"
@@ -21,6 +22,8 @@
 #include <windows.h>
 // It needs the declarations above.
 #include <psapi.h>
+
+#include "support/affinity.h"
 #endif
 
 namespace vexo::test {
@@ -243,6 +246,40 @@ TEST(FrameQueue, EndsAndDropsWhileFramesWaitForMemory) {
 }
 
 #ifdef _WIN32
+// Every core has a frame to code, or a share of one where fewer frames fit in memory; in the 64-bit DLL, and at 1080p
+// in the 32-bit one, each core has a frame of its own. One processor starts no thread.
+TEST(FrameEncoder, GivesEveryCoreAFrameInFlightOrAShareOfOne) {
+  constexpr bool k32Bits = sizeof(void*) == 4;
+  const struct {
+    int width, height;
+    bool ownFrames;
+  } sizes[] = {{640, 480, true}, {1920, 1080, true}, {3840, 2160, !k32Bits}, {7680, 4320, false}};
+  for (const int cores : {1, 3, 8}) {
+    const NarrowedAffinity narrowed(cores);
+    if (!narrowed) continue;
+    for (const auto& [width, height, ownFrames] : sizes) {
+      for (const int32_t quality : {0, 10}) {
+        FrameEncoder encoder(rgbFormat(width, height), {.Format = FMT_J2K, .QFactor = quality});
+        ASSERT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+        const FrameEncoder::Queueing queueing = encoder.queueing();
+        const std::string cell =
+            std::to_string(cores) + " cores, " + std::to_string(width) + ", " + std::to_string(quality);
+        if (cores == 1) {
+          EXPECT_EQ(queueing.threads, 0) << cell;
+          continue;
+        }
+        // A 32-bit process has no room for 8K frames in flight; they are coded as they come, on every core.
+        if (k32Bits && width > 3840) continue;
+        EXPECT_GE(queueing.threads * queueing.threadsPerFrame, cores) << cell;
+        EXPECT_GT(queueing.frames, queueing.threads) << cell;
+        if (ownFrames) {
+          EXPECT_EQ(queueing.threads, cores) << cell;
+        }
+      }
+    }
+  }
+}
+
 // What a recording's frames in flight may add to the process, on any number of processors: the rest of it, its graph,
 // its source and the runtime, takes some sixty-five megabytes of the 400 that a 1080p recording may hold at its peak,
 // of the 1.5 GB of a 4K one in a 64-bit process, and of the 512 MB of any 32-bit one. 4K frames are in flight too.
