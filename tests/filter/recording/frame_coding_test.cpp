@@ -301,14 +301,16 @@ TEST(FrameQueue, ARecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
     const char* name;
     int noiseFrom;  // the first frame of noise
   } pictures[] = {{"photo", kNever}, {"noise", 0}, {"photo turning to noise", 6}};
-  // The frames that one thread codes, made before any recording so that their peak hides none of theirs.
+  // The frames coded one at a time, made before any recording so that their peak hides none of theirs. Any number of
+  // threads codes the same bytes, and all of them make the 4K frames in time where the processor is emulated.
   const auto codedAlone = [](const VideoFormat& format, const Bytes& sample, int32_t quality) {
     FrameEncoder encoder(format, {.Format = FMT_J2K, .QFactor = quality});
     EXPECT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
     Bytes frame(encoder.codeBytes());
     size_t length = 0;
     J2kWorkspace workspace;
-    EXPECT_EQ(encoder.codeFrame(sample, frame, length, workspace), COMPRESSOR_OK);
+    EXPECT_EQ(encoder.codeFrame(sample, frame, length, workspace, std::min(platform::usableProcessors(), 8)),
+              COMPRESSOR_OK);
     // As an item holds it, of even length.
     frame.resize(length + length % 2);
     return frame;
@@ -341,7 +343,7 @@ TEST(FrameQueue, ARecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
                     growth / 1e6);
         EXPECT_LT(growth, share) << width << ", " << name << ", quality " << quality;
 
-        // Frames that waited for memory, or were coded on several threads, are those of one thread.
+        // Frames that waited for memory, or were coded beside others, are those coded alone.
         CDicomDataSet& dataSet = *recorder.dataSet();
         DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
         ASSERT_EQ(dataSet.GetFrameCount(pixelData), static_cast<uint32_t>(frames));
