@@ -33,6 +33,7 @@ struct MemoryStatus {
   uint64_t availablePhysical;
   uint64_t totalPageFile;
   uint64_t availablePageFile;
+  uint64_t availableAddressSpace;  // of this process, not yet reserved
 };
 
 MemoryStatus memoryStatus();

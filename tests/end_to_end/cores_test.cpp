@@ -53,7 +53,7 @@ TEST_F(Cores, EveryCountOfProcessorsStoresTheFramesOfOneInTheirOrder) {
   const std::pair<CompressionRecord, uint64_t> cases[] = {{{FMT_J2K, 0}, 0x2F65D8BD1B3CD2DD},
                                                           {{FMT_J2K, 10}, 0xBCCD30DA15AADFBD}};
   for (const auto& [settings, digest] : cases) {
-    for (const int cores : {1, 2, 8}) {
+    for (const int cores : {1, 2, 3, 8}) {
       const NarrowedAffinity narrowed(cores);
       if (!narrowed) continue;
       record(frames, settings);

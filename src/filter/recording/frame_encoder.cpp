@@ -4,6 +4,7 @@
 #include <new>
 
 #include "filter/recording/native_frame.h"
+#include "platform/global_memory.h"
 
 namespace vexo {
 namespace {
@@ -141,53 +142,77 @@ int32_t FrameEncoder::CompressData(std::span<const uint8_t> sample, std::span<co
 
 namespace {
 
-// What the frames in flight may take, so that a 1080p recording stays under 200 MB at its peak: the rest of it, its
-// graph, source, data set and runtime, takes some sixty, and the threads some fifteen beside what they count.
-constexpr uint64_t kRoom = 115'000'000;
-constexpr uint64_t kMostThreads = 8, kMostThreadsPerFrame = 2;
+// The most that the frames in flight may hold at once, their copies and their threads included. The rest of a
+// recording, its graph, source, data set and runtime, takes some sixty-five megabytes more, and a 32-bit process must
+// stay under 512; a 64-bit one holds 4K frames for eight cores, at their most, within it. Of the address space that is
+// left, the frames take no more than half.
+constexpr uint64_t kMostInFlight = sizeof(void*) == 4 ? 380'000'000 : 1'300'000'000;
+constexpr uint64_t kMostThreads = 8;
 
-// What a frame being coded holds beside its copy, as video's code makes it, which sizes only the threads; the frames
-// coded at once follow what the coder takes. The coder's workspace is some three quarters of a frame, and the code is
-// held twice: in the coder, and again until it is stored.
-uint64_t codingBytes(uint64_t frame, uint64_t code) { return frame * 75 / 100 + 2 * code; }
+// What the coder keeps for a frame from one to the next, its line stores and block workspaces: some 820 bytes for each
+// column of each component, as a band holds a stripe of code-blocks, and less where the picture is shorter than that.
+uint64_t workspaceBytes(uint64_t columns, uint64_t samples, uint64_t components) {
+  return std::min(900 * columns * components, samples * 4 / 5);
+}
+
+// What a frame's every thread after the first holds beside it: the blocks that wait for it, each with its samples and
+// code, and its own coder's workspace, which grow with the stripes' width.
+uint64_t helperBytes(uint64_t columns) { return 1'100 * columns; }
 
 // Noise codes to the most: 8-bit samples, whose every pass the coder holds, losslessly or before it cuts to a target,
 // to 1.6 times their bytes in its code buffers, and the fine steps of lossy 12-bit coding to 1.9 times. Lossless noise
-// writes 1.1 times its pixels.
+// writes 1.1 times its pixels, and video's code is some 0.65 of the frame.
 uint64_t mostCodeBytes(uint64_t frame, bool deep) { return frame * (deep ? 205 : 175) / 100; }
 uint64_t mostLosslessBytes(uint64_t frame) { return frame * 120 / 100; }
+uint64_t videoCodeBytes(uint64_t frame) { return frame * 65 / 100; }
 
 }  // namespace
 
 FrameEncoder::Queueing FrameEncoder::queueing() const {
   const auto processors = static_cast<uint64_t>(platform::usableProcessors());
   if (coder() != Coder::j2k || processors < 2) return {};
-  // Frames at once for video's code, which lossless coding makes some 0.45 of the frame; noise codes fewer of them, as
-  // the room finds. One more frame waits, so that a thread that has coded one goes on at once.
-  const uint64_t frame = sampleBytes();
+  const uint64_t cores = std::min(processors, kMostThreads);
+  const uint64_t frame = sampleBytes(), columns = format_.frameWidth();
+  const uint64_t components = format_.header.biBitCount == 24 ? 3 : 1;
+  const uint64_t workspace =
+      workspaceBytes(columns, uint64_t{columns} * format_.frameHeight() * components, components);
   const bool lossless = compressionKind_ == DCM_COMPRESSION_J2K_LOSSLESS;
-  const uint64_t code = lossless ? frame * 45 / 100 : j2kOptions_.byteTarget;
+  const bool deep = format_.header.biBitCount == 12 || format_.header.biBitCount == 16;
   const uint64_t mostWritten =
       std::min<uint64_t>(codeBytes(), lossless ? mostLosslessBytes(frame) : j2kOptions_.byteTarget);
-  const bool deep = format_.header.biBitCount == 12 || format_.header.biBitCount == 16;
+  // The oldest frame goes on beyond the room when every frame waits for memory, so the room leaves it this much.
   const uint64_t reserve = mostCodeBytes(frame, deep) + mostWritten;
-  const uint64_t spare = kRoom - std::min(kRoom, frame + reserve);
-  const uint64_t fit = std::min({processors, kMostThreads, spare / (frame + codingBytes(frame, code))});
-  if (fit < 1) return {};
-  // Where fewer frames fit than there are processors, each frame is coded on two: one analyses while the other codes
-  // blocks, which nearly halves a lossless frame's time but shortens a lossy one's by only a fifth, as its rate
-  // control and analysis weigh more. More would analyse each component on a thread of its own, in line stores that the
-  // room does not count.
-  const bool twoEach = fit < processors && (lossless || 2 * fit <= processors);
-  const uint64_t perFrame = twoEach ? kMostThreadsPerFrame : 1;
-  const auto threads = static_cast<int>(std::min(fit, processors / perFrame));
-  if (threads < 2) return {};
-  // A frame's second thread holds what the room does not count: the blocks that wait for it, each with its samples and
-  // code, and its own coder's workspace.
-  constexpr uint64_t kHelperBytes = 2'000'000;
-  const uint64_t copies = frame * (threads + 1), helpers = kHelperBytes * threads * (perFrame - 1);
-  return {threads, threads + 1, static_cast<int>(perFrame), kRoom - std::min(kRoom, copies + helpers + reserve),
-          mostWritten};
+  // What a frame being coded holds beside its copy at the most, and as video's code makes it: that code, in the coder
+  // and again in the output until the frame is stored.
+  const uint64_t atMost = workspace + reserve;
+  const uint64_t videoCode = std::min(videoCodeBytes(frame), mostCodeBytes(frame, deep));
+  const uint64_t asVideo = workspace + videoCode + std::min(videoCode, mostWritten);
+  // So many frames at once, each on so many threads, and some more places whose copies wait, so that a thread which
+  // has coded a frame goes on at once, even while an older frame is still being coded. Frames coded wait in their
+  // places as their code alone.
+  const auto threadsEach = [&](uint64_t frames) { return (cores + frames - 1) / frames; };
+  const auto placesFor = [](uint64_t frames) { return frames + std::max<uint64_t>(1, frames * 3 / 8); };
+  const auto copiesAndHelpers = [&](uint64_t frames) {
+    return placesFor(frames) * frame + frames * (threadsEach(frames) - 1) * helperBytes(columns);
+  };
+  const auto whole = [&](uint64_t frames, uint64_t each) {
+    return copiesAndHelpers(frames) + frames * each + (placesFor(frames) - frames) * mostWritten + reserve;
+  };
+  // A frame in flight for each core, at its most, where that fits; else as many frames as fit as video makes them,
+  // which wait for memory where the picture takes more, each on more cores. Where not even one fits beside its copy,
+  // each frame is coded as it comes, on every core, and no copy is made.
+  const uint64_t limit = std::min(kMostInFlight, platform::memoryStatus().availableAddressSpace / 2);
+  const uint64_t budget = std::min(limit, whole(cores, atMost));
+  uint64_t frames = cores;
+  while (frames > 0 && whole(frames, asVideo) > budget) --frames;
+  if (frames == 0) return {};
+  return {.threads = static_cast<int>(frames),
+          .frames = static_cast<int>(placesFor(frames)),
+          .threadsPerFrame = static_cast<int>(threadsEach(frames)),
+          .room = budget - std::min(budget, copiesAndHelpers(frames) + reserve),
+          .mostWritten = mostWritten,
+          .keptGuess = workspace,
+          .takenGuess = videoCode};
 }
 
 int32_t FrameEncoder::codeFrame(std::span<const uint8_t> sample, std::span<uint8_t> output, size_t& length,

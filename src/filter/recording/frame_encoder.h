@@ -37,15 +37,19 @@ class FrameEncoder {
 
   // JPEG 2000 frames are coded several at once on a queue's threads when there are processors for it: so many
   // threads, each coding a frame on `threadsPerFrame` of the processors, and holding so many frames from their copy to
-  // their storing. No threads: none is worth it. What the threads may hold at once beside the copies, their
-  // workspaces, outputs and the code of the frames being coded, is `room`, less what one frame's coding may take at
-  // the most; a frame writes at most `mostWritten`.
+  // their storing. No threads: one processor, or frames too large to hold even one in flight. What the threads may
+  // hold at once beside the copies, their workspaces and outputs, and the code of the frames being coded and of those
+  // that wait to be stored, is `room`, less what one frame's coding may take at the most; a frame writes at most
+  // `mostWritten`. Until a frame is coded, a thread's workspace is taken to keep `keptGuess`, and a frame's coding to
+  // take `takenGuess`.
   struct Queueing {
     int threads = 0;
     int frames = 0;
     int threadsPerFrame = 1;
     uint64_t room = 0;
     uint64_t mostWritten = 0;
+    uint64_t keptGuess = 0;
+    uint64_t takenGuess = 0;
   };
   Queueing queueing() const;
 

@@ -15,7 +15,10 @@ FrameQueue::FrameQueue(int threads, int frames, size_t sampleBytes, size_t outpu
       coder_(std::move(coder)),
       room_(room),
       places_(std::max(frames, 1)),
-      slots_(std::max(threads, 1)) {
+      slots_(std::max(threads, 1)),
+      keptBySlot_(room.keptGuess),
+      lastWritten_(std::min(room.mostWritten, room.takenGuess)),
+      lastTaken_(room.takenGuess) {
   for (int slot = std::ssize(slots_) - 1; slot >= 0; --slot) {
     slots_[slot].queue = this;
     freeSlots_.push_back(slot);
@@ -56,15 +59,6 @@ void FrameQueue::add(std::span<const uint8_t> sample) {
   workable_.wakeAll();
 }
 
-// With the lock held.
-void FrameQueue::freeSlot(Place& place) {
-  if (place.slot >= 0) {
-    freeSlots_.insert(std::ranges::upper_bound(freeSlots_, place.slot, std::greater()), place.slot);
-  }
-  place.slot = -1;
-  place.coded = false;
-}
-
 bool FrameQueue::takeOldest(bool wait, const Store& store) {
   Place* oldest = nullptr;
   {
@@ -76,20 +70,15 @@ bool FrameQueue::takeOldest(bool wait, const Store& store) {
       coded_.wait(lock_);
     }
   }
-  // No thread writes to a coded place, or to its slot, until it is taken.
-  Slot& slot = slots_[oldest->slot];
-  const uint8_t* output = oldest->length > 0 ? slot.output.get() : nullptr;
-  store(oldest->code, {output, oldest->length});
-  std::unique_ptr<uint8_t[]> released;
+  // No thread writes to a coded place until it is taken.
+  store(oldest->result, {oldest->code.get(), oldest->length});
+  std::unique_ptr<uint8_t[]> code;
   {
     const std::lock_guard held(lock_);
-    // Pages that a larger picture wrote would otherwise stay with every slot, beyond the room.
-    if (keptBySlots() > room_.bytes) {
-      released = std::move(slot.output);
-      slot.written = 0;
-      recount(slot);
-    }
-    freeSlot(*oldest);
+    code = std::move(oldest->code);
+    held_ -= oldest->length;
+    oldest->length = 0;
+    oldest->coded = false;
     ++takes_;
   }
   workable_.wakeAll();
@@ -101,7 +90,12 @@ void FrameQueue::drop() {
     const std::lock_guard held(lock_);
     starts_ = adds_;
     while (coding_ > 0) coded_.wait(lock_);
-    for (Place& place : places_) freeSlot(place);
+    for (Place& place : places_) {
+      held_ -= place.length;
+      place.code.reset();
+      place.length = 0;
+      place.coded = false;
+    }
     takes_ = adds_;
   }
   workable_.wakeAll();
@@ -115,15 +109,16 @@ void FrameQueue::recount(Slot& slot) {
 }
 
 // A frame is not begun while another waits for memory, which it would only take from that one, nor when the memory
-// that the last frame took would not be there for it.
+// that the last frame took, and then the code that it left to wait in its place, would not be there for it.
 bool FrameQueue::mayBegin(const Slot& slot) const {
   if (coding_ == 0) return true;
-  if (!firstCoded_ || waiting_ > 0) return false;
+  if (waiting_ > 0) return false;
   // The frames being coded may yet take as much as the last one did.
   uint64_t toCome = 0;
   for (const Slot& other : slots_) toCome += other.coding ? lastTaken_ - std::min(lastTaken_, other.taken) : 0;
   const uint64_t output = std::max({slot.written, lastWritten_, std::min(room_.mostWritten, lastTaken_)});
-  return held_ + toCome - slot.counted + std::max(slot.kept, keptBySlot_) + output + lastTaken_ <= room_.bytes;
+  return held_ + toCome - slot.counted + std::max(slot.kept, keptBySlot_) + output + lastTaken_ + lastWritten_ <=
+         room_.bytes;
 }
 
 uint64_t FrameQueue::keptBySlots() const {
@@ -167,6 +162,38 @@ void FrameQueue::giveBack(Slot& slot, uint64_t bytes) {
   workable_.wakeAll();
 }
 
+void FrameQueue::endCoding(int index, Place& place, int32_t result, size_t length, std::unique_ptr<uint8_t[]> code,
+                           uint64_t kept) {
+  Slot& slot = slots_[index];
+  const bool coded = result == COMPRESSOR_OK;
+  place.result = result;
+  place.length = coded ? length : 0;
+  place.code = std::move(code);
+  place.coded = true;
+  held_ += place.length;
+  // The output's pages that a frame wrote stay with its slot, as does what the coder keeps.
+  slot.written = std::max(slot.written, coded ? uint64_t{length} : slot.due);
+  slot.due = slot.taken = 0;
+  if (kept > 0) {
+    slot.kept = kept;
+    keptBySlot_ = keptKnown_ ? std::max(keptBySlot_, kept) : kept;
+    keptKnown_ = true;
+  }
+  if (coded) {
+    lastWritten_ = length;
+    lastTaken_ = slot.mostTaken;
+  }
+  slot.coding = false;
+  --coding_;
+  // Pages that a larger picture wrote would otherwise stay with every slot, beyond the room.
+  if (keptBySlots() > room_.bytes) {
+    slot.output.reset();
+    slot.written = 0;
+  }
+  recount(slot);
+  freeSlots_.insert(std::ranges::upper_bound(freeSlots_, index, std::greater()), index);
+}
+
 void FrameQueue::work() {
   const std::lock_guard held(lock_);
   for (;;) {
@@ -176,9 +203,9 @@ void FrameQueue::work() {
     if (stopping_) return;
     const uint64_t frame = starts_++;
     Place& place = placeOf(frame);
-    place.slot = freeSlots_.back();
+    const int index = freeSlots_.back();
     freeSlots_.pop_back();
-    Slot& slot = slots_[place.slot];
+    Slot& slot = slots_[index];
     // As much as the last frames, until this one tells.
     slot.kept = std::max(slot.kept, keptBySlot_);
     slot.due = std::min(room_.mostWritten, lastWritten_);
@@ -190,31 +217,23 @@ void FrameQueue::work() {
     lock_.unlock();
     size_t length = 0;
     uint64_t kept = 0;
-    int32_t code = COMPRESSOR_NO_MEMORY;  // of a coder that throws, or of no output buffer
+    int32_t result = COMPRESSOR_NO_MEMORY;  // of a coder that throws, or of no buffer
+    std::unique_ptr<uint8_t[]> code;
     try {
       // Not cleared, as a place's sample is not.
       if (!slot.output) slot.output.reset(new uint8_t[outputBytes_]);
-      code =
-          coder_(place.slot, {place.sample.get(), sampleBytes_}, {slot.output.get(), outputBytes_}, slot, length, kept);
+      result = coder_(index, {place.sample.get(), sampleBytes_}, {slot.output.get(), outputBytes_}, slot, length, kept);
+      // The slot's output serves its next frame, so the code waits apart, as long as it is.
+      length = std::min(length, outputBytes_);
+      if (result == COMPRESSOR_OK && length > 0) {
+        code.reset(new uint8_t[length]);
+        std::copy_n(slot.output.get(), length, code.get());
+      }
     } catch (...) {
+      result = COMPRESSOR_NO_MEMORY;
     }
     lock_.lock();
-    place.code = code;
-    place.length = code == COMPRESSOR_OK ? length : 0;
-    place.coded = true;
-    // The output's pages that a frame wrote stay with its slot, as does what the coder keeps.
-    slot.written = std::max(slot.written, code == COMPRESSOR_OK ? uint64_t{length} : slot.due);
-    slot.due = slot.taken = 0;
-    if (kept > 0) slot.kept = kept;
-    keptBySlot_ = std::max(keptBySlot_, kept);
-    if (code == COMPRESSOR_OK) {
-      lastWritten_ = length;
-      lastTaken_ = slot.mostTaken;
-    }
-    firstCoded_ = true;
-    slot.coding = false;
-    --coding_;
-    recount(slot);
+    endCoding(index, place, result, length, std::move(code), kept);
     workable_.wakeAll();
     coded_.wakeAll();
   }

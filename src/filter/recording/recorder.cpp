@@ -1,6 +1,5 @@
 #include "filter/recording/recorder.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "dicom/pixels/image_info.h"
@@ -145,7 +144,6 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
     struct Coding {
       std::vector<J2kWorkspace> workspaces;
       platform::WorkerPool pool;
-      std::atomic<bool> first = true;
     };
     auto coding = std::make_shared<Coding>();
     coding->workspaces.resize(queueing.threads);
@@ -155,13 +153,15 @@ std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sampl
                                      platform::MemoryBudget& budget, size_t& length, uint64_t& keptBytes) {
           J2kWorkspace& workspace = coding->workspaces[slot];
           workspace.shareBudget(&budget);
-          // The first frame is coded alone, on every processor.
-          const int threads = coding->first.exchange(false) ? platform::usableProcessors() : queueing.threadsPerFrame;
-          const int32_t code = encoder.codeFrame(frame, output, length, workspace, threads, &coding->pool);
+          const int32_t code =
+              encoder.codeFrame(frame, output, length, workspace, queueing.threadsPerFrame, &coding->pool);
           keptBytes = workspace.keptBytes();
           return code;
         },
-        FrameQueue::Room{queueing.room, queueing.mostWritten});
+        FrameQueue::Room{.bytes = queueing.room,
+                         .mostWritten = queueing.mostWritten,
+                         .keptGuess = queueing.keptGuess,
+                         .takenGuess = queueing.takenGuess});
     if (queue->threads() == 0) return std::nullopt;
     queue_ = std::move(queue);
   }

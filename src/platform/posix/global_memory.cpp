@@ -1,5 +1,6 @@
 #include "platform/global_memory.h"
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 
 #include <cstdint>
@@ -97,7 +98,11 @@ MemoryStatus memoryStatus() {
   struct sysinfo info {};
   sysinfo(&info);
   const uint64_t unit = info.mem_unit;
-  return {info.totalram * unit, (info.freeram + info.bufferram) * unit, info.totalswap * unit, info.freeswap * unit};
+  // The limit on the process's address space, which is seldom set, stands for what is left of it.
+  rlimit addressSpace{};
+  const bool limited = getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY;
+  return {info.totalram * unit, (info.freeram + info.bufferram) * unit, info.totalswap * unit, info.freeswap * unit,
+          limited ? uint64_t{addressSpace.rlim_cur} : UINT64_MAX};
 }
 
 }  // namespace vexo::platform

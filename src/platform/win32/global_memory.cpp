@@ -50,7 +50,8 @@ void freeMovable(HGLOBAL handle) {
 MemoryStatus memoryStatus() {
   MEMORYSTATUSEX status{.dwLength = sizeof status};
   GlobalMemoryStatusEx(&status);
-  return {status.ullTotalPhys, status.ullAvailPhys, status.ullTotalPageFile, status.ullAvailPageFile};
+  return {status.ullTotalPhys, status.ullAvailPhys, status.ullTotalPageFile, status.ullAvailPageFile,
+          status.ullAvailVirtual};
 }
 
 }  // namespace vexo::platform

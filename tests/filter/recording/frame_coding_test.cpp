@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "filter/recording/formats.h"
@@ -20,6 +22,8 @@
 #include <windows.h>
 // It needs the declarations above.
 #include <psapi.h>
+
+#include "support/affinity.h"
 #endif
 
 namespace vexo::test {
@@ -120,8 +124,8 @@ TEST(FrameEncoder, LosslessFramesAreTheSameBytesInEveryBuild) {
 // Frames whose picture turns to noise part way: each takes its code from the queue's budget a piece at a time, as the
 // JPEG 2000 coder does, and the test counts apart what the slots hold (what each coder keeps, the outputs written, and
 // the code of the frames being coded). That never passes the room by more than what one frame takes, the frame that
-// goes on when all wait; the first frame is coded alone; and the frames come back in order, with a room that holds no
-// frame at all too.
+// goes on when all wait; the first frames begin together on what the room guesses of them; and the frames come back
+// in order, with a room that holds no frame at all too, which codes one at a time.
 TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
   constexpr int kFrames = 40, kThreads = 4, kSmooth = 12;
   constexpr uint64_t kKept = 100, kPiece = 20, kWritten = 10, kMostTaken = 20 * kPiece;
@@ -129,7 +133,7 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
     std::mutex lock;
     uint64_t held = 0, mostHeld = 0;
     int coding = 0, mostCoding = 0, highestSlot = -1;
-    bool firstAlone = true;
+    bool firstBeside = false;
     const auto count = [&](int64_t bytes) {
       held += bytes;
       mostHeld = std::max(mostHeld, held);
@@ -149,12 +153,14 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
                          budget.take(kPiece);
                          const std::lock_guard counting(lock);
                          count(kPiece);
-                         if (frame == 0 && coding > 1) firstAlone = false;
                        }
                        // Smooth frames hold their memory until another is coded beside them, should the room let
                        // one be.
-                       for (int tries = 0; tries < 2'000 && room > 0 && frame > 0 && frame < kSmooth; ++tries) {
-                         if (const std::lock_guard counting(lock); mostCoding > 1) break;
+                       for (int tries = 0; tries < 2'000 && room > 0 && frame < kSmooth; ++tries) {
+                         if (const std::lock_guard counting(lock); coding > 1 || mostCoding > 1) {
+                           firstBeside = firstBeside || frame == 0;
+                           break;
+                         }
                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
                        }
                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -169,7 +175,7 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
                        keptBytes = kKept;
                        return COMPRESSOR_OK;
                      },
-                     {.bytes = room, .mostWritten = kWritten});
+                     {.bytes = room, .mostWritten = kWritten, .keptGuess = kKept, .takenGuess = 2 * kPiece});
     std::vector<int> taken;
     const auto take = [&](int32_t code, std::span<const uint8_t> frame) {
       EXPECT_EQ(code, COMPRESSOR_OK);
@@ -185,10 +191,11 @@ TEST(FrameQueue, KeepsWhatItsFramesHoldWithinItsRoomAndGivesThemBackInOrder) {
     std::vector<int> inOrder(kFrames);
     std::iota(inOrder.begin(), inOrder.end(), 0);
     EXPECT_EQ(taken, inOrder) << room;
-    EXPECT_TRUE(firstAlone) << room;
+    EXPECT_EQ(firstBeside, room > 0) << room;
     const uint64_t slotsHeld = kThreads * (kKept + kWritten);
     EXPECT_LE(mostHeld, std::max(room, slotsHeld) + kMostTaken) << room;
-    EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld) + kMostTaken) << room;
+    // The queue counts the code of the coded frames that wait to be taken too.
+    EXPECT_LE(queue.mostHeld(), std::max(room, slotsHeld + (kThreads + 1) * kWritten) + kMostTaken) << room;
     // Smooth frames fit four at once, noise two, one of them beyond the room; a room for none codes one at a time.
     EXPECT_TRUE(room > 0 ? mostCoding >= 2 : mostCoding == 1) << room << ": " << mostCoding;
   }
@@ -239,63 +246,115 @@ TEST(FrameQueue, EndsAndDropsWhileFramesWaitForMemory) {
 }
 
 #ifdef _WIN32
-// The rest of a recording, its graph, its source and the runtime, takes some sixty-five of the 200 megabytes that a
-// 1080p recording may hold at its peak.
-TEST(FrameQueue, A1080pRecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
-  constexpr double kShare = 135e6;
+// Every core has a frame to code, or a share of one where fewer frames fit in memory; in the 64-bit DLL, and at 1080p
+// in the 32-bit one, each core has a frame of its own. One processor starts no thread.
+TEST(FrameEncoder, GivesEveryCoreAFrameInFlightOrAShareOfOne) {
+  constexpr bool k32Bits = sizeof(void*) == 4;
+  const struct {
+    int width, height;
+    bool ownFrames;
+  } sizes[] = {{640, 480, true}, {1920, 1080, true}, {3840, 2160, !k32Bits}, {7680, 4320, false}};
+  for (const int cores : {1, 3, 8}) {
+    const NarrowedAffinity narrowed(cores);
+    if (!narrowed) continue;
+    for (const auto& [width, height, ownFrames] : sizes) {
+      for (const int32_t quality : {0, 10}) {
+        FrameEncoder encoder(rgbFormat(width, height), {.Format = FMT_J2K, .QFactor = quality});
+        ASSERT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
+        const FrameEncoder::Queueing queueing = encoder.queueing();
+        const std::string cell =
+            std::to_string(cores) + " cores, " + std::to_string(width) + ", " + std::to_string(quality);
+        if (cores == 1) {
+          EXPECT_EQ(queueing.threads, 0) << cell;
+          continue;
+        }
+        // A 32-bit process has no room for 8K frames in flight; they are coded as they come, on every core.
+        if (k32Bits && width > 3840) continue;
+        EXPECT_GE(queueing.threads * queueing.threadsPerFrame, cores) << cell;
+        EXPECT_GT(queueing.frames, queueing.threads) << cell;
+        if (ownFrames) {
+          EXPECT_EQ(queueing.threads, cores) << cell;
+        }
+      }
+    }
+  }
+}
+
+// What a recording's frames in flight may add to the process, on any number of processors: the rest of it, its graph,
+// its source and the runtime, takes some sixty-five megabytes of the 400 that a 1080p recording may hold at its peak,
+// of the 1.5 GB of a 4K one in a 64-bit process, and of the 512 MB of any 32-bit one. 4K frames are in flight too.
+TEST(FrameQueue, ARecordingHoldsNoMoreFramesInFlightThanItsShareOfMemory) {
+  constexpr bool k32Bits = sizeof(void*) == 4;
   const ScratchDir dir;
   RecordingFiles files;
   copyText(files.outputFileName, dir.path("out.dcm"));
+  const bool threaded = platform::usableProcessors() > 1;
   // Noise holds the most code, and a photo the most frames at once; a source that loses its signal turns from one to
-  // the other while frames of the photo fill the threads.
-  const Bytes photo = toDibRows(photoPicture(1920, 1080, 3), RowOrder::bottomUp);
-  const Bytes noise = toDibRows(noisePicture(1920, 1080, 3), RowOrder::bottomUp);
+  // the other while frames of the photo fill the threads. 4K has fewer frames, so that a guest that emulates the
+  // processor runs it in time, and still more than the threads hold at once.
+  const struct {
+    int width, height, frames;
+    double share;
+  } sizes[] = {{1920, 1080, 12, 335e6}, {3840, 2160, 10, k32Bits ? 447e6 : 1435e6}};
+  constexpr int kNever = INT_MAX;
   const struct {
     const char* name;
-    int noiseFrom;
-  } pictures[] = {{"photo", 12}, {"noise", 0}, {"photo turning to noise", 6}};
-  // The frames that one thread codes, made before any recording so that their peak hides none of theirs.
-  const auto codedAlone = [](const Bytes& sample, int32_t quality) {
-    FrameEncoder encoder(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality});
+    int noiseFrom;  // the first frame of noise
+  } pictures[] = {{"photo", kNever}, {"noise", 0}, {"photo turning to noise", 6}};
+  // The frames coded one at a time, made before any recording so that their peak hides none of theirs. Any number of
+  // threads codes the same bytes, and all of them make the 4K frames in time where the processor is emulated.
+  const auto codedAlone = [](const VideoFormat& format, const Bytes& sample, int32_t quality) {
+    FrameEncoder encoder(format, {.Format = FMT_J2K, .QFactor = quality});
     EXPECT_EQ(encoder.StartStreaming(), COMPRESSOR_OK);
     Bytes frame(encoder.codeBytes());
     size_t length = 0;
     J2kWorkspace workspace;
-    EXPECT_EQ(encoder.codeFrame(sample, frame, length, workspace), COMPRESSOR_OK);
+    EXPECT_EQ(encoder.codeFrame(sample, frame, length, workspace, std::min(platform::usableProcessors(), 8)),
+              COMPRESSOR_OK);
     // As an item holds it, of even length.
     frame.resize(length + length % 2);
     return frame;
   };
-  for (const int32_t quality : {10, 0}) {
-    const Bytes photoFrame = codedAlone(photo, quality), noiseFrame = codedAlone(noise, quality);
-    for (const auto& [name, noiseFrom] : pictures) {
-      PROCESS_MEMORY_COUNTERS before{}, after{};
-      ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-      Recorder recorder;
-      ASSERT_EQ(recorder.StartStreaming(rgbFormat(1920, 1080), {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
-      ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
-      for (int frame = 0; frame < 12; ++frame) {
-        ASSERT_NE(recorder.ProcessSample(frame < noiseFrom ? photo : noise), SampleResult::notCoded);
-      }
-      ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
-      ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
-      // At least the growth: an earlier peak may hide this recording's.
-      const double growth = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
-      std::printf("%d-bit, %s, quality %d, %d processors: at most %.1f MB\n", static_cast<int>(8 * sizeof(void*)), name,
-                  quality, platform::usableProcessors(), growth / 1e6);
-      EXPECT_LT(growth, kShare) << name << ", quality " << quality;
+  for (const auto& [width, height, frames, share] : sizes) {
+    const VideoFormat format = rgbFormat(width, height);
+    const Bytes photo = toDibRows(photoPicture(width, height, 3), RowOrder::bottomUp);
+    const Bytes noise = toDibRows(noisePicture(width, height, 3), RowOrder::bottomUp);
+    for (const int32_t quality : {10, 0}) {
+      const Bytes photoFrame = codedAlone(format, photo, quality), noiseFrame = codedAlone(format, noise, quality);
+      for (const auto& [name, noiseFrom] : pictures) {
+        // The photo alone holds the least, and 4K frames are slow where the processor is emulated.
+        if (width > 1920 && noiseFrom == kNever) continue;
+        PROCESS_MEMORY_COUNTERS before{}, after{};
+        ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+        Recorder recorder;
+        ASSERT_EQ(recorder.StartStreaming(format, {.Format = FMT_J2K, .QFactor = quality}), COMPRESSOR_OK);
+        ASSERT_EQ(recorder.LoadDICOMDS(files).outcome, Preparation::ready);
+        for (int frame = 0; frame < frames; ++frame) {
+          ASSERT_EQ(recorder.ProcessSample(frame < noiseFrom ? photo : noise),
+                    threaded ? SampleResult::queued : SampleResult::stored);
+        }
+        ASSERT_EQ(recorder.StopStreaming(), COMPRESSOR_OK);
+        ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+        // At least the growth: an earlier peak may hide this recording's.
+        const double growth =
+            static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+        std::printf("%d-bit, %dx%d, %s, quality %d, %d processors: at most %.1f MB\n",
+                    static_cast<int>(8 * sizeof(void*)), width, height, name, quality, platform::usableProcessors(),
+                    growth / 1e6);
+        EXPECT_LT(growth, share) << width << ", " << name << ", quality " << quality;
 
-      // Frames that waited for memory, or were coded on several threads, are those of one thread.
-      CDicomDataSet& dataSet = *recorder.dataSet();
-      DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
-      ASSERT_EQ(dataSet.GetFrameCount(pixelData), 12u);
-      Bytes frame(noiseFrame.size() + photoFrame.size());
-      for (uint32_t index = 0; index < 12; ++index) {
-        auto size = static_cast<uint32_t>(frame.size());
-        ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
-        const Bytes& expected = static_cast<int>(index) < noiseFrom ? photoFrame : noiseFrame;
-        EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + size, expected.begin(), expected.end()))
-            << name << ", quality " << quality << ", frame " << index;
+        // Frames that waited for memory, or were coded beside others, are those coded alone.
+        CDicomDataSet& dataSet = *recorder.dataSet();
+        DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+        ASSERT_EQ(dataSet.GetFrameCount(pixelData), static_cast<uint32_t>(frames));
+        Bytes frame(noiseFrame.size() + photoFrame.size());
+        for (int index = 0; index < frames; ++index) {
+          auto size = static_cast<uint32_t>(frame.size());
+          ASSERT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
+          const Bytes& expected = index < noiseFrom ? photoFrame : noiseFrame;
+          EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + size, expected.begin(), expected.end()))
+              << width << ", " << name << ", quality " << quality << ", frame " << index;
+        }
       }
     }
   }
