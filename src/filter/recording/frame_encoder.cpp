@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "filter/recording/native_frame.h"
 #include "platform/global_memory.h"
@@ -159,10 +160,15 @@ uint64_t workspaceBytes(uint64_t columns, uint64_t samples, uint64_t components)
 // code, and its own coder's workspace, which grow with the stripes' width.
 uint64_t helperBytes(uint64_t columns) { return 1'100 * columns; }
 
-// Noise codes to the most: 8-bit samples, whose every pass the coder holds, losslessly or before it cuts to a target,
-// to 1.6 times their bytes in its code buffers, and the fine steps of lossy 12-bit coding to 1.9 times. Lossless noise
-// writes 1.1 times its pixels, and video's code is some 0.65 of the frame.
-uint64_t mostCodeBytes(uint64_t frame, bool deep) { return frame * (deep ? 205 : 175) / 100; }
+// Noise codes to the most. Losslessly the coder holds every pass, which noise makes 1.4 times its samples' bytes in the
+// code buffers. A lossy frame lets go of the passes that its target cannot hold, and keeps at most some 2.2 times the
+// target and a tenth of the frame; but a target near the frame's size keeps every pass, which the fine steps of
+// 12-bit coding make 1.9 times it. Lossless noise writes 1.1 times its pixels, and video's code is some 0.65 of the
+// frame.
+uint64_t mostCodeBytes(uint64_t frame, bool deep, std::optional<uint64_t> target) {
+  if (!target) return frame * 155 / 100;
+  return std::min(frame * (deep ? 205 : 175) / 100, *target * 22 / 10 + frame / 10);
+}
 uint64_t mostLosslessBytes(uint64_t frame) { return frame * 120 / 100; }
 uint64_t videoCodeBytes(uint64_t frame) { return frame * 65 / 100; }
 
@@ -181,11 +187,14 @@ FrameEncoder::Queueing FrameEncoder::queueing() const {
   const uint64_t mostWritten =
       std::min<uint64_t>(codeBytes(), lossless ? mostLosslessBytes(frame) : j2kOptions_.byteTarget);
   // The oldest frame goes on beyond the room when every frame waits for memory, so the room leaves it this much.
-  const uint64_t reserve = mostCodeBytes(frame, deep) + mostWritten;
+  const std::optional<uint64_t> target =
+      lossless ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(j2kOptions_.byteTarget));
+  const uint64_t mostCode = mostCodeBytes(frame, deep, target);
+  const uint64_t reserve = mostCode + mostWritten;
   // What a frame being coded holds beside its copy at the most, and as video's code makes it: that code, in the coder
   // and again in the output until the frame is stored.
   const uint64_t atMost = workspace + reserve;
-  const uint64_t videoCode = std::min(videoCodeBytes(frame), mostCodeBytes(frame, deep));
+  const uint64_t videoCode = std::min(videoCodeBytes(frame), mostCode);
   const uint64_t asVideo = workspace + videoCode + std::min(videoCode, mostWritten);
   // So many frames at once, each on so many threads, and some more places whose copies wait, so that a thread which
   // has coded a frame goes on at once, even while an older frame is still being coded. Frames coded wait in their
