@@ -126,6 +126,8 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
       {withoutDelimiter, DCM_SUCCESS, 3, DCM_DS_READ_IN_PART},
       {withoutDelimiter.substr(0, withoutDelimiter.size() - 3), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
       {withoutDelimiter.substr(0, withoutDelimiter.size() - 12), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
+      // Zeros where the delimiter belongs, as the end of a file that was never written.
+      {withoutDelimiter + std::string(16, '\0'), DCM_SUCCESS, 3, DCM_DS_READ_IN_PART},
       // Something other than an item, with frames after it.
       {withoutDelimiter + shortElement(TAG_PATIENT_NAME, "PN", "Name") + implicitElement(TAG_ITEM, "more") + delimiter,
        DCM_NOT_DICOM, 0, 0},

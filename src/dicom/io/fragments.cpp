@@ -221,8 +221,12 @@ bool opensRleFrame(std::span<const uint8_t> opening) {
 // Of native frames that the end of the file cut short, the whole ones are kept: the rest is no frame, and padded to an
 // even length it could pass for one in the file that a save writes.
 void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
+  const auto& segments = pixelData.value.segments;
+  if (pixelData.hasUndefinedLength() || segments.size() != 1) return;
+  const ValueSegment& segment = segments[0];
+  if (segment.stream != source_ || segment.offset + segment.length != source_->size()) return;
   DicomImageInfo info{};
-  if (pixelData.hasUndefinedLength() || readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) return;
+  if (readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) return;
   const uint32_t length = pixelData.unpaddedLength();
   const uint32_t whole = length / info.frameSize * info.frameSize;
   if (whole > 0 && whole < length) DeleteValueRange(&pixelData, whole, length - whole);

@@ -93,6 +93,9 @@ class CDicomDataSet::Parser {
       if (code == DCM_READ_FAILED && left < kLongHeaderBytes) return endedWithin();
       if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
+        // Zeros where the next item belongs are bytes that were never written, as a recording that a crash cut short
+        // holds: the file ends there.
+        if (header.tag == 0) endedEarly_ = true;
         return DCM_END_OF_DATA;
       }
       if (isDelimiter(header.tag)) break;
