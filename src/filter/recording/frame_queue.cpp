@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "filter/recording/jpeg_compressor.h"
@@ -172,7 +173,7 @@ void FrameQueue::endCoding(int index, Place& place, int32_t result, size_t lengt
   place.coded = true;
   held_ += place.length;
   // The output's pages that a frame wrote stay with its slot, as does what the coder keeps.
-  slot.written = std::max(slot.written, coded ? uint64_t{length} : slot.due);
+  slot.written = slot.output ? std::max(slot.written, coded ? uint64_t{length} : slot.due) : 0;
   slot.due = slot.taken = 0;
   if (kept > 0) {
     slot.kept = kept;
@@ -226,8 +227,13 @@ void FrameQueue::work() {
       // The slot's output serves its next frame, so the code waits apart, as long as it is.
       length = std::min(length, outputBytes_);
       if (result == COMPRESSOR_OK && length > 0) {
-        code.reset(new uint8_t[length]);
-        std::copy_n(slot.output.get(), length, code.get());
+        code.reset(new (std::nothrow) uint8_t[length]);
+        // Short of memory for the copy, the output itself waits, and the slot makes another for its next frame.
+        if (code) {
+          std::copy_n(slot.output.get(), length, code.get());
+        } else {
+          code = std::move(slot.output);
+        }
       }
     } catch (...) {
       result = COMPRESSOR_NO_MEMORY;

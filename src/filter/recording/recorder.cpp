@@ -124,9 +124,11 @@ SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
   if (!streaming_ || dataSetLocked_ || sample.empty()) return SampleResult::dropped;
   if (preparationDeferred_ && !guarded(false, [&] { return prepareAfterUnlock(); })) return SampleResult::notStored;
   preparationDeferred_ = false;
-  if (queue_ || encoder_->queueing().threads > 0) {
+  // Decided once for the queue that it makes, as the memory that sizes it changes.
+  const FrameEncoder::Queueing queueing = queue_ ? FrameEncoder::Queueing{} : encoder_->queueing();
+  if (queue_ || queueing.threads > 0) {
     // Without threads the frame is coded here, as on one processor.
-    const auto queued = guarded(std::optional(SampleResult::notCoded), [&] { return queueSample(sample); });
+    const auto queued = guarded(std::optional(SampleResult::notCoded), [&] { return queueSample(sample, queueing); });
     if (queued) return *queued;
   }
   std::span<const uint8_t> frame;
@@ -135,10 +137,10 @@ SampleResult Recorder::ProcessSample(std::span<const uint8_t> sample) {
 }
 
 // Nothing when no thread could be had.
-std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sample) {
+std::optional<SampleResult> Recorder::queueSample(std::span<const uint8_t> sample,
+                                                  const FrameEncoder::Queueing& queueing) {
   if (sample.size() < encoder_->sampleBytes()) return SampleResult::notCoded;
   if (!queue_) {
-    const FrameEncoder::Queueing queueing = encoder_->queueing();
     const FrameEncoder& encoder = *encoder_;
     // Owned by the queue's coder, so the pool's threads are joined with the queue.
     struct Coding {

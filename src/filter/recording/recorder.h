@@ -72,7 +72,7 @@ class Recorder {
   bool prepareForFrames(AttributeWriter& attributes);
   bool prepareAfterUnlock();
   bool InsertDICOMFrame(std::span<const uint8_t> frame);
-  std::optional<SampleResult> queueSample(std::span<const uint8_t> sample);
+  std::optional<SampleResult> queueSample(std::span<const uint8_t> sample, const FrameEncoder::Queueing& queueing);
   enum class Waiting { forRoom, forAll };
   // Stores the frames of the queue that are coded, oldest first; a failure drops the others.
   void storeCoded(Waiting waiting);
