@@ -1,10 +1,10 @@
 // Lets go of the passes that a flush to a byte target can never write, while the blocks are still being coded, so
 // that a lossy picture holds little more code than its target, and its codestream is the same byte for byte.
 //
-// The rate control takes the lowest slope threshold at which the layer fits its target, and a layer's bytes never fall
-// as its threshold does. So once the passes held above some slope take more bytes than the target, no threshold at or
-// below that slope can fit: the threshold found, and the one below it that the exact filling uses, both lie above it,
-// and no pass at or below it is ever looked at again.
+// The rate control takes the lowest slope threshold at which the layer fits its target. A layer at a threshold at or
+// below some slope holds every pass above that slope, so once those passes alone take more bytes than the target,
+// before any packet header, no such threshold can fit: the threshold found, and the one below it that the exact filling
+// uses, both lie above it, and no pass at or below it is ever looked at again.
 #pragma once
 
 #include <array>

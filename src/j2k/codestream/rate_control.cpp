@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "j2k/codestream/flush.h"
+#include "j2k/codestream/pass_bound.h"
 
 namespace vexo::j2k {
 namespace {
@@ -220,6 +221,11 @@ void j2kAllocateLayers(J2kCodestream& codestream, bool exact, float tolerance) {
 int32_t j2kFlush(J2kCodestream& codestream, std::span<FlushLayer> layers, bool exact, float tolerance) {
   std::vector<Layer>& held = codestream.layers;
   if (codestream.input || layers.empty() || (!held.empty() && held.size() != layers.size())) return ERR_J2K_OPTIONS;
+  // The passes that a bound let go could be written by any flush but the one searched layer that it was set for.
+  const J2kPassBound* bound = codestream.passBound.get();
+  if (bound && (layers.size() != 1 || layers.front().threshold != 0 || layers.front().bytes > bound->target)) {
+    return ERR_J2K_INTERNAL;
+  }
   if (held.empty()) {
     for (const FlushLayer& layer : layers) held.push_back({layer.bytes});
   }
