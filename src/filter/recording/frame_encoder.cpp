@@ -150,7 +150,7 @@ namespace {
 constexpr uint64_t kMostInFlight = sizeof(void*) == 4 ? 380'000'000 : 1'300'000'000;
 constexpr uint64_t kMostThreads = 8;
 
-// What the coder keeps for a frame from one to the next, its line stores and block workspaces: some 820 bytes for each
+// What the coder keeps for a frame from one to the next, its line stores and block workspaces: some 900 bytes for each
 // column of each component, as a band holds a stripe of code-blocks, and less where the picture is shorter than that.
 uint64_t workspaceBytes(uint64_t columns, uint64_t samples, uint64_t components) {
   return std::min(900 * columns * components, samples * 4 / 5);
