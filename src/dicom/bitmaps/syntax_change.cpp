@@ -4,8 +4,8 @@
 #include "dicom/bitmaps/frame_request.h"
 #include "dicom/bitmaps/pixel_module.h"
 #include "dicom/bitmaps/transaction.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/lut/lut_data.h"
-#include "dicom/pixels/image_info.h"
 
 namespace vexo {
 namespace {

@@ -6,48 +6,16 @@
 #include <span>
 #include <vector>
 
-#include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/tables/transfer_syntax.h"
-#include "dicom/values/number_text.h"
 #include "platform/bytes.h"
 #include "platform/guard.h"
 
 namespace vexo {
 namespace {
-
-template <const auto& marker>
-bool opensWith(std::span<const uint8_t> opening) {
-  return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
-}
-
-// The characters of an IS value and more: a longer value holds more than one.
-constexpr uint32_t kLongestCountText = 16;
-
-// How the stream of every frame of a kind opens: that many bytes, and the test of them.
-struct FrameStart {
-  uint32_t bytes = 0;
-  bool (*opens)(std::span<const uint8_t>) = nullptr;
-};
-
-constexpr uint32_t kLongestOpening = std::max<uint32_t>({kJpegStart.size(), kJ2kStart.size(), kRleOpeningBytes});
-
-// Nothing for the kinds whose frames open with nothing that tells them from the fragments in between.
-FrameStart frameStartOf(uint32_t kind) {
-  switch (kind) {
-    case DCM_COMPRESSION_RLE: return {kRleOpeningBytes, opensRleFrame};
-    case DCM_COMPRESSION_JPEG_LOSSLESS:
-    case DCM_COMPRESSION_JPEG:
-    case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
-    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensJpegFrame};
-    case DCM_COMPRESSION_J2K_LOSSLESS:
-    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensJ2kFrame};
-    default: return {};
-  }
-}
 
 // The items after the offset table, and where each lay in the file, counted from the tag of the first.
 struct Fragments {
@@ -100,9 +68,9 @@ std::vector<size_t> startsAtOffsets(const std::vector<uint64_t>& offsets, const 
 }
 
 // Each fragment that opens as a frame does starts one, and the first always does.
-std::vector<size_t> startsAtMarkers(FrameStart start, const Fragments& fragments) {
+std::vector<size_t> startsAtMarkers(FrameOpening start, const Fragments& fragments) {
   std::vector<size_t> starts{0};
-  std::array<uint8_t, kLongestOpening> opening{};
+  std::array<uint8_t, kLongestFrameOpening> opening{};
   for (size_t fragment = 1; fragment < fragments.items.size(); ++fragment) {
     const DicomElement& item = *fragments.items[fragment];
     if (item.length < start.bytes) continue;
@@ -130,7 +98,7 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   // A table that names fewer frames than the data set holds has lost some of them.
   if (starts.size() < frames) starts.clear();
   if (starts.empty() && count > frames) {
-    const FrameStart start = frameStartOf(kind);
+    const FrameOpening start = frameOpeningOf(kind);
     if (start.opens) {
       starts = startsAtMarkers(start, fragments);
     } else if (stated == 1u) {
@@ -192,30 +160,6 @@ void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
     item->value.padded = true;
   }
   if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
-}
-
-// Read without allocating, so that a count is never lost for want of memory.
-std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& pixelData) {
-  const DicomElement* element = dataSet.FindChildElement(pixelData.parent, TAG_NUMBER_OF_FRAMES);
-  if (!element || !element->hasValue() || element->vr != VR_IS) return std::nullopt;
-  std::array<char, kLongestCountText> text{};
-  const uint32_t length = std::min<uint32_t>(element->length, text.size());
-  if (!ValueReader(*element).read(text.data(), length)) return std::nullopt;
-  std::string_view first(text.data(), length);
-  const int32_t count = takeSigned(first);
-  return count >= 1 ? std::optional(static_cast<uint32_t>(count)) : std::nullopt;
-}
-
-bool framesOpenWithMarker(uint32_t kind) { return frameStartOf(kind).opens != nullptr; }
-
-bool opensJpegFrame(std::span<const uint8_t> opening) { return opensWith<kJpegStart>(opening); }
-bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStart>(opening); }
-
-bool opensRleFrame(std::span<const uint8_t> opening) {
-  constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
-  if (opening.size() < kRleOpeningBytes) return false;
-  const auto segments = loadLittle<uint32_t>(opening.data());
-  return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
 }
 
 // Of native frames that the end of the file cut short, the whole ones are kept: the rest is no frame, and padded to an

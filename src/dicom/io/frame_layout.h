@@ -1,4 +1,5 @@
-// What tells the frames of Pixel Data apart: Number of Frames, and for encapsulated frames the mark that opens each.
+// How the frames of Pixel Data lie: how many Number of Frames says, how many the items hold, and for encapsulated
+// frames the mark that opens each.
 #pragma once
 
 #include <array>
@@ -15,8 +16,12 @@ struct DicomElement;
 // element's own bytes or items are all there is to count.
 std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& pixelData);
 
-// Whether every frame of a compression kind opens with a mark that tells where it begins among the fragments.
-bool framesOpenWithMarker(uint32_t kind);
+// The items after the offset table. A lone item that is not an empty table is a frame.
+uint32_t encapsulatedFrameCount(const DicomElement& pixelData);
+
+// The frames among those items, as Number of Frames counts them. Nothing when there are more items than frames and the
+// kind has no mark that tells the items that begin frames from those in between.
+std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint32_t> stated, uint32_t kind);
 
 // Whether a frame's first bytes are those that its codec's streams open with: SOI for the JPEG family; SOC, then SIZ,
 // for JPEG 2000; for RLE the first two words of the segment header (DICOM Part 5 section G.5), a count of 1 to 15 and
@@ -24,8 +29,21 @@ bool framesOpenWithMarker(uint32_t kind);
 inline constexpr std::array<uint8_t, 2> kJpegStart = {0xFF, 0xD8};
 inline constexpr std::array<uint8_t, 4> kJ2kStart = {0xFF, 0x4F, 0xFF, 0x51};
 inline constexpr uint32_t kRleOpeningBytes = 2 * sizeof(uint32_t);
+inline constexpr uint32_t kLongestFrameOpening = kJ2kStart.size() > kRleOpeningBytes ? kJ2kStart.size()
+                                                                                     : kRleOpeningBytes;
 bool opensJpegFrame(std::span<const uint8_t> opening);
 bool opensJ2kFrame(std::span<const uint8_t> opening);
 bool opensRleFrame(std::span<const uint8_t> opening);
+
+// How every frame of a compression kind opens: that many bytes, and the test of them. No test for the kinds whose
+// frames open with nothing that tells them from the fragments in between.
+struct FrameOpening {
+  uint32_t bytes = 0;
+  bool (*opens)(std::span<const uint8_t>) = nullptr;
+};
+FrameOpening frameOpeningOf(uint32_t kind);
+
+// Whether every frame of a compression kind opens with a mark that tells where it begins among the fragments.
+bool framesOpenWithMarker(uint32_t kind);
 
 }  // namespace vexo

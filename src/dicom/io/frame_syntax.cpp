@@ -28,11 +28,10 @@ const char* jpegSyntaxOf(uint8_t process) {
   }
 }
 
-// A lone item of a few bytes is a frame of its own, else the first item is the offset table.
+// The first item after the offset table, or a lone item that is itself a frame.
 const DicomElement* firstFrameOf(const DicomElement& pixelData) {
-  const DicomElement* first = pixelData.firstChild;
-  if (!first || !first->next) return first && first->length >= sizeof(uint32_t) ? first : nullptr;
-  return first->next;
+  if (encapsulatedFrameCount(pixelData) == 0) return nullptr;
+  return pixelData.childCount == 1 ? pixelData.firstChild : pixelData.firstChild->next;
 }
 
 }  // namespace

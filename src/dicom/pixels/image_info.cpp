@@ -154,16 +154,6 @@ uint64_t nativeFrameSize(const DicomImageInfo& info) {
   return size;
 }
 
-std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint32_t> stated, uint32_t kind) {
-  if (!stated || items <= *stated) return items;
-  return framesOpenWithMarker(kind) ? stated : std::nullopt;
-}
-
-uint32_t encapsulatedFrameCount(const DicomElement& pixelData) {
-  if (pixelData.childCount == 1) return pixelData.firstChild->length >= sizeof(uint32_t) ? 1 : 0;
-  return pixelData.childCount > 0 ? pixelData.childCount - 1 : 0;
-}
-
 void FreeImageInfo(DicomImageInfo* info) {
   if (!info) return;
   for (const auto palette : kPalettes) dcmFree(std::exchange((info->*palette).data, nullptr));

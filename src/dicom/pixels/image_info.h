@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "dicom/dataset/image_records.h"
 
@@ -10,13 +9,6 @@ namespace vexo {
 
 // The bytes of one native frame, in which every sample takes whole bytes. Too many give more than a value can hold.
 uint64_t nativeFrameSize(const DicomImageInfo& info);
-
-// The items after the offset table. A lone item that is not an empty table is a frame.
-uint32_t encapsulatedFrameCount(const DicomElement& pixelData);
-
-// The frames among those items, as Number of Frames counts them. Nothing when there are more items than frames and the
-// kind has no mark that tells the items that begin frames from those in between.
-std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint32_t> stated, uint32_t kind);
 
 void FreeImageInfo(DicomImageInfo* info);
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "dicom/pixels/image_info.h"
+#include "dicom/io/frame_layout.h"
 #include "filter/recording/default_attributes.h"
 #include "filter/recording/image_attributes.h"
 #include "platform/text.h"
