@@ -10,15 +10,19 @@ using namespace testing;
 using namespace std::string_literals;
 
 constexpr char kJ2kStart[] = "\xFF\x4F\xFF\x51";
+constexpr char kJ2kEnd[] = "\xFF\xD9";
 
-// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data.
-std::string imageAttributes(uint32_t frames) {
+// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data with Number of
+// Frames, and of 11 without.
+std::string imageAttributes(std::optional<uint32_t> frames) {
   std::string bytes = shortElement(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
                       shortElement(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
                       shortElement(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
                       shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
-  std::string count = std::to_string(frames);
-  bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
+  if (frames) {
+    std::string count = std::to_string(*frames);
+    bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
+  }
   for (const auto& [tag, value] : {std::pair(TAG_ROWS, 4),
                                    {TAG_COLUMNS, 4},
                                    {TAG_BITS_ALLOCATED, 8},
@@ -111,7 +115,8 @@ print(d.NumberOfFrames, len(frames), all(len(f) % 2 == 0 and f.startswith(b'\xff
 // Only one that the end of the file stopped is taken, as a file cut short, with the frames that are whole.
 TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   const std::string start = fileStart(UID_J2K) + imageAttributes(3);
-  const std::vector<std::string> fragments{kJ2kStart + "first."s, kJ2kStart + "second"s, kJ2kStart + "third."s};
+  const std::vector<std::string> fragments{kJ2kStart + "first."s + kJ2kEnd, kJ2kStart + "second"s + kJ2kEnd,
+                                           kJ2kStart + "third."s + kJ2kEnd};
   const std::string whole = start + encapsulated(fragments);
   const std::string delimiter = implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
   const std::string withoutDelimiter = whole.substr(0, whole.size() - delimiter.size());
@@ -125,7 +130,7 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
       {whole, DCM_SUCCESS, 3, 0},
       {withoutDelimiter, DCM_SUCCESS, 3, DCM_DS_READ_IN_PART},
       {withoutDelimiter.substr(0, withoutDelimiter.size() - 3), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
-      {withoutDelimiter.substr(0, withoutDelimiter.size() - 12), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
+      {withoutDelimiter.substr(0, withoutDelimiter.size() - 14), DCM_SUCCESS, 2, DCM_DS_READ_IN_PART},
       // Zeros where the delimiter belongs, as the end of a file that was never written.
       {withoutDelimiter + std::string(16, '\0'), DCM_SUCCESS, 3, DCM_DS_READ_IN_PART},
       // Something other than an item, with frames after it.
@@ -148,6 +153,124 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
                                shortElement(TAG_PATIENT_NAME, "PN", "Name") + implicitHeader(TAG_ITEM_DELIMITER, 0);
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence + delimiter), DCM_SUCCESS);
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
+}
+
+std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
+
+// Three frames of a kind, each in three fragments of which only the first opens as a frame does, and each ending as the
+// kind's streams do: JPEG with EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of
+// its 16 pixels and a run that does nothing, to an even length.
+std::vector<std::string> threeFramesInThreeFragments(std::string_view uid, std::vector<std::string>& fragments) {
+  const bool rle = uid == UID_RLE_LOSSLESS;
+  const std::array<size_t, 2> splits = rle ? std::array<size_t, 2>{30, 70} : std::array<size_t, 2>{8, 16};
+  std::vector<std::string> frames;
+  for (const char pixel : {'a', 'b', 'c'}) {
+    if (rle) {
+      frames.push_back(longWord(1) + longWord(64) + std::string(56, '\0') + "\x0F"s + std::string(16, pixel) + "\x80");
+    } else {
+      frames.push_back((uid == UID_J2K ? kJ2kStart : "\xFF\xD8"s) + std::string(uid == UID_J2K ? 18 : 20, pixel) +
+                       kJ2kEnd);
+    }
+    const std::string& frame = frames.back();
+    fragments.push_back(frame.substr(0, splits[0]));
+    fragments.push_back(frame.substr(splits[0], splits[1] - splits[0]));
+    fragments.push_back(frame.substr(splits[1]));
+  }
+  return frames;
+}
+
+// A frame counts only where all its fragments are there. Cut at every byte after the offset table, each file loads in
+// part with the frames whose fragments all came before the cut, whether a table or the marker that opens a frame tells
+// the frames apart, and whether the cut fell within a fragment or between two. A save of it loads with the same frames.
+TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
+  enum class Table { none, basic, extended };
+  for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
+    std::vector<std::string> fragments;
+    const std::vector<std::string> coded = threeFramesInThreeFragments(uid, fragments);
+    std::string offsets, extendedOffsets, lengths;
+    uint64_t offset = 0;
+    for (size_t index = 0; index < fragments.size(); ++index) {
+      if (index % 3 == 0) {
+        offsets += longWord(static_cast<uint32_t>(offset));
+        extendedOffsets += quadWord(offset);
+        lengths += quadWord(coded[index / 3].size());
+      }
+      offset += 8 + fragments[index].size();
+    }
+    for (const Table table : {Table::none, Table::basic, Table::extended}) {
+      SCOPED_TRACE(std::string(uid) + " table " + std::to_string(static_cast<int>(table)));
+      std::string start = fileStart(std::string(uid)) + imageAttributes(3);
+      if (table == Table::extended) {
+        start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 24) + extendedOffsets +
+                 longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 24) + lengths;
+      }
+      const std::string basic = table == Table::basic ? offsets : "";
+      const std::string file = start + encapsulated(fragments, basic);
+      const size_t first = start.size() + 12 + 8 + basic.size();
+      std::vector<size_t> frameEnds;
+      for (size_t index = 0, end = first; index < fragments.size(); ++index) {
+        end += 8 + fragments[index].size();
+        if (index % 3 == 2) frameEnds.push_back(end);
+      }
+      for (size_t cut = first; cut <= file.size(); ++cut) {
+        SCOPED_TRACE(cut - first);
+        ASSERT_EQ(load(file.substr(0, cut)), DCM_SUCCESS);
+        EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, cut < file.size() ? DCM_DS_READ_IN_PART : 0);
+        const auto whole = std::count_if(frameEnds.begin(), frameEnds.end(), [&](size_t end) { return end <= cut; });
+        const std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
+        EXPECT_EQ(frames(), expected);
+        saveAndLoad();
+        EXPECT_EQ(frames(), expected);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Number of Frames 1 makes every fragment the one frame, even one that opens as an RLE frame does: here the second
+// fragment's runs begin with a count of 1 and the offset 64. An independent decoder reads the frame of the save.
+TEST_F(DamagedFiles, NumberOfFramesOneMakesEveryFragmentTheFrame) {
+  const std::string header = longWord(1) + longWord(64) + std::string(56, '\0');
+  // Literal runs of 11 pixels, then of 2, 1, 1 and 1, and a run that does nothing.
+  const std::vector<std::string> fragments{header + "\x0A" + "ABCDEFGHIJK",
+                                           "\x01\x00\x00\x00\x40\x00\x00\x00\x4C\x80"s};
+  ASSERT_EQ(load(fileStart(UID_RLE_LOSSLESS) + imageAttributes(1) + encapsulated(fragments)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), ElementsAre(fragments[0] + fragments[1]));
+  saveAndLoad();
+  EXPECT_THAT(frames(), ElementsAre(fragments[0] + fragments[1]));
+  EXPECT_EQ(dir.runPython("import pydicom\n"
+                          "d = pydicom.dcmread('out')\n"
+                          "print(d.pixel_array.tobytes())"),
+            "b'ABCDEFGHIJK\\x00\\x00@\\x00L'\n");
+}
+
+// A data set that names no transfer syntax has its fragments grouped at load as the syntax that a save takes from its
+// first frame does, so that the saved file holds the frames that the data set did. With Number of Frames 2 over four
+// fragments, the count was right already, and the frames can now be read.
+TEST_F(DamagedFiles, AFileThatNamesNoSyntaxCountsItsFramesAsItsSaveWill) {
+  const std::string lossless =
+      "\xFF\xD8\xFF\xC3"s + word(0x0B00) + "\x08"s + word(0x0400) + word(0x0400) + "\x01\x01\x11\x00"s;
+  const std::string rle = longWord(1) + longWord(64) + std::string(56, '\0');
+  const struct {
+    std::optional<uint32_t> stated;
+    std::vector<std::string> fragments;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {std::nullopt, {lossless, "scans\xFF\xD9"}, {lossless + "scans\xFF\xD9"}},
+      {std::nullopt, {rle, "\x0F" + std::string(16, 'p') + "\x80"}, {rle + "\x0F" + std::string(16, 'p') + "\x80"}},
+      {2,
+       {lossless, "one..\xFF\xD9", lossless, "two..\xFF\xD9"},
+       {lossless + "one..\xFF\xD9", lossless + "two..\xFF\xD9"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    ASSERT_EQ(load(imageAttributes(row.stated) + encapsulated(row.fragments)), DCM_SUCCESS);
+    ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    EXPECT_EQ(frames(), row.expected);
+    saveAndLoad();
+    EXPECT_NE(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+    EXPECT_EQ(frames(), row.expected);
+  }
 }
 
 // An offset table whose length reaches past the end of the file, before the fragments of three frames: where an item

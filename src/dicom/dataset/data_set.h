@@ -27,6 +27,7 @@
 namespace vexo {
 
 struct DicomIodItem;
+struct FragmentsCut;
 struct FrameRequest;
 struct OverlayAttributes;
 
@@ -543,11 +544,12 @@ class CDicomDataSet {
   template <class Value>
   BOOL setRanges(DicomElement* element, const DicomRange<Value>* values, uint32_t count, uint16_t type);
 
-  uint16_t parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly);
+  uint16_t parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly, FragmentsCut& cut);
   uint16_t writeFile(DicomStream& stream, uint32_t flags);
-  uint16_t joinFrameFragments();
-  uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind);
+  uint16_t joinFrameFragments(const FragmentsCut& cut);
+  uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut);
   void keepWholeFrames(DicomElement& pixelData);
+  bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind);
   void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);

@@ -1,18 +1,24 @@
 // A compressed frame may span several fragments of encapsulated Pixel Data (DICOM Part 5 section A.4). Loading joins
 // the fragments of each frame into one item, so that everything done with frames afterwards finds one item a frame, and
-// a save writes each frame whole behind an offset table that points at it.
+// a save writes each frame whole behind an offset table that points at it. Of Pixel Data that the end of the file cut,
+// a frame is kept only where all its fragments are there.
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
+#include "dicom/io/frame_syntax.h"
 #include "dicom/tables/transfer_syntax.h"
 #include "platform/bytes.h"
 #include "platform/guard.h"
+#include "platform/row_layout.h"
 
 namespace vexo {
 namespace {
@@ -21,15 +27,15 @@ namespace {
 struct Fragments {
   std::vector<DicomElement*> items;
   std::vector<uint64_t> positions;
+  uint64_t end = 0;  // where an item after the last would lie
 };
 
 Fragments fragmentsOf(const DicomElement& pixelData) {
   Fragments fragments;
-  uint64_t position = 0;
   for (DicomElement* item = pixelData.firstChild->next; item; item = item->next) {
     fragments.items.push_back(item);
-    fragments.positions.push_back(position);
-    position += kShortHeaderBytes + uint64_t{item->length};
+    fragments.positions.push_back(fragments.end);
+    fragments.end += kShortHeaderBytes + uint64_t{item->length};
   }
   return fragments;
 }
@@ -42,11 +48,11 @@ bool holdsFragments(const DicomElement& pixelData) {
   return true;
 }
 
-// The offsets that a table holds, or none when it cannot name a frame for each fragment at most.
+// The offsets that a table holds, or none when it names more frames than the most there can be.
 template <class Offset>
-std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t fragments) {
+std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t most) {
   if (!table || !table->hasValue() || table->length % sizeof(Offset) != 0) return {};
-  if (table->length / sizeof(Offset) > fragments) return {};
+  if (table->length / sizeof(Offset) > most) return {};
   std::vector<uint8_t> bytes(table->length);
   if (!ValueReader(*table).read(bytes.data(), table->length)) return {};
   std::vector<uint64_t> offsets;
@@ -54,17 +60,51 @@ std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t fragments) {
   return offsets;
 }
 
-// The fragments that the offsets point at, when every offset points at one, they rise, and the first is the first.
-std::vector<size_t> startsAtOffsets(const std::vector<uint64_t>& offsets, const Fragments& fragments) {
+// Whether an item holds offsets, the first of them 0, as a Basic Offset Table does. No frame opens with four zeros.
+bool opensTable(const DicomElement& item) {
+  uint32_t first = UINT32_MAX;
+  return item.isItem() && item.hasValue() && item.length % sizeof(uint32_t) == 0 &&
+         ValueReader(item).read(&first, sizeof first) && first == 0;
+}
+
+// Where the frames that a table names begin among the fragments, and how many it names. In a file cut short, it also
+// says where the first frame that the end of the file took begins.
+struct TabledStarts {
   std::vector<size_t> starts;
+  size_t named = 0;
+  std::optional<uint64_t> next;
+};
+
+// Every offset points at a fragment, they rise, and the first is the first, or the table tells nothing. In a file cut
+// short, the offsets at or past the end of what was read are those of the frames that the end took.
+TabledStarts startsAtOffsets(const std::vector<uint64_t>& offsets, const Fragments& fragments, bool cutShort) {
+  TabledStarts table{.named = offsets.size()};
   size_t fragment = 0;
-  for (const uint64_t offset : offsets) {
+  for (size_t index = 0; index < offsets.size(); ++index) {
+    const uint64_t offset = offsets[index];
+    if (index > 0 && offset <= offsets[index - 1]) return {};
+    if (cutShort && offset >= fragments.end) {
+      if (!table.next) table.next = offset;
+      continue;
+    }
     while (fragment < fragments.positions.size() && fragments.positions[fragment] < offset) ++fragment;
     if (fragment == fragments.positions.size() || fragments.positions[fragment] != offset) return {};
-    if (!starts.empty() && starts.back() == fragment) return {};
-    starts.push_back(fragment);
+    table.starts.push_back(fragment);
   }
-  return !starts.empty() && starts.front() == 0 ? starts : std::vector<size_t>{};
+  return !table.starts.empty() && table.starts.front() == 0 ? table : TabledStarts{};
+}
+
+template <class Offset>
+TabledStarts tabledStarts(const DicomElement* table, const Fragments& fragments, bool cutShort) {
+  // A table may name more frames than there are fragments where the end of the file took some.
+  const size_t most = cutShort ? SIZE_MAX : fragments.items.size();
+  return startsAtOffsets(offsetsIn<Offset>(table, most), fragments, cutShort);
+}
+
+bool opensFrame(const DicomElement& item, FrameOpening start) {
+  std::array<uint8_t, kLongestFrameOpening> opening{};
+  return item.length >= start.bytes && ValueReader(item).read(opening.data(), start.bytes) &&
+         start.opens({opening.data(), start.bytes});
 }
 
 // Each fragment that opens as a frame does starts one, and the first always does.
@@ -80,76 +120,145 @@ std::vector<size_t> startsAtMarkers(FrameOpening start, const Fragments& fragmen
   return starts;
 }
 
-}  // namespace
+// What told the frames apart.
+enum class Grouping { eachFragment, table, markers, oneFrame };
+
+// The fragment that begins each frame, none where that is not known. From a table of a file cut short, also where the
+// frame after the last that was read begins.
+struct FrameStarts {
+  std::vector<size_t> starts;
+  Grouping grouping = Grouping::eachFragment;
+  std::optional<uint64_t> next;
+};
 
 // The offset tables come first, as they say where the frames are. Without them, only fragments beyond the number of
-// frames show that a frame spans several, and then the codec's start marker tells where each frame begins. Where no
-// marker does, the fragments of a single frame are joined, and those of several stay as they are.
-uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind) {
+// frames show that a frame spans several, and then the codec's start marker tells where each frame begins; so it does
+// in a file cut short whose first fragment opens as a frame. Where no marker does, the fragments of several frames
+// stay as they are.
+FrameStarts frameStartsOf(const Fragments& fragments, const TabledStarts& table, std::optional<uint32_t> stated,
+                          FrameOpening opening, bool cutShort) {
+  const size_t count = fragments.items.size();
+  // The fragments of a single frame are all its own (DICOM Part 5 section A.4), whatever they open with.
+  if (stated == 1u) return {{0}, Grouping::oneFrame};
+  // A table that names fewer frames than the data set holds has lost some of them.
+  const uint32_t frames = stated.value_or(1);
+  if (!table.starts.empty() && table.named >= frames) return {table.starts, Grouping::table, table.next};
+  if (opening.opens && (count > frames || (cutShort && opensFrame(*fragments.items[0], opening)))) {
+    if (std::vector<size_t> starts = startsAtMarkers(opening, fragments); !starts.empty()) {
+      return {std::move(starts), Grouping::markers};
+    }
+  }
+  if (stated && count > *stated) return {};
+  std::vector<size_t> each(count);
+  std::iota(each.begin(), each.end(), size_t{0});
+  return {std::move(each), Grouping::eachFragment};
+}
+
+// What shows whether the last frame of Pixel Data that the end of the file cut has all its fragments.
+enum class LastFrame { whole, cut, byItsEnd };
+
+// A table that places the frame after it says so. Otherwise a fragment that the end cut is the last frame's own unless
+// it opens a frame of its own. Where the end fell between fragments, or too little of the cut one is left to tell, the
+// frame's own end does.
+LastFrame lastFrameOf(const FrameStarts& starts, const Fragments& fragments, const FragmentsCut& cut,
+                      FrameOpening opening, DicomStream& source) {
+  if (starts.next) return *starts.next == fragments.end ? LastFrame::whole : LastFrame::cut;
+  if (!cut.withinFragment) return LastFrame::byItsEnd;
+  switch (starts.grouping) {
+    case Grouping::eachFragment: return LastFrame::whole;
+    case Grouping::table:
+    case Grouping::oneFrame: return LastFrame::cut;
+    case Grouping::markers: break;
+  }
+  std::array<uint8_t, kLongestFrameOpening> bytes{};
+  if (cut.valueBytes < opening.bytes || !source.readAt(cut.valueStart, bytes.data(), opening.bytes)) {
+    return LastFrame::byItsEnd;
+  }
+  return opening.opens({bytes.data(), opening.bytes}) ? LastFrame::whole : LastFrame::cut;
+}
+
+// Whether every frame fits in one item, as they must to be joined.
+bool framesFitInItems(const std::vector<size_t>& starts, const Fragments& fragments) {
+  for (size_t frame = 0; frame < starts.size(); ++frame) {
+    const size_t end = frame + 1 < starts.size() ? starts[frame + 1] : fragments.items.size();
+    uint64_t length = 0;
+    for (size_t fragment = starts[frame]; fragment < end; ++fragment) length += fragments.items[fragment]->length;
+    if (length > DCM_MAX_VALUE_LENGTH) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut) {
+  const bool cutShort = cut.pixelData == &pixelData;
+  // Where the end of the file came before the first fragment, a table that names frames would pass for one.
+  if (cutShort && pixelData.childCount == 1 && opensTable(*pixelData.firstChild)) {
+    DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+  }
   if (!holdsFragments(pixelData)) return DCM_SUCCESS;
   const Fragments fragments = fragmentsOf(pixelData);
   const size_t count = fragments.items.size();
+  const FrameOpening opening = frameOpeningOf(kind);
   DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
-  const std::vector<size_t> tabled = startsAtOffsets(offsetsIn<uint32_t>(pixelData.firstChild, count), fragments);
-  std::vector<size_t> starts =
-      tabled.empty() ? startsAtOffsets(offsetsIn<uint64_t>(extended, count), fragments) : tabled;
-  const std::optional<uint32_t> stated = statedFrameCount(*this, pixelData);
-  const uint32_t frames = stated.value_or(1);
-  // A table that names fewer frames than the data set holds has lost some of them.
-  if (starts.size() < frames) starts.clear();
-  if (starts.empty() && count > frames) {
-    const FrameOpening start = frameOpeningOf(kind);
-    if (start.opens) {
-      starts = startsAtMarkers(start, fragments);
-    } else if (stated == 1u) {
-      starts = {0};  // the fragments of a single frame are all its own (DICOM Part 5 section A.4)
-    }
-  }
-  if (starts.empty() && stated && count > *stated) {
+  const TabledStarts basic = tabledStarts<uint32_t>(pixelData.firstChild, fragments, cutShort);
+  const TabledStarts table = basic.starts.empty() ? tabledStarts<uint64_t>(extended, fragments, cutShort) : basic;
+  const FrameStarts frames = frameStartsOf(fragments, table, statedFrameCount(*this, pixelData), opening, cutShort);
+  const std::vector<size_t>& starts = frames.starts;
+  if (starts.empty()) {
     // Which fragments begin the frames is not known, so no table can place them. An empty one is always right.
     if (pixelData.firstChild->hasValue()) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
     return DCM_SUCCESS;
   }
-  if (starts.empty() || starts.size() == count) {
-    // Each fragment is a frame, and a basic table that says otherwise is made to point at them.
-    const bool odd = std::any_of(fragments.items.begin(), fragments.items.end(),
-                                 [](const DicomElement* item) { return item->length % 2 != 0; });
-    if ((tabled.size() != count || odd) && pixelData.firstChild->hasValue()) pointTableAtItems(pixelData);
-    return DCM_SUCCESS;
-  }
+  const LastFrame last = cutShort ? lastFrameOf(frames, fragments, cut, opening, *source_) : LastFrame::whole;
 
-  const auto endOf = [&](size_t frame) { return frame + 1 < starts.size() ? starts[frame + 1] : count; };
-  std::vector<uint64_t> frameLengths(starts.size());
-  for (size_t frame = 0; frame < starts.size(); ++frame) {
-    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
-      frameLengths[frame] += fragments.items[fragment]->length;
-    }
-    // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
-    if (frameLengths[frame] > DCM_MAX_VALUE_LENGTH) return DCM_SUCCESS;
-  }
-
-  for (size_t frame = 0; frame < starts.size(); ++frame) {
+  const bool joins = starts.size() < count;
+  // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
+  if (joins && !framesFitInItems(starts, fragments)) return DCM_SUCCESS;
+  for (size_t frame = 0; joins && frame < starts.size(); ++frame) {
+    const size_t end = frame + 1 < starts.size() ? starts[frame + 1] : count;
     DicomElement& item = *fragments.items[starts[frame]];
     size_t segments = 0;
-    for (size_t fragment = starts[frame]; fragment < endOf(frame); ++fragment) {
+    for (size_t fragment = starts[frame]; fragment < end; ++fragment) {
       segments += fragments.items[fragment]->value.segments.size();
     }
     if (!item.value.segments.reserve(segments)) return DCM_NO_MEMORY;
-    for (size_t fragment = starts[frame] + 1; fragment < endOf(frame); ++fragment) {
+    for (size_t fragment = starts[frame] + 1; fragment < end; ++fragment) {
       for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
         item.value.segments.insert(item.value.segments.size(), segment);
       }
+      item.length += fragments.items[fragment]->length;
       unlinkElement(fragments.items[fragment]);
     }
-    item.length = static_cast<uint32_t>(frameLengths[frame]);
   }
-  // The extended table pointed at fragments that are no longer there, and the basic one now holds the frames.
-  if (extended) unlinkElement(extended);
-  if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
-    unlinkElement(lengths);
+
+  DicomElement* lastItem = fragments.items[starts.back()];
+  const bool drops =
+      last == LastFrame::cut || (last == LastFrame::byItsEnd && !endsAsItsCodecDoes(pixelData, *lastItem, kind));
+  if (drops) unlinkElement(lastItem);
+  // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took, and
+  // the basic one is made to point at the frames.
+  if (joins || cutShort) {
+    if (extended) unlinkElement(extended);
+    if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
+      unlinkElement(lengths);
+    }
   }
-  pointTableAtItems(pixelData);
+  const size_t kept = starts.size() - (drops ? 1 : 0);
+  bool odd = false;
+  for (const DicomElement* item = pixelData.firstChild->next; item; item = item->next) odd |= item->length % 2 != 0;
+  if (joins || ((basic.named != kept || odd) && pixelData.firstChild->hasValue())) pointTableAtItems(pixelData);
   return DCM_SUCCESS;
+}
+
+// An RLE frame is decoded to the image's shape, where the attributes give one.
+bool CDicomDataSet::endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind) {
+  DicomImageInfo info{};
+  if (kind != DCM_COMPRESSION_RLE || readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) {
+    return endsAsFramesOfKindDo(frame, kind, nullptr);
+  }
+  const RleShape shape{info.columns, info.rows, info.samplesPerPixel, ceilDivide(info.bitsAllocated, 8u)};
+  return endsAsFramesOfKindDo(frame, kind, &shape);
 }
 
 // The items are padded first, as the load pads them later, so that the table points where a save puts them.
@@ -176,14 +285,20 @@ void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
   if (whole > 0 && whole < length) DeleteValueRange(&pixelData, whole, length - whole);
 }
 
-uint16_t CDicomDataSet::joinFrameFragments() {
-  uint32_t kind = DCM_COMPRESSION_NONE;
-  GetTransferSyntaxInfo(nullptr, &kind);
+// A data set that names no transfer syntax has its frames told apart as those of the syntax that a save takes from the
+// first of them, so that the file that it saves holds the same frames.
+uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
+  uint32_t named = DCM_COMPRESSION_NONE;
+  const bool namesSyntax = GetTransferSyntaxInfo(nullptr, &named);
   return guarded(DCM_NO_MEMORY, [&] {
+    const DicomElement* topLevel = FindChildElement(nullptr, TAG_PIXEL_DATA);
+    const char* shown =
+        !namesSyntax && topLevel && topLevel->hasUndefinedLength() ? syntaxOfFirstFrame(*topLevel) : nullptr;
+    const uint32_t kind = shown ? transferSyntaxOf(shown).kind : named;
     for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
          pixelData = FindNextElement(pixelData, FALSE)) {
-      if (kind == DCM_COMPRESSION_NONE && flags_ & DCM_DS_READ_IN_PART) keepWholeFrames(*pixelData);
-      if (const uint16_t code = joinFrameFragments(*pixelData, kind); code != DCM_SUCCESS) return code;
+      if (named == DCM_COMPRESSION_NONE && flags_ & DCM_DS_READ_IN_PART) keepWholeFrames(*pixelData);
+      if (const uint16_t code = joinFrameFragments(*pixelData, kind, cut); code != DCM_SUCCESS) return code;
     }
     return DCM_SUCCESS;
   });

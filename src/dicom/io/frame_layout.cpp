@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "dicom/base/allocator.h"
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/tables/transfer_syntax.h"
@@ -15,9 +16,57 @@ namespace {
 // The characters of an IS value and more: a longer value holds more than one.
 constexpr uint32_t kLongestCountText = 16;
 
+constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
+
+// The marker that ends a JPEG stream (EOI) and a JPEG 2000 codestream (EOC) alike.
+constexpr std::array<uint8_t, 2> kStreamEnd = {0xFF, 0xD9};
+
+// How much of a frame's end is read at a time, looking back over the zeros after its last marker.
+constexpr uint32_t kTailBytes = 4096;
+
 template <const auto& marker>
 bool opensWith(std::span<const uint8_t> opening) {
   return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
+}
+
+// Where the last byte that is not zero lies, from the frame's start. Nothing where there is none.
+std::optional<uint32_t> lastNonZeroByte(const DicomElement& frame) {
+  std::array<uint8_t, kTailBytes> tail{};
+  for (uint32_t end = frame.unpaddedLength(); end > 0;) {
+    const uint32_t bytes = std::min(end, kTailBytes);
+    end -= bytes;
+    if (!ValueReader(frame, end).read(tail.data(), bytes)) return std::nullopt;
+    for (uint32_t at = bytes; at > 0; --at) {
+      if (tail[at - 1] != 0) return end + at - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+bool endsWithStreamEnd(const DicomElement& frame) {
+  const std::optional<uint32_t> last = lastNonZeroByte(frame);
+  std::array<uint8_t, kStreamEnd.size()> end{};
+  return last && *last > 0 && ValueReader(frame, *last - 1).read(end.data(), end.size()) && end == kStreamEnd;
+}
+
+// A header that is there in part lists segments that are not. A segment cut within its runs shows only in decoding it,
+// and a frame that memory cannot be had for is taken as it is.
+bool holdsItsRleSegments(const DicomElement& frame, const RleShape* shape) {
+  const uint32_t length = frame.unpaddedLength();
+  std::array<uint8_t, kRleHeaderBytes> header{};
+  const uint32_t present = std::min<uint32_t>(length, header.size());
+  if (present < sizeof(uint32_t) || !ValueReader(frame).read(header.data(), present)) return true;
+  const auto segments = loadLittle<uint32_t>(header.data());
+  if (segments < 1 || segments > kMaxRleSegments) return true;
+  for (uint32_t at = sizeof(uint32_t); at <= segments * sizeof(uint32_t); at += sizeof(uint32_t)) {
+    if (at + sizeof(uint32_t) > present || loadLittle<uint32_t>(&header[at]) >= length) return false;
+  }
+  if (!shape) return true;
+  if (shape->size() > uint64_t{length} * kMaxRleExpansion) return false;
+  DicomArray<uint8_t> stream, pixels;
+  if (!stream.resize(length) || !pixels.resize(shape->size())) return true;
+  return ValueReader(frame).read(stream.data(), length) &&
+         decodeRle({stream.data(), stream.size()}, *shape, {pixels.data(), pixels.size()});
 }
 
 }  // namespace
@@ -48,7 +97,6 @@ bool opensJpegFrame(std::span<const uint8_t> opening) { return opensWith<kJpegSt
 bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStart>(opening); }
 
 bool opensRleFrame(std::span<const uint8_t> opening) {
-  constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
   if (opening.size() < kRleOpeningBytes) return false;
   const auto segments = loadLittle<uint32_t>(opening.data());
   return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
@@ -68,5 +116,11 @@ FrameOpening frameOpeningOf(uint32_t kind) {
 }
 
 bool framesOpenWithMarker(uint32_t kind) { return frameOpeningOf(kind).opens != nullptr; }
+
+// The kinds whose frames open with a mark are RLE and the JPEG and JPEG 2000 families.
+bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, const RleShape* shape) {
+  if (kind == DCM_COMPRESSION_RLE) return holdsItsRleSegments(frame, shape);
+  return !framesOpenWithMarker(kind) || endsWithStreamEnd(frame);
+}
 
 }  // namespace vexo

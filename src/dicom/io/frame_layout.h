@@ -1,5 +1,5 @@
 // How the frames of Pixel Data lie: how many Number of Frames says, how many the items hold, and for encapsulated
-// frames the mark that opens each.
+// frames the mark that opens each and the one that ends it.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@ namespace vexo {
 
 class CDicomDataSet;
 struct DicomElement;
+struct RleShape;
 
 // Number of Frames at the level of the Pixel Data element, where it names at least one frame. Without it, or at 0, the
 // element's own bytes or items are all there is to count.
@@ -45,5 +46,20 @@ FrameOpening frameOpeningOf(uint32_t kind);
 
 // Whether every frame of a compression kind opens with a mark that tells where it begins among the fragments.
 bool framesOpenWithMarker(uint32_t kind);
+
+// Whether a frame ends as its codec's streams do: JPEG with EOI, JPEG 2000 with EOC, either followed by nothing but
+// zeros, such as the pad of an even length; RLE with every segment that its header lists beginning within the frame,
+// and decoding to the image's shape where that is given. A frame of another kind, or whose bytes show no RLE header,
+// ends as it may.
+bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, const RleShape* shape);
+
+// Where the end of the file cut encapsulated Pixel Data as it was read: after its last whole fragment, or within a
+// fragment whose value begins at `valueStart` in the source, of which `valueBytes` are there.
+struct FragmentsCut {
+  DicomElement* pixelData = nullptr;  // null where the end of the file cut none
+  bool withinFragment = false;
+  uint64_t valueStart = 0;
+  uint64_t valueBytes = 0;
+};
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/tables/vr_table.h"
 #include "platform/bytes.h"
 
@@ -88,14 +89,14 @@ class CDicomDataSet::Parser {
       if (const uint16_t code = level.depth > 0 ? DCM_SUCCESS : checkVrOfDataSet(level.encoding)) return code;
       ElementHeader header{};
       uint16_t code = ReadElementHeader(stream_, header, level.encoding);
-      if (code == DCM_END_OF_DATA && level.delimited) return endedWithin();
+      if (code == DCM_END_OF_DATA && level.delimited) return endedWithin(level);
       if (code == DCM_END_OF_DATA) return level.depth > 0 ? DCM_SUCCESS : endOfDataSet(level.encoding);
-      if (code == DCM_READ_FAILED && left < kLongHeaderBytes) return endedWithin();
+      if (code == DCM_READ_FAILED && left < kLongHeaderBytes) return endedWithin(level);
       if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         // Zeros where the next item belongs are bytes that were never written, as a recording that a crash cut short
         // holds: the file ends there.
-        if (header.tag == 0) endedEarly_ = true;
+        if (header.tag == 0) noteEnd(level);
         return DCM_END_OF_DATA;
       }
       if (isDelimiter(header.tag)) break;
@@ -109,10 +110,17 @@ class CDicomDataSet::Parser {
   bool endedEarly() const { return endedEarly_; }
   // Whether it stopped before the delimiter of an element of undefined length.
   bool stoppedUndelimited() const { return openLevels_ > 0; }
+  // Where the end of the stream cut encapsulated Pixel Data, if it did.
+  const FragmentsCut& cut() const { return cut_; }
 
  private:
-  uint16_t endedWithin() {
+  // The end of the stream came between the elements of the level, or within the header of one.
+  void noteEnd(const Level& level) {
     endedEarly_ = true;
+    if (level.parentTag == TAG_PIXEL_DATA) cut_ = {.pixelData = level.parent};
+  }
+  uint16_t endedWithin(const Level& level) {
+    noteEnd(level);
     return DCM_READ_FAILED;
   }
 
@@ -132,6 +140,7 @@ class CDicomDataSet::Parser {
       header.length = 0;
     } else if (pastTheEnd) {
       endedEarly_ = true;
+      if (isFragment) cut_ = {level.parent, true, stream_.Tell(), stream_.remaining()};
       // Of a recording that was cut short, the native frames that are there can still be had.
       if (header.tag != TAG_PIXEL_DATA) return DCM_READ_FAILED;
       header.length = static_cast<uint32_t>(stream_.remaining());
@@ -243,6 +252,7 @@ class CDicomDataSet::Parser {
   bool bigEndianPixelData_ = false;
   bool endedEarly_ = false;
   uint32_t openLevels_ = 0;  // elements of undefined length whose delimiter has not come yet
+  FragmentsCut cut_;
 };
 
 uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, uint32_t attemptFlags,
@@ -259,7 +269,8 @@ uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, 
 
 // A parse that stopped early is an image all the same when it holds enough of one, unless it stopped within an element
 // of undefined length for any reason but the end of the file: the elements that it holds are then not the file's.
-uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly) {
+uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint64_t start, bool imagesOnly,
+                                         FragmentsCut& cut) {
   for (const uint16_t encoding : {DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
     if (!isCandidate(encoding, flags)) continue;
     ResetDS(FALSE);
@@ -272,7 +283,10 @@ uint16_t CDicomDataSet::parseAnyEncoding(uint32_t flags, uint16_t metaBit, uint6
     }
     if (code != DCM_SUCCESS && parser.stoppedUndelimited() && !parser.endedEarly()) continue;
     if (FindChildElement(nullptr, TAG_PIXEL_DATA) && tree_.Count(nullptr, false) >= kMinImageElements) {
-      if (code != DCM_SUCCESS) flags_ |= DCM_DS_READ_IN_PART;
+      if (code != DCM_SUCCESS) {
+        flags_ |= DCM_DS_READ_IN_PART;
+        cut = parser.cut();
+      }
       return DCM_SUCCESS;
     }
   }
@@ -288,10 +302,11 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
   const FileStart start = readFileStart(*stream, flags);
   const uint16_t metaBit = start.hasMetaHeader ? DCM_DS_META_HEADER : DCM_DS_NO_META_HEADER;
   uint16_t code = start.code;
-  if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly);
+  FragmentsCut cut;
+  if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly, cut);
   if (code == DCM_SUCCESS) {
     ResolveMrdrReferences();
-    code = joinFrameFragments();
+    code = joinFrameFragments(cut);
   }
   if (code == DCM_SUCCESS && flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
   if (code != DCM_SUCCESS) {
