@@ -1,6 +1,9 @@
 // Files that writers got wrong or that were cut short, made by hand a few hundred bytes at a time.
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <set>
+
 #include "fixtures.h"
 
 namespace vexo::test {
@@ -59,7 +62,7 @@ class DamagedFiles : public Test {
   std::vector<std::string> frames() {
     std::vector<std::string> all;
     for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
-      std::string frame(256, '\0');
+      std::string frame(1 << 14, '\0');
       auto size = static_cast<uint32_t>(frame.size());
       EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
       all.push_back(frame.substr(0, size));
@@ -223,6 +226,88 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
         EXPECT_EQ(frames(), expected);
         if (HasFailure()) return;
       }
+    }
+  }
+}
+
+// Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
+// lengths.
+struct ItemLayout {
+  std::vector<size_t> items;
+  std::vector<size_t> frameEnds;
+  size_t firstFragment = 0;
+};
+
+ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>& frames) {
+  const auto lengthAt = [&](size_t at) {
+    uint32_t length = 0;
+    std::memcpy(&length, &file[at + 4], sizeof length);
+    return length;
+  };
+  ItemLayout layout;
+  size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
+  at += 8 + lengthAt(at);
+  layout.firstFragment = at;
+  size_t inFrame = 0;
+  while (file.compare(at, 4, implicitHeader(TAG_ITEM, 0), 0, 4) == 0) {
+    layout.items.push_back(at);
+    inFrame += lengthAt(at);
+    at += 8 + lengthAt(at);
+    if (layout.frameEnds.size() < frames.size() && inFrame == frames[layout.frameEnds.size()].size()) {
+      layout.frameEnds.push_back(at);
+      inFrame = 0;
+    }
+  }
+  return layout;
+}
+
+// Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
+// of every item and at a stride between: each loads in part with the frames whose fragments all came before the cut,
+// as the whole file holds them, and a save of it loads again with those frames.
+TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
+  dir.runPython(R"(
+import random
+from pydicom.dataset import Dataset, FileMetaDataset
+random.seed(33)
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.33'
+d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
+d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+d.PixelRepresentation = 0
+d.PixelData = bytes(random.randrange(256) for _ in range(3 * 48 * 64))
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('native', write_like_original=False)
+)");
+  dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
+  for (const char* name : {"tabled", "untabled", "rle"}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir.readText(name);
+    ASSERT_EQ(load(file), DCM_SUCCESS);
+    const std::vector<std::string> whole = frames();
+    ASSERT_THAT(whole, SizeIs(3));
+    const ItemLayout layout = itemLayoutOf(file, whole);
+    ASSERT_THAT(layout.frameEnds, SizeIs(3));
+    ASSERT_GT(layout.items.size(), 6u);
+    std::set<size_t> cuts;
+    for (const size_t item : layout.items) {
+      for (size_t cut = item - 9; cut <= item + 9; ++cut) cuts.insert(cut);
+    }
+    for (size_t cut = layout.firstFragment; cut < file.size(); cut += 61) cuts.insert(cut);
+    for (size_t cut = file.size() - 9; cut < file.size(); ++cut) cuts.insert(cut);
+    for (const size_t cut : cuts) {
+      if (cut < layout.firstFragment) continue;
+      SCOPED_TRACE(cut);
+      ASSERT_EQ(load(file.substr(0, cut)), DCM_SUCCESS);
+      EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, DCM_DS_READ_IN_PART);
+      const auto kept =
+          std::count_if(layout.frameEnds.begin(), layout.frameEnds.end(), [&](size_t end) { return end <= cut; });
+      const std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
+      EXPECT_EQ(frames(), expected);
+      saveAndLoad();
+      EXPECT_EQ(frames(), expected);
+      if (HasFailure()) return;
     }
   }
 }
