@@ -234,6 +234,21 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
   }
 }
 
+// The frames of the Pixel Data that a file holds. A Part 10 file leaves out the command group and the group before the
+// meta group, and what lies within them.
+uint32_t framesInFile(CDicomDataSet& dataSet, bool partTen) {
+  uint32_t frames = 0;
+  for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
+       pixelData = dataSet.FindNextElement(pixelData, FALSE)) {
+    bool left = false;
+    for (const DicomElement* element = pixelData; element; element = element->parent) {
+      left |= partTen && groupOf(element->tag) < DCM_META_GROUP;
+    }
+    if (!left) frames += dataSet.GetFrameCount(pixelData);
+  }
+  return frames;
+}
+
 // A file that a save writes loads again, with the frames that the data set held.
 void saveAndLoadAgain(CDicomDataSet& dataSet) {
   DicomStream saved;
@@ -247,7 +262,9 @@ void saveAndLoadAgain(CDicomDataSet& dataSet) {
   stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   CDicomDataSet reloaded;
   require(reloaded.LoadStream(&stream, 0, FALSE) == DCM_SUCCESS);
-  require(reloaded.GetFrameCount(nullptr) == dataSet.GetFrameCount(nullptr));
+  uint16_t flags = 0;
+  reloaded.GetInfo(nullptr, &flags);
+  require(reloaded.GetFrameCount(nullptr) == framesInFile(dataSet, flags & DCM_DS_META_HEADER));
 }
 
 void exercise(std::span<const uint8_t> input) {
