@@ -184,7 +184,9 @@ std::vector<std::string> threeFramesInThreeFragments(std::string_view uid, std::
 
 // A frame counts only where all its fragments are there. Cut at every byte after the offset table, each file loads in
 // part with the frames whose fragments all came before the cut, whether a table or the marker that opens a frame tells
-// the frames apart, and whether the cut fell within a fragment or between two. A save of it loads with the same frames.
+// the frames apart, and whether the cut fell within a fragment or between two. So it does where zeros follow the cut,
+// as bytes never written read, but within the tag of an item; an RLE segment that zeros complete decodes, and counts.
+// A save of it loads with the same frames.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
   for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
@@ -215,19 +217,34 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
         end += 8 + fragments[index].size();
         if (index % 3 == 2) frameEnds.push_back(end);
       }
+      std::set<size_t> withinTags;
+      for (size_t index = 0, item = first; index <= fragments.size(); ++index) {
+        for (size_t within = 1; within < 4; ++within) withinTags.insert(item + within);
+        if (index < fragments.size()) item += 8 + fragments[index].size();
+      }
+      const size_t delimiter = frameEnds.back();
       for (size_t cut = first; cut <= file.size(); ++cut) {
-        SCOPED_TRACE(cut - first);
-        ASSERT_EQ(load(file.substr(0, cut)), DCM_SUCCESS);
-        EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, cut < file.size() ? DCM_DS_READ_IN_PART : 0);
-        const auto whole = std::count_if(frameEnds.begin(), frameEnds.end(), [&](size_t end) { return end <= cut; });
-        const std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
-        EXPECT_EQ(frames(), expected);
-        saveAndLoad();
-        EXPECT_EQ(frames(), expected);
-        if (HasFailure()) return;
+        const bool zeros = uid != UID_RLE_LOSSLESS && cut < delimiter && !withinTags.contains(cut);
+        for (const std::string& tail : zeros ? std::vector{""s, std::string(64, '\0')} : std::vector{""s}) {
+          SCOPED_TRACE(std::to_string(cut - first) + (tail.empty() ? "" : " and zeros"));
+          const auto whole = std::count_if(frameEnds.begin(), frameEnds.end(), [&](size_t end) { return end <= cut; });
+          const std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
+          ASSERT_EQ(load(file.substr(0, cut) + tail), DCM_SUCCESS);
+          EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, cut < file.size() ? DCM_DS_READ_IN_PART : 0);
+          EXPECT_EQ(frames(), expected);
+          saveAndLoad();
+          EXPECT_EQ(frames(), expected);
+          if (HasFailure()) return;
+        }
       }
     }
   }
+
+  // Bytes after EOI, as some devices leave them, do not make the frame that the end of the file follows a cut one.
+  const std::vector<std::string> trailed{"\xFF\xD8one.\xFF\xD9\xFF\xFF"s, "\xFF\xD8two.\xFF\xD9\xFF\xFF"s};
+  const std::string file = fileStart(UID_JPEG_BASELINE) + imageAttributes(2) + encapsulated(trailed);
+  ASSERT_EQ(load(file.substr(0, file.size() - 8)), DCM_SUCCESS);
+  EXPECT_EQ(frames(), trailed);
 }
 
 // Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
@@ -356,6 +373,14 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxCountsItsFramesAsItsSaveWill) {
     EXPECT_NE(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
     EXPECT_EQ(frames(), row.expected);
   }
+
+  // Where the end of the file cut its one frame, the save names the syntax that the frame showed.
+  const std::string whole = imageAttributes(1) + encapsulated({lossless, "scans\xFF\xD9"});
+  ASSERT_EQ(load(whole.substr(0, whole.size() - 11)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), IsEmpty());
+  saveAndLoad();
+  EXPECT_THAT(frames(), IsEmpty());
+  EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
 }
 
 // An offset table whose length reaches past the end of the file, before the fragments of three frames: where an item

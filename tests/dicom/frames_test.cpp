@@ -393,6 +393,19 @@ TEST_F(CountedFrames, NativeOnesAreAsManyAsNumberOfFramesSaysAndTheBytesHold) {
     EXPECT_EQ(storedText(dataSet, pixelData), row.value);
   }
 
+  // The pad byte that a save gives a value of odd length would complete a rest one byte short of a frame, so only the
+  // whole frames are kept, unless Number of Frames leaves the rest out anyway.
+  for (const auto& [stated, stored] :
+       {std::pair{std::optional<std::string>{}, "abcdefgh"s}, {"2 "s, "abcdefghijk\0"s}}) {
+    SCOPED_TRACE(stored);
+    dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 4, stated, native("abcdefghijk", 11)));
+    load("in");
+    EXPECT_EQ(frames(), "abcd|efgh");
+    saveAndLoad();
+    EXPECT_EQ(frames(), "abcd|efgh");
+    EXPECT_EQ(storedText(dataSet, pixelData), stored);
+  }
+
   dir.writeText("in", file(UID_EXPLICIT_LITTLE_ENDIAN, 4, "2 ", native("abcdefghijkl", 12)));
   load("in");
   ASSERT_EQ(dataSet.AddNativeFrame(pixelData, bytesOf("new.")), DCM_SUCCESS);

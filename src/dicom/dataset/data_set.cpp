@@ -20,6 +20,7 @@ void CDicomDataSet::ResetDS(BOOL closeSource) {
   valueStore_.clear();
   flags_ = DCM_DS_DEFAULT;
   oddLengths_ = 0;
+  syntaxShownAtLoad_ = nullptr;
   if (closeSource) std::exchange(source_, &fileStream_)->Close(FALSE);
 }
 

@@ -549,7 +549,7 @@ class CDicomDataSet {
   uint16_t joinFrameFragments(const FragmentsCut& cut);
   uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut);
   void keepWholeFrames(DicomElement& pixelData);
-  bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind);
+  bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind, uint32_t lastFragment);
   void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);
@@ -578,6 +578,8 @@ class CDicomDataSet {
   DicomStream* source_ = &fileStream_;  // what loaded values point into
   ValueStore valueStore_;
   uint32_t oddLengths_ = 0;  // loaded, and not padded yet
+  // The syntax that the first frame showed at load, of a data set that names none. A static string.
+  const char* syntaxShownAtLoad_ = nullptr;
   bool frozen_ = false;
   DicomModuleList moduleList_{};
   J2kFileOptions j2kOptions_ = DCM_DEFAULT_J2K_OPTIONS;

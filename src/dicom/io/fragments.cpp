@@ -154,27 +154,54 @@ FrameStarts frameStartsOf(const Fragments& fragments, const TabledStarts& table,
   return {std::move(each), Grouping::eachFragment};
 }
 
-// What shows whether the last frame of Pixel Data that the end of the file cut has all its fragments.
-enum class LastFrame { whole, cut, byItsEnd };
+// How many of a value's bytes were written: those up to the last that is not zero, as a file reads the bytes that it
+// never had as zeros. `read(offset, buffer, length)` reads the value. A value that cannot be read is taken as written.
+template <class Read>
+uint64_t writtenBytes(uint64_t length, Read read) {
+  std::array<uint8_t, 4096> chunk{};
+  for (uint64_t end = length; end > 0;) {
+    const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(end, chunk.size()));
+    end -= bytes;
+    if (!read(end, chunk.data(), bytes)) return length;
+    for (uint32_t at = bytes; at > 0; --at) {
+      if (chunk[at - 1] != 0) return end + at;
+    }
+  }
+  return 0;
+}
 
-// A table that places the frame after it says so. Otherwise a fragment that the end cut is the last frame's own unless
-// it opens a frame of its own. Where the end fell between fragments, or too little of the cut one is left to tell, the
-// frame's own end does.
-LastFrame lastFrameOf(const FrameStarts& starts, const Fragments& fragments, const FragmentsCut& cut,
-                      FrameOpening opening, DicomStream& source) {
-  if (starts.next) return *starts.next == fragments.end ? LastFrame::whole : LastFrame::cut;
-  if (!cut.withinFragment) return LastFrame::byItsEnd;
+// A fragment at the end of a file cut short whose bytes before the zeros that end it are fewer than a frame's opening
+// had only its header written.
+bool isUnwritten(const DicomElement& item, FrameOpening opening) {
+  uint8_t last = 0;
+  if (item.length == 0) return true;
+  if (!ValueReader(item, item.length - 1).read(&last, 1) || last != 0) return false;
+  const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
+    return ValueReader(item, static_cast<uint32_t>(at)).read(bytes, count);
+  };
+  return writtenBytes(item.length, read) < opening.bytes;
+}
+
+// Whether a table or the fragment that the end of the file cut shows that the last frame lacks fragments: a table that
+// places the frame after it past what was read, or a cut fragment that does not open a frame of its own where a table,
+// the marker or Number of Frames 1 tells the frames apart. A cut fragment of which too little was written to tell
+// shows nothing.
+bool lastFrameIsCut(const FrameStarts& starts, const Fragments& fragments, const FragmentsCut& cut,
+                    FrameOpening opening, DicomStream& source) {
+  if (starts.next) return *starts.next != fragments.end;
+  if (!cut.withinFragment) return false;
   switch (starts.grouping) {
-    case Grouping::eachFragment: return LastFrame::whole;
+    case Grouping::eachFragment: return false;
     case Grouping::table:
-    case Grouping::oneFrame: return LastFrame::cut;
+    case Grouping::oneFrame: return true;
     case Grouping::markers: break;
   }
+  const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
+    return source.readAt(cut.valueStart + at, bytes, count);
+  };
   std::array<uint8_t, kLongestFrameOpening> bytes{};
-  if (cut.valueBytes < opening.bytes || !source.readAt(cut.valueStart, bytes.data(), opening.bytes)) {
-    return LastFrame::byItsEnd;
-  }
-  return opening.opens({bytes.data(), opening.bytes}) ? LastFrame::whole : LastFrame::cut;
+  if (writtenBytes(cut.valueBytes, read) < opening.bytes || !read(0, bytes.data(), opening.bytes)) return false;
+  return !opening.opens({bytes.data(), opening.bytes});
 }
 
 // Whether every frame fits in one item, as they must to be joined.
@@ -192,6 +219,14 @@ bool framesFitInItems(const std::vector<size_t>& starts, const Fragments& fragme
 
 uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut) {
   const bool cutShort = cut.pixelData == &pixelData;
+  const FrameOpening opening = frameOpeningOf(kind);
+  FragmentsCut ending = cut;
+  // Fragments of which the file that was cut short holds only the headers are bytes that it never had, and the end of
+  // the file came within the first of them.
+  while (cutShort && pixelData.childCount > 1 && isUnwritten(*pixelData.lastChild, opening)) {
+    unlinkElement(pixelData.lastChild);
+    ending = {.pixelData = &pixelData, .withinFragment = true};
+  }
   // Where the end of the file came before the first fragment, a table that names frames would pass for one.
   if (cutShort && pixelData.childCount == 1 && opensTable(*pixelData.firstChild)) {
     DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
@@ -199,7 +234,6 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   if (!holdsFragments(pixelData)) return DCM_SUCCESS;
   const Fragments fragments = fragmentsOf(pixelData);
   const size_t count = fragments.items.size();
-  const FrameOpening opening = frameOpeningOf(kind);
   DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
   const TabledStarts basic = tabledStarts<uint32_t>(pixelData.firstChild, fragments, cutShort);
   const TabledStarts table = basic.starts.empty() ? tabledStarts<uint64_t>(extended, fragments, cutShort) : basic;
@@ -210,7 +244,10 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
     if (pixelData.firstChild->hasValue()) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
     return DCM_SUCCESS;
   }
-  const LastFrame last = cutShort ? lastFrameOf(frames, fragments, cut, opening, *source_) : LastFrame::whole;
+  const bool lastIsCut = cutShort && lastFrameIsCut(frames, fragments, ending, opening, *source_);
+  uint32_t lastFragment = 0;  // where the last frame's last fragment begins within it
+  for (size_t fragment = starts.back(); fragment + 1 < count; ++fragment)
+    lastFragment += fragments.items[fragment]->length;
 
   const bool joins = starts.size() < count;
   // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
@@ -233,8 +270,7 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   }
 
   DicomElement* lastItem = fragments.items[starts.back()];
-  const bool drops =
-      last == LastFrame::cut || (last == LastFrame::byItsEnd && !endsAsItsCodecDoes(pixelData, *lastItem, kind));
+  const bool drops = cutShort && (lastIsCut || !endsAsItsCodecDoes(pixelData, *lastItem, kind, lastFragment));
   if (drops) unlinkElement(lastItem);
   // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took, and
   // the basic one is made to point at the frames.
@@ -252,13 +288,14 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
 }
 
 // An RLE frame is decoded to the image's shape, where the attributes give one.
-bool CDicomDataSet::endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind) {
+bool CDicomDataSet::endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind,
+                                       uint32_t lastFragment) {
   DicomImageInfo info{};
   if (kind != DCM_COMPRESSION_RLE || readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) {
-    return endsAsFramesOfKindDo(frame, kind, nullptr);
+    return endsAsFramesOfKindDo(frame, kind, lastFragment, nullptr);
   }
   const RleShape shape{info.columns, info.rows, info.samplesPerPixel, ceilDivide(info.bitsAllocated, 8u)};
-  return endsAsFramesOfKindDo(frame, kind, &shape);
+  return endsAsFramesOfKindDo(frame, kind, lastFragment, &shape);
 }
 
 // The items are padded first, as the load pads them later, so that the table points where a save puts them.
@@ -271,18 +308,23 @@ void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
   if (fillOffsetTable(&pixelData) != DCM_SUCCESS) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
 }
 
-// Of native frames that the end of the file cut short, the whole ones are kept: the rest is no frame, and padded to an
-// even length it could pass for one in the file that a save writes.
+// Of native frames, the whole ones are kept where the rest could pass for a frame in the file that a save writes,
+// padded to an even length: where the end of the file cut the value, and where the pad byte would complete the rest,
+// unless Number of Frames leaves that frame out anyway.
 void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
   const auto& segments = pixelData.value.segments;
   if (pixelData.hasUndefinedLength() || segments.size() != 1) return;
-  const ValueSegment& segment = segments[0];
-  if (segment.stream != source_ || segment.offset + segment.length != source_->size()) return;
   DicomImageInfo info{};
   if (readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) return;
   const uint32_t length = pixelData.unpaddedLength();
   const uint32_t whole = length / info.frameSize * info.frameSize;
-  if (whole > 0 && whole < length) DeleteValueRange(&pixelData, whole, length - whole);
+  if (whole == 0 || whole == length) return;
+  const ValueSegment& segment = segments[0];
+  const bool cut =
+      flags_ & DCM_DS_READ_IN_PART && segment.stream == source_ && segment.offset + segment.length == source_->size();
+  const bool padCompletes = length % 2 != 0 && length - whole == info.frameSize - 1 &&
+                            statedFrameCount(*this, pixelData).value_or(UINT32_MAX) > length / info.frameSize;
+  if (cut || padCompletes) DeleteValueRange(&pixelData, whole, length - whole);
 }
 
 // A data set that names no transfer syntax has its frames told apart as those of the syntax that a save takes from the
@@ -295,9 +337,10 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
     const char* shown =
         !namesSyntax && topLevel && topLevel->hasUndefinedLength() ? syntaxOfFirstFrame(*topLevel) : nullptr;
     const uint32_t kind = shown ? transferSyntaxOf(shown).kind : named;
+    syntaxShownAtLoad_ = shown;
     for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
          pixelData = FindNextElement(pixelData, FALSE)) {
-      if (named == DCM_COMPRESSION_NONE && flags_ & DCM_DS_READ_IN_PART) keepWholeFrames(*pixelData);
+      if (named == DCM_COMPRESSION_NONE) keepWholeFrames(*pixelData);
       if (const uint16_t code = joinFrameFragments(*pixelData, kind, cut); code != DCM_SUCCESS) return code;
     }
     return DCM_SUCCESS;

@@ -18,10 +18,7 @@ constexpr uint32_t kLongestCountText = 16;
 
 constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
 
-// The marker that ends a JPEG stream (EOI) and a JPEG 2000 codestream (EOC) alike.
-constexpr std::array<uint8_t, 2> kStreamEnd = {0xFF, 0xD9};
-
-// How much of a frame's end is read at a time, looking back over the zeros after its last marker.
+// How much of a value is read at a time, looking back from its end.
 constexpr uint32_t kTailBytes = 4096;
 
 template <const auto& marker>
@@ -29,24 +26,23 @@ bool opensWith(std::span<const uint8_t> opening) {
   return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
 }
 
-// Where the last byte that is not zero lies, from the frame's start. Nothing where there is none.
-std::optional<uint32_t> lastNonZeroByte(const DicomElement& frame) {
-  std::array<uint8_t, kTailBytes> tail{};
-  for (uint32_t end = frame.unpaddedLength(); end > 0;) {
-    const uint32_t bytes = std::min(end, kTailBytes);
+// EOI ends a JPEG stream and EOC a JPEG 2000 codestream, both FFD9, which neither codes anywhere else but in a marker
+// segment of its header. Bytes after it do not matter.
+bool holdsStreamEnd(const DicomElement& frame, uint32_t from) {
+  constexpr uint8_t kMarker = 0xFF, kEnd = 0xD9;
+  std::array<uint8_t, kTailBytes> chunk{};
+  bool endFollows = false;  // the byte after the chunk
+  for (uint32_t end = frame.unpaddedLength(); end > from;) {
+    const uint32_t bytes = std::min(end - from, kTailBytes);
     end -= bytes;
-    if (!ValueReader(frame, end).read(tail.data(), bytes)) return std::nullopt;
+    if (!ValueReader(frame, end).read(chunk.data(), bytes)) return false;
     for (uint32_t at = bytes; at > 0; --at) {
-      if (tail[at - 1] != 0) return end + at - 1;
+      const bool isEnd = at < bytes ? chunk[at] == kEnd : endFollows;
+      if (chunk[at - 1] == kMarker && isEnd) return true;
     }
+    endFollows = chunk[0] == kEnd;
   }
-  return std::nullopt;
-}
-
-bool endsWithStreamEnd(const DicomElement& frame) {
-  const std::optional<uint32_t> last = lastNonZeroByte(frame);
-  std::array<uint8_t, kStreamEnd.size()> end{};
-  return last && *last > 0 && ValueReader(frame, *last - 1).read(end.data(), end.size()) && end == kStreamEnd;
+  return false;
 }
 
 // A header that is there in part lists segments that are not. A segment cut within its runs shows only in decoding it,
@@ -118,9 +114,9 @@ FrameOpening frameOpeningOf(uint32_t kind) {
 bool framesOpenWithMarker(uint32_t kind) { return frameOpeningOf(kind).opens != nullptr; }
 
 // The kinds whose frames open with a mark are RLE and the JPEG and JPEG 2000 families.
-bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, const RleShape* shape) {
+bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment, const RleShape* shape) {
   if (kind == DCM_COMPRESSION_RLE) return holdsItsRleSegments(frame, shape);
-  return !framesOpenWithMarker(kind) || endsWithStreamEnd(frame);
+  return !framesOpenWithMarker(kind) || holdsStreamEnd(frame, lastFragment > 0 ? lastFragment - 1 : 0);
 }
 
 }  // namespace vexo

@@ -6,6 +6,7 @@
 #include "dicom/base/uid.h"
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/file_layout.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/io/frame_syntax.h"
 #include "platform/guard.h"
 
@@ -149,16 +150,17 @@ struct SavedSyntax {
 };
 
 // Readers take encapsulated Pixel Data only under a compressed syntax, and native Pixel Data only under another, so a
-// data set whose syntax says otherwise is not saved. One that names no syntax has it from its first frame, or where
-// the file is to name none, is written in the encoding of every compressed one. A syntax that cannot be read must not
+// data set whose syntax says otherwise is not saved. One that names no syntax has it from its first frame, or from the
+// first frame that it loaded with where it holds none now, as when the end of the file cut that frame; or where the
+// file is to name none, it is written in the encoding of every compressed one. A syntax that cannot be read must not
 // pass for an uncompressed one either.
-SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags) {
+SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const char* shownAtLoad) {
   const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
   const bool encapsulated = pixelData && pixelData->hasUndefinedLength();
   const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
   if (!element || !element->hasValue()) {
     if (!encapsulated) return {.syntax = transferSyntaxOf("")};
-    const char* uid = syntaxOfFirstFrame(*pixelData);
+    const char* uid = encapsulatedFrameCount(*pixelData) > 0 ? syntaxOfFirstFrame(*pixelData) : shownAtLoad;
     if (uid) return {.syntax = transferSyntaxOf(uid), .fromFrames = uid};
     if (flags & DCM_SAVE_OMIT_GROUP_2) return {.syntax = {DCM_DS_EXPLICIT_LITTLE, DCM_COMPRESSION_OTHER}};
     return {.code = DCM_UNSUPPORTED_COMPRESSION};
@@ -261,7 +263,7 @@ class CDicomDataSet::MetaStandIns {
 };
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
-  const SavedSyntax saved = savedSyntaxOf(*this, flags);
+  const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   const uint32_t kind = saved.syntax.kind;
   flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
@@ -289,7 +291,7 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  const SavedSyntax saved = savedSyntaxOf(*this, flags);
+  const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
