@@ -15,6 +15,11 @@ using namespace std::string_literals;
 constexpr char kJ2kStart[] = "\xFF\x4F\xFF\x51";
 constexpr char kJ2kEnd[] = "\xFF\xD9";
 
+// A codestream of the shape that a reader of its ends walks: SOC, a SIZ segment of one component, SOD, the data, EOC.
+std::string j2kFrame(const std::string& data) {
+  return kJ2kStart + "\x00\x29"s + std::string(39, 's') + "\xFF\x93"s + data + kJ2kEnd;
+}
+
 // An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data with Number of
 // Frames, and of 11 without.
 std::string imageAttributes(std::optional<uint32_t> frames) {
@@ -118,8 +123,7 @@ print(d.NumberOfFrames, len(frames), all(len(f) % 2 == 0 and f.startswith(b'\xff
 // Only one that the end of the file stopped is taken, as a file cut short, with the frames that are whole.
 TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   const std::string start = fileStart(UID_J2K) + imageAttributes(3);
-  const std::vector<std::string> fragments{kJ2kStart + "first."s + kJ2kEnd, kJ2kStart + "second"s + kJ2kEnd,
-                                           kJ2kStart + "third."s + kJ2kEnd};
+  const std::vector<std::string> fragments{j2kFrame("first."), j2kFrame("second"), j2kFrame("third.")};
   const std::string whole = start + encapsulated(fragments);
   const std::string delimiter = implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
   const std::string withoutDelimiter = whole.substr(0, whole.size() - delimiter.size());
@@ -171,8 +175,8 @@ std::vector<std::string> threeFramesInThreeFragments(std::string_view uid, std::
     if (rle) {
       frames.push_back(longWord(1) + longWord(64) + std::string(56, '\0') + "\x0F"s + std::string(16, pixel) + "\x80");
     } else {
-      frames.push_back((uid == UID_J2K ? kJ2kStart : "\xFF\xD8"s) + std::string(uid == UID_J2K ? 18 : 20, pixel) +
-                       kJ2kEnd);
+      frames.push_back(uid == UID_J2K ? j2kFrame(std::string(19, pixel))
+                                      : "\xFF\xD8"s + std::string(20, pixel) + kJ2kEnd);
     }
     const std::string& frame = frames.back();
     fragments.push_back(frame.substr(0, splits[0]));
@@ -240,11 +244,23 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
     }
   }
 
-  // Bytes after EOI, as some devices leave them, do not make the frame that the end of the file follows a cut one.
+  // Bytes after EOI, as some devices leave them, and a last fragment shorter than the opening of a frame that ends in
+  // the zero of a pad do not make the frame that the end of the file follows a cut one, nor does the FFD9 in a marker
+  // segment of its header make a whole one of a frame whose scan was cut.
+  const std::string start = fileStart(UID_JPEG_BASELINE) + imageAttributes(2);
   const std::vector<std::string> trailed{"\xFF\xD8one.\xFF\xD9\xFF\xFF"s, "\xFF\xD8two.\xFF\xD9\xFF\xFF"s};
-  const std::string file = fileStart(UID_JPEG_BASELINE) + imageAttributes(2) + encapsulated(trailed);
-  ASSERT_EQ(load(file.substr(0, file.size() - 8)), DCM_SUCCESS);
-  EXPECT_EQ(frames(), trailed);
+  const std::vector<std::string> split{"\xFF\xD8one..\xFF"s, "\xD9\x00"s, "\xFF\xD8two..\xFF"s, "\xD9\x00"s};
+  for (const auto& [fragments, expected] :
+       {std::pair{trailed, trailed}, {split, std::vector{split[0] + split[1], split[2] + split[3]}}}) {
+    const std::string file = start + encapsulated(fragments);
+    ASSERT_EQ(load(file.substr(0, file.size() - 8)), DCM_SUCCESS);
+    EXPECT_EQ(frames(), expected);
+  }
+  const std::string header = "\xFF\xD8\xFF\xFE\x00\x06x\xFF\xD9y\xFF\xDA\x00\x02"s;
+  const std::string commented = encapsulated({header + "scan", "one.\xFF\xD9", header + "scan", "two.\xFF\xD9"});
+  const size_t secondScan = commented.find("two.") - 8;
+  ASSERT_EQ(load(start + commented.substr(0, secondScan)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), ElementsAre(header + "scan" + "one.\xFF\xD9"));
 }
 
 // Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their

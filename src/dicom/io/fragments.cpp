@@ -170,8 +170,8 @@ uint64_t writtenBytes(uint64_t length, Read read) {
   return 0;
 }
 
-// A fragment at the end of a file cut short whose bytes before the zeros that end it are fewer than a frame's opening
-// had only its header written.
+// A fragment before the zeros that end a file that was never written to its end, whose own bytes before the zeros that
+// end it are fewer than a frame's opening, had only its header written.
 bool isUnwritten(const DicomElement& item, FrameOpening opening) {
   uint8_t last = 0;
   if (item.length == 0) return true;
@@ -221,9 +221,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const bool cutShort = cut.pixelData == &pixelData;
   const FrameOpening opening = frameOpeningOf(kind);
   FragmentsCut ending = cut;
-  // Fragments of which the file that was cut short holds only the headers are bytes that it never had, and the end of
-  // the file came within the first of them.
-  while (cutShort && pixelData.childCount > 1 && isUnwritten(*pixelData.lastChild, opening)) {
+  // Fragments of which the file holds only the headers are bytes that it never had, and the end of the file came
+  // within the first of them.
+  while (cutShort && cut.endsInZeros && pixelData.childCount > 1 && isUnwritten(*pixelData.lastChild, opening)) {
     unlinkElement(pixelData.lastChild);
     ending = {.pixelData = &pixelData, .withinFragment = true};
   }

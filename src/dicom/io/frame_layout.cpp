@@ -26,8 +26,31 @@ bool opensWith(std::span<const uint8_t> opening) {
   return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
 }
 
-// EOI ends a JPEG stream and EOC a JPEG 2000 codestream, both FFD9, which neither codes anywhere else but in a marker
-// segment of its header. Bytes after it do not matter.
+// Where the coded data of a frame begin, past the marker segments of its header, which may hold any bytes: after SOS
+// for the JPEG family, after the first SOD for JPEG 2000. Nothing where the header is not all there. A header that
+// does not read as marker segments is no header to pass, and the data are taken to begin after the start marker.
+std::optional<uint32_t> codedDataStart(const DicomElement& frame, bool j2k) {
+  constexpr uint8_t kMarker = 0xFF, kStartOfScan = 0xDA, kStartOfData = 0x93;
+  constexpr uint32_t kSegmentsFrom = 2;  // after SOI or SOC
+  std::array<uint8_t, 4> marker{};
+  for (uint64_t at = kSegmentsFrom; at + marker.size() <= frame.unpaddedLength();) {
+    if (!ValueReader(frame, static_cast<uint32_t>(at)).read(marker.data(), marker.size())) return std::nullopt;
+    if (marker[0] != kMarker) return kSegmentsFrom;
+    if (marker[1] == kMarker) {  // a fill byte
+      ++at;
+      continue;
+    }
+    if (j2k && marker[1] == kStartOfData) return static_cast<uint32_t>(at + 2);
+    const uint16_t length = loadBig<uint16_t>(&marker[2]);
+    if (length < 2) return kSegmentsFrom;
+    at += 2 + uint64_t{length};
+    if (!j2k && marker[1] == kStartOfScan && at <= frame.unpaddedLength()) return static_cast<uint32_t>(at);
+  }
+  return std::nullopt;
+}
+
+// EOI ends a JPEG stream and EOC a JPEG 2000 codestream, both FFD9, which the coded data hold nowhere else. Bytes after
+// it do not matter.
 bool holdsStreamEnd(const DicomElement& frame, uint32_t from) {
   constexpr uint8_t kMarker = 0xFF, kEnd = 0xD9;
   std::array<uint8_t, kTailBytes> chunk{};
@@ -116,7 +139,10 @@ bool framesOpenWithMarker(uint32_t kind) { return frameOpeningOf(kind).opens != 
 // The kinds whose frames open with a mark are RLE and the JPEG and JPEG 2000 families.
 bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment, const RleShape* shape) {
   if (kind == DCM_COMPRESSION_RLE) return holdsItsRleSegments(frame, shape);
-  return !framesOpenWithMarker(kind) || holdsStreamEnd(frame, lastFragment > 0 ? lastFragment - 1 : 0);
+  if (!framesOpenWithMarker(kind)) return true;
+  const std::optional<uint32_t> coded =
+      codedDataStart(frame, kind == DCM_COMPRESSION_J2K || kind == DCM_COMPRESSION_J2K_LOSSLESS);
+  return coded && holdsStreamEnd(frame, std::max(*coded, lastFragment > 0 ? lastFragment - 1 : 0));
 }
 
 }  // namespace vexo

@@ -47,19 +47,21 @@ FrameOpening frameOpeningOf(uint32_t kind);
 // Whether every frame of a compression kind opens with a mark that tells where it begins among the fragments.
 bool framesOpenWithMarker(uint32_t kind);
 
-// Whether a frame ends as its codec's streams do: JPEG with EOI and JPEG 2000 with EOC, in its last fragment, which
-// begins at that offset, or across its start; RLE with every segment that its header lists beginning within the frame,
-// and decoding to the image's shape where that is given. A frame of another kind, or whose bytes show no RLE header,
-// ends as it may.
+// Whether a frame ends as its codec's streams do: JPEG with EOI and JPEG 2000 with EOC, after the header and in its
+// last fragment, which begins at that offset, or across its start; RLE with every segment that its header lists
+// beginning within the frame, and decoding to the image's shape where that is given. A frame of another kind, or whose
+// bytes show no RLE header, ends as it may.
 bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment, const RleShape* shape);
 
 // Where the end of the file cut encapsulated Pixel Data as it was read: after its last whole fragment, or within a
-// fragment whose value begins at `valueStart` in the source, of which `valueBytes` are there.
+// fragment whose value begins at `valueStart` in the source, of which `valueBytes` are there. Zeros where the next item
+// belongs also end a file, one that was never written to its end.
 struct FragmentsCut {
   DicomElement* pixelData = nullptr;  // null where the end of the file cut none
   bool withinFragment = false;
   uint64_t valueStart = 0;
   uint64_t valueBytes = 0;
+  bool endsInZeros = false;
 };
 
 }  // namespace vexo

@@ -96,7 +96,7 @@ class CDicomDataSet::Parser {
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         // Zeros where the next item belongs are bytes that were never written, as a recording that a crash cut short
         // holds: the file ends there.
-        if (header.tag == 0) noteEnd(level);
+        if (header.tag == 0) noteEnd(level, true);
         return DCM_END_OF_DATA;
       }
       if (isDelimiter(header.tag)) break;
@@ -115,9 +115,9 @@ class CDicomDataSet::Parser {
 
  private:
   // The end of the stream came between the elements of the level, or within the header of one.
-  void noteEnd(const Level& level) {
+  void noteEnd(const Level& level, bool zeros = false) {
     endedEarly_ = true;
-    if (level.parentTag == TAG_PIXEL_DATA) cut_ = {.pixelData = level.parent};
+    if (level.parentTag == TAG_PIXEL_DATA) cut_ = {.pixelData = level.parent, .endsInZeros = zeros};
   }
   uint16_t endedWithin(const Level& level) {
     noteEnd(level);
