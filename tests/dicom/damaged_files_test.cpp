@@ -298,21 +298,7 @@ ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>&
 // of every item and at a stride between: each loads in part with the frames whose fragments all came before the cut,
 // as the whole file holds them, and a save of it loads again with those frames.
 TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
-  dir.runPython(R"(
-import random
-from pydicom.dataset import Dataset, FileMetaDataset
-random.seed(33)
-d = Dataset()
-d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.33'
-d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
-d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
-d.PixelRepresentation = 0
-d.PixelData = bytes(random.randrange(256) for _ in range(3 * 48 * 64))
-d.file_meta = FileMetaDataset()
-d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
-d.is_little_endian, d.is_implicit_VR = True, False
-d.save_as('native', write_like_original=False)
-)");
+  writeNativeNoise(dir);
   dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
   for (const char* name : {"tabled", "untabled", "rle"}) {
     SCOPED_TRACE(name);

@@ -75,6 +75,24 @@ std::string savedText(CDicomDataSet& dataSet, uint32_t flags) {
   return text;
 }
 
+void writeNativeNoise(const ScratchDir& dir) {
+  dir.runPython(R"(
+import random
+from pydicom.dataset import Dataset, FileMetaDataset
+random.seed(29)
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.29'
+d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
+d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
+d.PixelRepresentation = 0
+d.PixelData = bytes(random.randrange(256) for _ in range(3 * 48 * 64))
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('native', write_like_original=False)
+)");
+}
+
 std::string word(uint32_t value) { return {static_cast<char>(value), static_cast<char>(value >> 8)}; }
 
 std::string longWord(uint32_t value) { return word(value) + word(value >> 16); }

@@ -31,6 +31,9 @@ std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length = DCM_PREAM
 // The file that a save gives, or nothing when it fails.
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags = 0);
 
+// Writes "native", three frames of 48 by 64 8-bit gray noise in explicit VR little endian, through pydicom.
+void writeNativeNoise(const ScratchDir& dir);
+
 // The pieces of a little-endian file.
 std::string word(uint32_t value);
 std::string longWord(uint32_t value);

@@ -470,21 +470,7 @@ TEST_F(CountedFrames, EncapsulatedOnesAreTheFirstItemsWhereAMarkOpensEach) {
 // Each RLE frame of this file lies in four fragments, and its offset table is empty: each frame's segment header says
 // where it begins. The file whose frames are a fragment each is the same coder's, and the decoder an independent one.
 TEST_F(CountedFrames, RleFramesInSeveralFragmentsComeWholeFromTheirHeaders) {
-  dir.runPython(R"(
-import random
-from pydicom.dataset import Dataset, FileMetaDataset
-random.seed(29)
-d = Dataset()
-d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.29'
-d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
-d.SamplesPerPixel, d.PhotometricInterpretation, d.BitsAllocated, d.BitsStored, d.HighBit = 1, 'MONOCHROME2', 8, 8, 7
-d.PixelRepresentation = 0
-d.PixelData = bytes(random.randrange(256) for _ in range(3 * 48 * 64))
-d.file_meta = FileMetaDataset()
-d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
-d.is_little_endian, d.is_implicit_VR = True, False
-d.save_as('native', write_like_original=False)
-)");
+  writeNativeNoise(dir);
   dir.run("dcmcrle +fs 1 -ot native fragments && dcmcrle native whole");
   const auto encoded = [&](const char* name) {
     load(name);
