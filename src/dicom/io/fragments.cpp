@@ -246,8 +246,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   }
   const bool lastIsCut = cutShort && lastFrameIsCut(frames, fragments, ending, opening, *source_);
   uint32_t lastFragment = 0;  // where the last frame's last fragment begins within it
-  for (size_t fragment = starts.back(); fragment + 1 < count; ++fragment)
+  for (size_t fragment = starts.back(); fragment + 1 < count; ++fragment) {
     lastFragment += fragments.items[fragment]->length;
+  }
 
   const bool joins = starts.size() < count;
   // A frame too long for one item leaves the element as the file holds it, with the tables that place its frames.
