@@ -101,21 +101,21 @@ TabledStarts tabledStarts(const DicomElement* table, const Fragments& fragments,
   return startsAtOffsets(offsetsIn<Offset>(table, most), fragments, cutShort);
 }
 
-bool opensFrame(const DicomElement& item, FrameOpening start) {
+// Whether an item opens as a frame does; one too short for the opening does not. Nothing where it cannot be read.
+std::optional<bool> opensFrame(const DicomElement& item, FrameOpening start) {
   std::array<uint8_t, kLongestFrameOpening> opening{};
-  return item.length >= start.bytes && ValueReader(item).read(opening.data(), start.bytes) &&
-         start.opens({opening.data(), start.bytes});
+  if (item.length < start.bytes) return false;
+  if (!ValueReader(item).read(opening.data(), start.bytes)) return std::nullopt;
+  return start.opens({opening.data(), start.bytes});
 }
 
 // Each fragment that opens as a frame does starts one, and the first always does.
 std::vector<size_t> startsAtMarkers(FrameOpening start, const Fragments& fragments) {
   std::vector<size_t> starts{0};
-  std::array<uint8_t, kLongestFrameOpening> opening{};
   for (size_t fragment = 1; fragment < fragments.items.size(); ++fragment) {
-    const DicomElement& item = *fragments.items[fragment];
-    if (item.length < start.bytes) continue;
-    if (!ValueReader(item).read(opening.data(), start.bytes)) return {};
-    if (start.opens({opening.data(), start.bytes})) starts.push_back(fragment);
+    const std::optional<bool> opens = opensFrame(*fragments.items[fragment], start);
+    if (!opens) return {};
+    if (*opens) starts.push_back(fragment);
   }
   return starts;
 }
@@ -143,7 +143,7 @@ FrameStarts frameStartsOf(const Fragments& fragments, const TabledStarts& table,
   // A table that names fewer frames than the data set holds has lost some of them.
   const uint32_t frames = stated.value_or(1);
   if (!table.starts.empty() && table.named >= frames) return {table.starts, Grouping::table, table.next};
-  if (opening.opens && (count > frames || (cutShort && opensFrame(*fragments.items[0], opening)))) {
+  if (opening.opens && (count > frames || (cutShort && opensFrame(*fragments.items[0], opening).value_or(false)))) {
     if (std::vector<size_t> starts = startsAtMarkers(opening, fragments); !starts.empty()) {
       return {std::move(starts), Grouping::markers};
     }
