@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/dataset/frame_count_update.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
@@ -28,40 +29,6 @@ uint16_t packRows(const DicomImageInfo& info, std::span<const uint8_t> padded, D
 }
 
 }  // namespace
-
-// A new Number of Frames, made ready beforehand so that nothing can fail once the frames have changed.
-class CDicomDataSet::FrameCountUpdate {
- public:
-  FrameCountUpdate(CDicomDataSet& dataSet, DicomElement* parent, uint32_t count)
-      : dataSet_(dataSet), element_(dataSet.FindChildElement(parent, TAG_NUMBER_OF_FRAMES)) {
-    if (!guarded(false, [&] { return setValueInMemory(staged_, std::to_string(count)); })) {
-      element_ = nullptr;
-    } else if (!element_) {
-      element_ = inserted_ = dataSet.linkElement(parent, TAG_NUMBER_OF_FRAMES, VR_IS, false, DCM_APPEND);
-    }
-  }
-  FrameCountUpdate(const FrameCountUpdate&) = delete;
-  FrameCountUpdate& operator=(const FrameCountUpdate&) = delete;
-  ~FrameCountUpdate() {
-    if (inserted_) dataSet_.unlinkElement(inserted_);
-  }
-
-  bool ready() const { return element_ != nullptr; }
-  bool existed() const { return !inserted_; }
-
-  void commit() {
-    while (element_->lastChild) dataSet_.unlinkElement(element_->lastChild);
-    swapValues(*element_, staged_);
-    dataSet_.FreeValue(element_);
-    inserted_ = nullptr;
-  }
-
- private:
-  CDicomDataSet& dataSet_;
-  DicomElement* element_;
-  DicomElement* inserted_ = nullptr;
-  DicomElement staged_{.vr = VR_IS};
-};
 
 uint32_t CDicomDataSet::GetFrameCount(DicomElement* pixelData) {
   if (pixelData) {
