@@ -95,8 +95,8 @@ class CDicomDataSet::Parser {
       if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         // Zeros where the next item belongs are bytes that were never written, as a recording that a crash cut short
-        // holds: the file ends there.
-        if (header.tag == 0) noteEnd(level, true);
+        // holds: the file ends there, and so it does where they follow the first bytes of an item's tag.
+        if (header.tag == 0 || beginsItemTag(start, level.encoding)) noteEnd(level, true);
         return DCM_END_OF_DATA;
       }
       if (isDelimiter(header.tag)) break;
@@ -234,6 +234,21 @@ class CDicomDataSet::Parser {
       bigEndianPixelData_ = syntax.bigEndianPixelData;
     }
     return DCM_SUCCESS;
+  }
+
+  // Whether the header at that place is zeros after one to three bytes that begin the tag of an item or of the
+  // sequence's end. It reads as a tag of neither.
+  bool beginsItemTag(uint64_t at, Encoding encoding) {
+    std::array<uint8_t, kShortHeaderBytes> bytes{};
+    if (!stream_.readAt(at, bytes.data(), kShortHeaderBytes)) return false;
+    size_t written = bytes.size();
+    while (written > 0 && bytes[written - 1] == 0) --written;
+    constexpr size_t kTagBytes = 4;
+    if (written == 0 || written >= kTagBytes) return false;
+    return std::ranges::any_of(std::array{TAG_ITEM, TAG_SEQUENCE_DELIMITER}, [&](uint32_t tag) {
+      const auto encoded = encodeHeader({tag, VR_UNDETERMINED, 0}, encoding);
+      return std::equal(bytes.begin(), bytes.begin() + written, encoded.begin());
+    });
   }
 
   // Whether the next header, which the stream stands before, is that of an item or of the sequence's end.
