@@ -170,16 +170,45 @@ uint64_t writtenBytes(uint64_t length, Read read) {
   return 0;
 }
 
-// A fragment before the zeros that end a file that was never written to its end, whose own bytes before the zeros that
-// end it are fewer than a frame's opening, had only its header written.
-bool isUnwritten(const DicomElement& item, FrameOpening opening) {
+// Whether the last fragment opens a frame, as the frames are told apart with it: by where it lies, where a table or
+// Number of Frames 1 does; always, where every fragment is a frame; by whether the bytes written agree with the
+// opening, where the marker does or nothing tells.
+bool lastOpensFrame(CDicomDataSet& dataSet, DicomElement& pixelData, FrameOpening opening,
+                    std::span<const uint8_t> written) {
+  const Fragments fragments = fragmentsOf(pixelData);
+  const size_t last = fragments.items.size() - 1;
+  DicomElement* extended = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
+  const TabledStarts basic = tabledStarts<uint32_t>(pixelData.firstChild, fragments, true);
+  const TabledStarts table = basic.starts.empty() ? tabledStarts<uint64_t>(extended, fragments, true) : basic;
+  const FrameStarts frames = frameStartsOf(fragments, table, statedFrameCount(dataSet, pixelData), opening, true);
+  switch (frames.grouping) {
+    case Grouping::oneFrame:
+    case Grouping::table: return std::ranges::find(frames.starts, last) != frames.starts.end();
+    case Grouping::eachFragment:
+      if (!frames.starts.empty()) return true;
+      break;
+    case Grouping::markers: break;
+  }
+  return opening.begins(written);
+}
+
+// Whether the last fragment, before the zeros that end a file that was never written to its end, is bytes that the file
+// never had but for its header: where all its bytes are zeros, or where it opens a frame and the bytes before the
+// zeros that end it are fewer than an opening. A later fragment of a frame may be as short as that.
+bool lastIsUnwritten(CDicomDataSet& dataSet, DicomElement& pixelData, FrameOpening opening) {
+  const DicomElement& item = *pixelData.lastChild;
   uint8_t last = 0;
   if (item.length == 0) return true;
   if (!ValueReader(item, item.length - 1).read(&last, 1) || last != 0) return false;
   const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
     return ValueReader(item, static_cast<uint32_t>(at)).read(bytes, count);
   };
-  return writtenBytes(item.length, read) < opening.bytes;
+  const uint64_t written = writtenBytes(item.length, read);
+  if (written == 0) return true;
+  if (written >= opening.bytes || !holdsFragments(pixelData)) return false;
+  std::array<uint8_t, kLongestFrameOpening> bytes{};
+  if (!read(0, bytes.data(), static_cast<uint32_t>(written))) return false;
+  return lastOpensFrame(dataSet, pixelData, opening, {bytes.data(), static_cast<size_t>(written)});
 }
 
 // Whether a table or the fragment that the end of the file cut shows that the last frame lacks fragments: a table that
@@ -221,9 +250,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const bool cutShort = cut.pixelData == &pixelData;
   const FrameOpening opening = frameOpeningOf(kind);
   FragmentsCut ending = cut;
-  // Fragments of which the file holds only the headers are bytes that it never had, and the end of the file came
-  // within the first of them.
-  while (cutShort && cut.endsInZeros && pixelData.childCount > 1 && isUnwritten(*pixelData.lastChild, opening)) {
+  // Fragments that the file never had but for their headers, or but for the first bytes of a frame, are not there, and
+  // the end of the file came within the first of them.
+  while (cutShort && cut.endsInZeros && pixelData.childCount > 1 && lastIsUnwritten(*this, pixelData, opening)) {
     unlinkElement(pixelData.lastChild);
     ending = {.pixelData = &pixelData, .withinFragment = true};
   }

@@ -22,8 +22,13 @@ constexpr uint32_t kRleHeaderBytes = (1 + kMaxRleSegments) * sizeof(uint32_t);
 constexpr uint32_t kTailBytes = 4096;
 
 template <const auto& marker>
+bool beginsWith(std::span<const uint8_t> bytes) {
+  return std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), marker.size()), marker.begin());
+}
+
+template <const auto& marker>
 bool opensWith(std::span<const uint8_t> opening) {
-  return opening.size() >= marker.size() && std::equal(marker.begin(), marker.end(), opening.begin());
+  return opening.size() >= marker.size() && beginsWith<marker>(opening);
 }
 
 // Where the coded data of a frame begin, past the marker segments of its header, which may hold any bytes: after SOS
@@ -114,22 +119,32 @@ std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint3
 
 bool opensJpegFrame(std::span<const uint8_t> opening) { return opensWith<kJpegStart>(opening); }
 bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStart>(opening); }
+bool beginsJpegFrame(std::span<const uint8_t> bytes) { return beginsWith<kJpegStart>(bytes); }
+bool beginsJ2kFrame(std::span<const uint8_t> bytes) { return beginsWith<kJ2kStart>(bytes); }
+
+// Two little-endian words: the count of segments, then the offset of the first, which follows the header.
+bool beginsRleFrame(std::span<const uint8_t> bytes) {
+  constexpr std::array<uint8_t, kRleOpeningBytes> kOffsetOfFirst = {0, 0, 0, 0, kRleHeaderBytes, 0, 0, 0};
+  for (size_t at = 0; at < std::min<size_t>(bytes.size(), kRleOpeningBytes); ++at) {
+    const bool agrees = at == 0 ? bytes[0] >= 1 && bytes[0] <= kMaxRleSegments : bytes[at] == kOffsetOfFirst[at];
+    if (!agrees) return false;
+  }
+  return true;
+}
 
 bool opensRleFrame(std::span<const uint8_t> opening) {
-  if (opening.size() < kRleOpeningBytes) return false;
-  const auto segments = loadLittle<uint32_t>(opening.data());
-  return segments >= 1 && segments <= kMaxRleSegments && loadLittle<uint32_t>(&opening[4]) == kRleHeaderBytes;
+  return opening.size() >= kRleOpeningBytes && beginsRleFrame(opening);
 }
 
 FrameOpening frameOpeningOf(uint32_t kind) {
   switch (kind) {
-    case DCM_COMPRESSION_RLE: return {kRleOpeningBytes, opensRleFrame};
+    case DCM_COMPRESSION_RLE: return {kRleOpeningBytes, opensRleFrame, beginsRleFrame};
     case DCM_COMPRESSION_JPEG_LOSSLESS:
     case DCM_COMPRESSION_JPEG:
     case DCM_COMPRESSION_JPEG_LS_LOSSLESS:
-    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensJpegFrame};
+    case DCM_COMPRESSION_JPEG_LS: return {kJpegStart.size(), opensJpegFrame, beginsJpegFrame};
     case DCM_COMPRESSION_J2K_LOSSLESS:
-    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensJ2kFrame};
+    case DCM_COMPRESSION_J2K: return {kJ2kStart.size(), opensJ2kFrame, beginsJ2kFrame};
     default: return {};
   }
 }
