@@ -302,8 +302,10 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   DicomElement* lastItem = fragments.items[starts.back()];
   const bool drops = cutShort && (lastIsCut || !endsAsItsCodecDoes(pixelData, *lastItem, kind, lastFragment));
   if (drops) unlinkElement(lastItem);
-  // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took, and
-  // the basic one is made to point at the frames.
+  // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took. The
+  // basic one is made to point at the frames, also where only the extended one told them apart.
+  const bool groupedByExtended =
+      extended && (joins || cutShort) && frames.grouping == Grouping::table && basic.starts.empty();
   if (joins || cutShort) {
     if (extended) unlinkElement(extended);
     if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
@@ -313,7 +315,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const size_t kept = starts.size() - (drops ? 1 : 0);
   bool odd = false;
   for (const DicomElement* item = pixelData.firstChild->next; item; item = item->next) odd |= item->length % 2 != 0;
-  if (joins || ((basic.named != kept || odd) && pixelData.firstChild->hasValue())) pointTableAtItems(pixelData);
+  if (joins || groupedByExtended || ((basic.named != kept || odd) && pixelData.firstChild->hasValue())) {
+    pointTableAtItems(pixelData);
+  }
   return DCM_SUCCESS;
 }
 
