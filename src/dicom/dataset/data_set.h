@@ -548,7 +548,9 @@ class CDicomDataSet {
   uint16_t writeFile(DicomStream& stream, uint32_t flags);
   uint16_t joinFrameFragments(const FragmentsCut& cut);
   uint16_t joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut);
-  void keepWholeFrames(DicomElement& pixelData);
+  void keepWholeFrames(DicomElement& pixelData, bool cut);
+  bool endsCutShort(const DicomElement& pixelData);
+  uint16_t countKeptFrames(DicomElement& pixelData, uint32_t kind);
   bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind, uint32_t lastFragment);
   void pointTableAtItems(DicomElement& pixelData);
 

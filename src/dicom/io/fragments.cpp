@@ -11,6 +11,7 @@
 
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
+#include "dicom/dataset/frame_count_update.h"
 #include "dicom/dataset/image_records.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
@@ -345,7 +346,7 @@ void CDicomDataSet::pointTableAtItems(DicomElement& pixelData) {
 // Of native frames, the whole ones are kept where the rest could pass for a frame in the file that a save writes,
 // padded to an even length: where the end of the file cut the value, and where the pad byte would complete the rest,
 // unless Number of Frames leaves that frame out anyway.
-void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
+void CDicomDataSet::keepWholeFrames(DicomElement& pixelData, bool cut) {
   const auto& segments = pixelData.value.segments;
   if (pixelData.hasUndefinedLength() || segments.size() != 1) return;
   DicomImageInfo info{};
@@ -353,12 +354,37 @@ void CDicomDataSet::keepWholeFrames(DicomElement& pixelData) {
   const uint32_t length = pixelData.unpaddedLength();
   const uint32_t whole = length / info.frameSize * info.frameSize;
   if (whole == 0 || whole == length) return;
-  const ValueSegment& segment = segments[0];
-  const bool cut =
-      flags_ & DCM_DS_READ_IN_PART && segment.stream == source_ && segment.offset + segment.length == source_->size();
   const bool padCompletes = length % 2 != 0 && length - whole == info.frameSize - 1 &&
                             statedFrameCount(*this, pixelData).value_or(UINT32_MAX) > length / info.frameSize;
   if (cut || padCompletes) DeleteValueRange(&pixelData, whole, length - whole);
+}
+
+// A load in part took a native value that reaches the end of the file as far as it goes.
+bool CDicomDataSet::endsCutShort(const DicomElement& pixelData) {
+  const auto& segments = pixelData.value.segments;
+  if (!(flags_ & DCM_DS_READ_IN_PART) || segments.size() != 1) return false;
+  const ValueSegment& segment = segments[0];
+  return segment.stream == source_ && segment.offset + segment.length == source_->size();
+}
+
+// Of frames that the end of the file cut, Number of Frames says how many were kept, so that the data set and its save
+// say what they hold. Native frames are counted where at least one is whole.
+uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) {
+  const std::optional<uint32_t> stated = statedFrameCount(*this, pixelData);
+  if (!stated) return DCM_SUCCESS;
+  std::optional<uint32_t> kept;
+  DicomImageInfo info{};
+  if (pixelData.hasUndefinedLength()) {
+    kept = encapsulatedFramesOf(encapsulatedFrameCount(pixelData), stated, kind);
+  } else if (kind == DCM_COMPRESSION_NONE && readGeometry(&pixelData, info) == DCM_SUCCESS && info.frameSize > 0 &&
+             pixelData.unpaddedLength() >= info.frameSize) {
+    kept = pixelData.unpaddedLength() / info.frameSize;
+  }
+  if (!kept || *kept >= *stated) return DCM_SUCCESS;
+  FrameCountUpdate update(*this, pixelData.parent, *kept);
+  if (!update.ready()) return DCM_NO_MEMORY;
+  update.commit();
+  return DCM_SUCCESS;
 }
 
 // A data set that names no transfer syntax has its frames told apart as those of the syntax that a save takes from the
@@ -371,12 +397,16 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
     const char* shown =
         !namesSyntax && topLevel && topLevel->hasUndefinedLength() ? syntaxOfFirstFrame(*topLevel) : nullptr;
     const uint32_t kind = shown ? transferSyntaxOf(shown).kind : named;
-    syntaxShownAtLoad_ = shown;
     for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
          pixelData = FindNextElement(pixelData, FALSE)) {
-      if (named == DCM_COMPRESSION_NONE) keepWholeFrames(*pixelData);
+      const bool encapsulated = pixelData->hasUndefinedLength();
+      const bool cutShort = encapsulated ? cut.pixelData == pixelData : endsCutShort(*pixelData);
+      if (named == DCM_COMPRESSION_NONE) keepWholeFrames(*pixelData, cutShort);
       if (const uint16_t code = joinFrameFragments(*pixelData, kind, cut); code != DCM_SUCCESS) return code;
+      const uint32_t framesOf = encapsulated ? kind : named;
+      if (const uint16_t code = cutShort ? countKeptFrames(*pixelData, framesOf) : DCM_SUCCESS) return code;
     }
+    syntaxShownAtLoad_ = shown;
     return DCM_SUCCESS;
   });
 }
