@@ -555,6 +555,7 @@ class CDicomDataSet {
   void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);
+  uint32_t compressionOfFrames();
   uint16_t loadPaletteData(DicomImageInfo& info);
   uint16_t deleteFrameRun(DicomElement* pixelData, uint32_t first, uint32_t count);
   uint16_t fillOffsetTable(DicomElement* pixelData);

@@ -394,8 +394,7 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
   const bool namesSyntax = GetTransferSyntaxInfo(nullptr, &named);
   return guarded(DCM_NO_MEMORY, [&] {
     const DicomElement* topLevel = FindChildElement(nullptr, TAG_PIXEL_DATA);
-    const char* shown =
-        !namesSyntax && topLevel && topLevel->hasUndefinedLength() ? syntaxOfFirstFrame(*topLevel) : nullptr;
+    const char* shown = !namesSyntax && topLevel ? syntaxOfFrames(*topLevel, nullptr) : nullptr;
     const uint32_t kind = shown ? transferSyntaxOf(shown).kind : named;
     for (DicomElement* pixelData = FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
          pixelData = FindNextElement(pixelData, FALSE)) {
@@ -405,6 +404,11 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
       if (const uint16_t code = joinFrameFragments(*pixelData, kind, cut); code != DCM_SUCCESS) return code;
       const uint32_t framesOf = encapsulated ? kind : named;
       if (const uint16_t code = cutShort ? countKeptFrames(*pixelData, framesOf) : DCM_SUCCESS) return code;
+    }
+    // Where the end of the file cut the first frame within its first fragment, the bytes of it that are there show it.
+    const bool firstIsCut = topLevel && cut.pixelData == topLevel && cut.withinFragment;
+    if (!namesSyntax && !shown && firstIsCut && encapsulatedFrameCount(*topLevel) == 0) {
+      shown = syntaxOfCutFrame(*source_, cut.valueStart, cut.valueBytes);
     }
     syntaxShownAtLoad_ = shown;
     return DCM_SUCCESS;

@@ -34,18 +34,38 @@ const DicomElement* firstFrameOf(const DicomElement& pixelData) {
   return pixelData.childCount == 1 ? pixelData.firstChild : pixelData.firstChild->next;
 }
 
+const char* syntaxOfFrameStart(std::span<const uint8_t> start) {
+  if (opensJ2kFrame(start)) return UID_J2K;
+  if (const auto header = readJpegFrameHeader(start)) return jpegSyntaxOf(header->process);
+  return opensRleFrame(start) ? UID_RLE_LOSSLESS : nullptr;
+}
+
+// The bytes that a frame's syntax is read from.
+template <class Read>
+const char* syntaxOfBytes(uint64_t length, Read read) {
+  DicomArray<uint8_t> bytes;
+  if (!bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, kMostBytesRead)))) return nullptr;
+  if (!read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
+  return syntaxOfFrameStart({bytes.data(), bytes.size()});
+}
+
 }  // namespace
 
 const char* syntaxOfFirstFrame(const DicomElement& pixelData) {
   const DicomElement* frame = firstFrameOf(pixelData);
   if (!frame || !frame->isItem() || !frame->hasValue()) return nullptr;
-  DicomArray<uint8_t> bytes;
-  if (!bytes.resize(std::min(frame->length, kMostBytesRead))) return nullptr;
-  if (!ValueReader(*frame).read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
-  const std::span<const uint8_t> start(bytes.data(), bytes.size());
-  if (opensJ2kFrame(start)) return UID_J2K;
-  if (const auto header = readJpegFrameHeader(start)) return jpegSyntaxOf(header->process);
-  return opensRleFrame(start) ? UID_RLE_LOSSLESS : nullptr;
+  return syntaxOfBytes(frame->length,
+                       [&](uint8_t* bytes, uint32_t count) { return ValueReader(*frame).read(bytes, count); });
+}
+
+const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t valueBytes) {
+  return syntaxOfBytes(valueBytes,
+                       [&](uint8_t* bytes, uint32_t count) { return stream.readAt(valueStart, bytes, count); });
+}
+
+const char* syntaxOfFrames(const DicomElement& pixelData, const char* shownAtLoad) {
+  if (!pixelData.hasUndefinedLength()) return nullptr;
+  return encapsulatedFrameCount(pixelData) > 0 ? syntaxOfFirstFrame(pixelData) : shownAtLoad;
 }
 
 }  // namespace vexo

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "dicom/element/element.h"
+#include "dicom/element/stream.h"
 
 namespace vexo {
 
@@ -11,5 +12,12 @@ namespace vexo {
 // the JPEG processes, SOC and SIZ for JPEG 2000, the segment header of RLE. Null when the bytes show none of them, or
 // cannot be read.
 const char* syntaxOfFirstFrame(const DicomElement& pixelData);
+
+// Of a frame whose fragment the end of the file cut, from the bytes of it that are there.
+const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t valueBytes);
+
+// What a data set that names no syntax is saved in, and its frames decoded by, where its Pixel Data is encapsulated:
+// the syntax of its first frame, or where it holds none now, the one that its frames showed at load.
+const char* syntaxOfFrames(const DicomElement& pixelData, const char* shownAtLoad);
 
 }  // namespace vexo

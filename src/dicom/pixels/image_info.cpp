@@ -4,8 +4,10 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/frame_layout.h"
+#include "dicom/io/frame_syntax.h"
 #include "dicom/lut/lut_data.h"
 #include "dicom/lut/segmented_lut.h"
+#include "dicom/tables/transfer_syntax.h"
 #include "kernel/descriptor/descriptor.h"
 #include "platform/row_layout.h"
 
@@ -210,11 +212,21 @@ uint16_t CDicomDataSet::loadPaletteData(DicomImageInfo& info) {
   return allWords && ExpandSegmentedPalettes(&info) == DCM_SUCCESS ? DCM_SUCCESS : DCM_BAD_IMAGE_ATTRIBUTES;
 }
 
+// A data set that names no syntax has its encapsulated frames decoded by the one that a save names, and those that show
+// none by none that the library can decode. Native ones, as of an icon, stay native.
+uint32_t CDicomDataSet::compressionOfFrames() {
+  const DicomElement* pixelData = FindChildElement(nullptr, TAG_PIXEL_DATA);
+  if (!pixelData || !pixelData->hasUndefinedLength()) return DCM_COMPRESSION_NONE;
+  const char* uid = syntaxOfFrames(*pixelData, syntaxShownAtLoad_);
+  return uid ? transferSyntaxOf(uid).kind : DCM_COMPRESSION_OTHER;
+}
+
 uint16_t CDicomDataSet::GetImageInfo(DicomElement* pixelData, DicomImageInfo* info, uint32_t frame, BOOL loadPalettes) {
   if (!info) return DCM_BAD_PARAMETER;
   *info = {};
   if (!admits(pixelData)) return DCM_BAD_PARAMETER;
-  GetTransferSyntaxInfo(nullptr, &info->compression);
+  const bool namesSyntax = GetTransferSyntaxInfo(nullptr, &info->compression);
+  if (!namesSyntax && pixelData && pixelData->hasUndefinedLength()) info->compression = compressionOfFrames();
   if (const uint16_t code = readGeometry(pixelData, *info); code != DCM_SUCCESS) return code;
 
   const Attributes attributes{*this, pixelData};
