@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fixtures.h"
+#include "support/bitmaps.h"
 
 namespace vexo::test {
 namespace {
@@ -71,6 +72,23 @@ class DamagedFiles : public Test {
       auto size = static_cast<uint32_t>(frame.size());
       EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
       all.push_back(frame.substr(0, size));
+    }
+    return all;
+  }
+
+  // As the data set holds it, without the pad.
+  std::string numberOfFrames() {
+    const std::string text = storedText(dataSet, TAG_NUMBER_OF_FRAMES);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // The pixels of every frame, as decoded.
+  std::vector<Bytes> decodedFrames() {
+    std::vector<Bytes> all;
+    for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
+      OwnedBitmap bitmap;
+      EXPECT_EQ(dataSet.GetFrame(nullptr, bitmap.get(), sizeof *bitmap, index, 0, nullptr, 0), DCM_SUCCESS);
+      all.push_back(pixelsOf(*bitmap));
     }
     return all;
   }
@@ -162,40 +180,102 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
 }
 
+// Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
+// lengths; and what a file holds that the end cut at a byte, or that is filled with zeros from there.
+struct ItemLayout {
+  std::vector<size_t> items;
+  std::vector<size_t> frameEnds;
+  std::vector<size_t> frameWritten;  // after the last byte of each frame that is not zero
+  size_t firstFragment = 0;
+  size_t fileEnd = 0;
+  size_t fileWritten = 0;
+
+  // How many frames are whole. Filled with zeros, those whose every byte that is not zero came before the cut are,
+  // which the zeros of their pads complete.
+  size_t wholeAt(size_t cut, bool zeros) const {
+    const std::vector<size_t>& ends = zeros ? frameWritten : frameEnds;
+    return std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; });
+  }
+  // Whether the file lacks some of the whole file, as zeros from the length of its last delimiter on do not.
+  bool inPartAt(size_t cut, bool zeros) const { return cut < (zeros ? fileWritten : fileEnd); }
+  // A frame of a file filled with zeros from the cut on, as its items hold it.
+  std::string zeroedAt(const std::string& file, size_t frame, size_t cut) const {
+    const std::string zeroed = file.substr(0, cut) + std::string(file.size() - std::min(cut, file.size()), '\0');
+    std::string bytes;
+    for (size_t item = frame == 0 ? firstFragment : frameEnds[frame - 1]; item < frameEnds[frame];) {
+      uint32_t length = 0;
+      std::memcpy(&length, &file[item + 4], sizeof length);
+      bytes += zeroed.substr(item + 8, length);
+      item += 8 + length;
+    }
+    return bytes;
+  }
+};
+
+ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>& frames) {
+  const auto lengthAt = [&](size_t at) {
+    uint32_t length = 0;
+    std::memcpy(&length, &file[at + 4], sizeof length);
+    return length;
+  };
+  ItemLayout layout{.fileEnd = file.size(), .fileWritten = file.find_last_not_of('\0') + 1};
+  size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
+  at += 8 + lengthAt(at);
+  layout.firstFragment = at;
+  size_t inFrame = 0;
+  while (file.compare(at, 4, implicitHeader(TAG_ITEM, 0), 0, 4) == 0) {
+    layout.items.push_back(at);
+    inFrame += lengthAt(at);
+    at += 8 + lengthAt(at);
+    if (layout.frameEnds.size() < frames.size() && inFrame == frames[layout.frameEnds.size()].size()) {
+      layout.frameEnds.push_back(at);
+      layout.frameWritten.push_back(file.find_last_not_of('\0', at - 1) + 1);
+      inFrame = 0;
+    }
+  }
+  return layout;
+}
+
 std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
 
-// Three frames of a kind, each in three fragments of which only the first opens as a frame does, and each ending as the
-// kind's streams do: JPEG with EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of
-// its 16 pixels and a run that does nothing, to an even length.
-std::vector<std::string> threeFramesInThreeFragments(std::string_view uid, std::vector<std::string>& fragments) {
+// Four frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
+// frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG with
+// EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 13 pixels and a run of 3
+// more, zeros but in the first frame.
+std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std::vector<std::string>& fragments) {
   const bool rle = uid == UID_RLE_LOSSLESS;
-  const std::array<size_t, 2> splits = rle ? std::array<size_t, 2>{30, 70} : std::array<size_t, 2>{8, 16};
+  const size_t firstFragment = rle ? 30 : 8;
   std::vector<std::string> frames;
-  for (const char pixel : {'a', 'b', 'c'}) {
+  for (const size_t last : {1, 2, 3, 4}) {
+    const auto pixel = static_cast<char>('a' + last);
+    const std::string pad = last > 1 ? "\0"s : "";
     if (rle) {
-      frames.push_back(longWord(1) + longWord(64) + std::string(56, '\0') + "\x0F"s + std::string(16, pixel) + "\x80");
+      const std::string header = longWord(1) + longWord(64) + std::string(56, '\0');
+      frames.push_back(header + "\x0C"s + std::string(13, pixel) + "\xFE"s + (last > 1 ? pad : std::string(1, pixel)));
+    } else if (uid == UID_J2K) {
+      frames.push_back(j2kFrame(std::string(19 - pad.size(), pixel)) + pad);
     } else {
-      frames.push_back(uid == UID_J2K ? j2kFrame(std::string(19, pixel))
-                                      : "\xFF\xD8"s + std::string(20, pixel) + kJ2kEnd);
+      frames.push_back("\xFF\xD8"s + std::string(20 - pad.size(), pixel) + kJ2kEnd + pad);
     }
     const std::string& frame = frames.back();
-    fragments.push_back(frame.substr(0, splits[0]));
-    fragments.push_back(frame.substr(splits[0], splits[1] - splits[0]));
-    fragments.push_back(frame.substr(splits[1]));
+    fragments.push_back(frame.substr(0, firstFragment));
+    fragments.push_back(frame.substr(firstFragment, frame.size() - firstFragment - last));
+    fragments.push_back(frame.substr(frame.size() - last));
   }
   return frames;
 }
 
 // A frame counts only where all its fragments are there. Cut at every byte after the offset table, each file loads in
 // part with the frames whose fragments all came before the cut, whether a table or the marker that opens a frame tells
-// the frames apart, and whether the cut fell within a fragment or between two. So it does where zeros follow the cut,
-// as bytes never written read, but within the tag of an item; an RLE segment that zeros complete decodes, and counts.
-// A save of it loads with the same frames.
+// the frames apart, and whether the cut fell within a fragment, within the header of an item or between two. Filled
+// with zeros from there instead, as a file that was never written to its end holds them, it keeps the frames whose
+// every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts. Number of
+// Frames then says how many there are, and a save loads with the same frames.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
   for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
     std::vector<std::string> fragments;
-    const std::vector<std::string> coded = threeFramesInThreeFragments(uid, fragments);
+    const std::vector<std::string> coded = framesEndingInShortFragments(uid, fragments);
     std::string offsets, extendedOffsets, lengths;
     uint64_t offset = 0;
     for (size_t index = 0; index < fragments.size(); ++index) {
@@ -208,36 +288,30 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
     }
     for (const Table table : {Table::none, Table::basic, Table::extended}) {
       SCOPED_TRACE(std::string(uid) + " table " + std::to_string(static_cast<int>(table)));
-      std::string start = fileStart(std::string(uid)) + imageAttributes(3);
+      std::string start = fileStart(std::string(uid)) + imageAttributes(4);
       if (table == Table::extended) {
-        start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 24) + extendedOffsets +
-                 longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 24) + lengths;
+        start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 32) + extendedOffsets +
+                 longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 32) + lengths;
       }
-      const std::string basic = table == Table::basic ? offsets : "";
-      const std::string file = start + encapsulated(fragments, basic);
-      const size_t first = start.size() + 12 + 8 + basic.size();
-      std::vector<size_t> frameEnds;
-      for (size_t index = 0, end = first; index < fragments.size(); ++index) {
-        end += 8 + fragments[index].size();
-        if (index % 3 == 2) frameEnds.push_back(end);
-      }
-      std::set<size_t> withinTags;
-      for (size_t index = 0, item = first; index <= fragments.size(); ++index) {
-        for (size_t within = 1; within < 4; ++within) withinTags.insert(item + within);
-        if (index < fragments.size()) item += 8 + fragments[index].size();
-      }
-      const size_t delimiter = frameEnds.back();
-      for (size_t cut = first; cut <= file.size(); ++cut) {
-        const bool zeros = uid != UID_RLE_LOSSLESS && cut < delimiter && !withinTags.contains(cut);
-        for (const std::string& tail : zeros ? std::vector{""s, std::string(64, '\0')} : std::vector{""s}) {
-          SCOPED_TRACE(std::to_string(cut - first) + (tail.empty() ? "" : " and zeros"));
-          const auto whole = std::count_if(frameEnds.begin(), frameEnds.end(), [&](size_t end) { return end <= cut; });
-          const std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
-          ASSERT_EQ(load(file.substr(0, cut) + tail), DCM_SUCCESS);
-          EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, cut < file.size() ? DCM_DS_READ_IN_PART : 0);
-          EXPECT_EQ(frames(), expected);
+      const std::string file = start + encapsulated(fragments, table == Table::basic ? offsets : "");
+      const ItemLayout layout = itemLayoutOf(file, coded);
+      for (size_t cut = layout.firstFragment; cut <= file.size(); ++cut) {
+        for (const bool zeros : {false, true}) {
+          if (zeros && cut == file.size()) continue;
+          SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
+          ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
+          EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
+          const std::vector<std::string> read = frames();
+          const size_t whole = layout.wholeAt(cut, zeros);
+          std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
+          if (uid == UID_RLE_LOSSLESS && zeros && read.size() == whole + 1) {
+            expected.push_back(layout.zeroedAt(file, whole, cut));
+          }
+          EXPECT_EQ(read, expected);
+          EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
           saveAndLoad();
           EXPECT_EQ(frames(), expected);
+          EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
           if (HasFailure()) return;
         }
       }
@@ -263,40 +337,10 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   EXPECT_THAT(frames(), ElementsAre(header + "scan" + "one.\xFF\xD9"));
 }
 
-// Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
-// lengths.
-struct ItemLayout {
-  std::vector<size_t> items;
-  std::vector<size_t> frameEnds;
-  size_t firstFragment = 0;
-};
-
-ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>& frames) {
-  const auto lengthAt = [&](size_t at) {
-    uint32_t length = 0;
-    std::memcpy(&length, &file[at + 4], sizeof length);
-    return length;
-  };
-  ItemLayout layout;
-  size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
-  at += 8 + lengthAt(at);
-  layout.firstFragment = at;
-  size_t inFrame = 0;
-  while (file.compare(at, 4, implicitHeader(TAG_ITEM, 0), 0, 4) == 0) {
-    layout.items.push_back(at);
-    inFrame += lengthAt(at);
-    at += 8 + lengthAt(at);
-    if (layout.frameEnds.size() < frames.size() && inFrame == frames[layout.frameEnds.size()].size()) {
-      layout.frameEnds.push_back(at);
-      inFrame = 0;
-    }
-  }
-  return layout;
-}
-
 // Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
-// of every item and at a stride between: each loads in part with the frames whose fragments all came before the cut,
-// as the whole file holds them, and a save of it loads again with those frames.
+// of every item and at a stride between, or filled with zeros from there: each loads in part with the frames whose
+// fragments all came before the cut, or whose bytes that are not zero did, as the whole file holds them, but for an RLE
+// frame that the zeros complete, and a save of it loads again with those frames.
 TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
   writeNativeNoise(dir);
   dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
@@ -317,18 +361,74 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
     for (size_t cut = file.size() - 9; cut < file.size(); ++cut) cuts.insert(cut);
     for (const size_t cut : cuts) {
       if (cut < layout.firstFragment) continue;
-      SCOPED_TRACE(cut);
-      ASSERT_EQ(load(file.substr(0, cut)), DCM_SUCCESS);
-      EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, DCM_DS_READ_IN_PART);
-      const auto kept =
-          std::count_if(layout.frameEnds.begin(), layout.frameEnds.end(), [&](size_t end) { return end <= cut; });
-      const std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
-      EXPECT_EQ(frames(), expected);
-      saveAndLoad();
-      EXPECT_EQ(frames(), expected);
-      if (HasFailure()) return;
+      for (const bool zeros : {false, true}) {
+        SCOPED_TRACE(std::to_string(cut) + (zeros ? " and zeros" : ""));
+        ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
+        EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
+        const std::vector<std::string> read = frames();
+        const size_t kept = layout.wholeAt(cut, zeros);
+        std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
+        if (name == "rle"s && zeros && read.size() == kept + 1) expected.push_back(layout.zeroedAt(file, kept, cut));
+        EXPECT_EQ(read, expected);
+        saveAndLoad();
+        EXPECT_EQ(frames(), expected);
+        if (HasFailure()) return;
+      }
     }
   }
+}
+
+// Where the end of the file took frames, Number of Frames says how many were kept, native and encapsulated alike, and
+// an independent reader takes the pixels of a save. Where it did not, Number of Frames stays as the file has it.
+TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
+  std::vector<std::string> fragments;
+  framesEndingInShortFragments(UID_RLE_LOSSLESS, fragments);
+  const std::string rle = fileStart(UID_RLE_LOSSLESS) + imageAttributes(6) + encapsulated(fragments);
+  const std::string threeFrames = std::string(16, 'a') + std::string(16, 'b') + std::string(16, 'c');
+  const std::string start = fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + imageAttributes(5);
+  const std::string native = start + longHeader(TAG_PIXEL_DATA, "OB", 80) + threeFrames + "partial";
+  const std::string whole = start + longHeader(TAG_PIXEL_DATA, "OB", 48) + threeFrames;
+  const struct {
+    std::string file;
+    const char* stated;
+  } cases[] = {{rle.substr(0, rle.size() - 8), "4"}, {native, "3"}, {rle, "6"}, {whole, "5"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    ASSERT_EQ(load(row.file), DCM_SUCCESS);
+    EXPECT_EQ(numberOfFrames(), row.stated);
+    saveAndLoad();
+    EXPECT_EQ(numberOfFrames(), row.stated);
+    if (&row - cases < 2) dir.writeText("out" + std::to_string(&row - cases), dir.readText("out"));
+  }
+  EXPECT_EQ(dir.runPython("import pydicom\n"
+                          "for name in ('out0', 'out1'):\n"
+                          "    d = pydicom.dcmread(name)\n"
+                          "    print(d.NumberOfFrames, d.pixel_array.shape, d.pixel_array[-1, 0, 0])"),
+            "4 (4, 4, 4) 101\n3 (3, 4, 4) 99\n");
+}
+
+// Where only an Extended Offset Table tells the frames of a cut file apart, a save writes a Basic Offset Table that
+// does, so that the same frames load again: here one that names more frames than Number of Frames, over JPEG 2000
+// frames under a JPEG syntax, whose start marker tells none of them apart.
+TEST_F(DamagedFiles, ASaveHoldsTheFramesThatAnExtendedTableToldApart) {
+  std::vector<std::string> fragments;
+  std::string offsets, lengths;
+  uint64_t offset = 0;
+  for (const char pixel : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+    fragments.push_back(j2kFrame(std::string(7, pixel)));
+    offsets += quadWord(offset);
+    lengths += quadWord(fragments.back().size());
+    offset += 8 + fragments.back().size();
+  }
+  fragments.pop_back();
+  const std::string file = fileStart(UID_JPEG_BASELINE) + imageAttributes(3) +
+                           longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 48) + offsets +
+                           longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 48) + lengths + encapsulated(fragments);
+  ASSERT_EQ(load(file.substr(0, file.size() - 8)), DCM_SUCCESS);
+  const std::vector<std::string> expected(fragments.begin(), fragments.begin() + 3);
+  EXPECT_EQ(frames(), expected);
+  saveAndLoad();
+  EXPECT_EQ(frames(), expected);
 }
 
 // Number of Frames 1 makes every fragment the one frame, even one that opens as an RLE frame does: here the second
@@ -382,6 +482,30 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxCountsItsFramesAsItsSaveWill) {
   EXPECT_THAT(frames(), IsEmpty());
   saveAndLoad();
   EXPECT_THAT(frames(), IsEmpty());
+  EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
+}
+
+// A data set that names no syntax has its frames decoded by the one that its save names: here another writer's lossless
+// JPEG frames without their meta header. Where the end of the file cut its first frame within its first fragment, its
+// save names that syntax all the same.
+TEST_F(DamagedFiles, AFileThatNamesNoSyntaxDecodesItsFramesByTheSyntaxOfTheirBytes) {
+  writeNativeNoise(dir);
+  dir.run("dcmcjpeg +e1 native lossless");
+  ASSERT_EQ(load(dir.readText("native")), DCM_SUCCESS);
+  const std::vector<Bytes> pixels = decodedFrames();
+  ASSERT_THAT(pixels, SizeIs(3));
+  const std::string file = dir.readText("lossless");
+  uint32_t metaLength = 0;
+  std::memcpy(&metaLength, &file[DCM_PREAMBLE_BYTES + 12], sizeof metaLength);
+  const std::string bare = file.substr(DCM_PREAMBLE_BYTES + 16 + metaLength);
+  ASSERT_EQ(load(bare), DCM_SUCCESS);
+  ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
+  EXPECT_EQ(decodedFrames(), pixels);
+
+  const size_t firstFragment = itemLayoutOf(bare, {}).firstFragment;
+  ASSERT_EQ(load(bare.substr(0, firstFragment + 8 + 100)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), IsEmpty());
+  saveAndLoad();
   EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
 }
 
