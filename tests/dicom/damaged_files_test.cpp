@@ -405,6 +405,20 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
                           "    d = pydicom.dcmread(name)\n"
                           "    print(d.NumberOfFrames, d.pixel_array.shape, d.pixel_array[-1, 0, 0])"),
             "4 (4, 4, 4) 101\n3 (3, 4, 4) 99\n");
+
+  // So it is where the end of the file cuts native frames at any byte after the first.
+  const size_t value = start.size() + 12;
+  for (size_t cut = value + 16; cut < native.size(); ++cut) {
+    SCOPED_TRACE(cut - value);
+    std::vector<std::string> expected;
+    for (size_t frame = 0; frame < (cut - value) / 16; ++frame) expected.push_back(threeFrames.substr(frame * 16, 16));
+    ASSERT_EQ(load(native.substr(0, cut)), DCM_SUCCESS);
+    EXPECT_EQ(frames(), expected);
+    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+    saveAndLoad();
+    EXPECT_EQ(frames(), expected);
+    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+  }
 }
 
 // Where only an Extended Offset Table tells the frames of a cut file apart, a save writes a Basic Offset Table that
