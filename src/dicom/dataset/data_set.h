@@ -551,6 +551,7 @@ class CDicomDataSet {
   void keepWholeFrames(DicomElement& pixelData, bool cut);
   bool endsCutShort(const DicomElement& pixelData);
   uint16_t countKeptFrames(DicomElement& pixelData, uint32_t kind);
+  size_t writtenFragments(DicomElement& pixelData, uint32_t kind);
   bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind, uint32_t lastFragment);
   void pointTableAtItems(DicomElement& pixelData);
 

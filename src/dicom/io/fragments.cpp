@@ -171,45 +171,39 @@ uint64_t writtenBytes(uint64_t length, Read read) {
   return 0;
 }
 
-// Whether the last fragment opens a frame, as the frames are told apart with it: by where it lies, where a table or
-// Number of Frames 1 does; always, where every fragment is a frame; by whether the bytes written agree with the
-// opening, where the marker does or nothing tells.
-bool lastOpensFrame(CDicomDataSet& dataSet, DicomElement& pixelData, FrameOpening opening,
-                    std::span<const uint8_t> written) {
-  const Fragments fragments = fragmentsOf(pixelData);
-  const size_t last = fragments.items.size() - 1;
-  DicomElement* extended = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
-  const TabledStarts basic = tabledStarts<uint32_t>(pixelData.firstChild, fragments, true);
-  const TabledStarts table = basic.starts.empty() ? tabledStarts<uint64_t>(extended, fragments, true) : basic;
-  const FrameStarts frames = frameStartsOf(fragments, table, statedFrameCount(dataSet, pixelData), opening, true);
-  switch (frames.grouping) {
-    case Grouping::oneFrame:
-    case Grouping::table: return std::ranges::find(frames.starts, last) != frames.starts.end();
-    case Grouping::eachFragment:
-      if (!frames.starts.empty()) return true;
-      break;
-    case Grouping::markers: break;
-  }
-  return opening.begins(written);
-}
+// What a fragment that ends in zeros holds before them, where that is fewer bytes than a frame's opening: nothing, the
+// first bytes of an opening, or others. A kind whose frames open with nothing that tells them has only empty ones.
+enum class ShortFragment { no, zeros, opening, other };
 
-// Whether the last fragment, before the zeros that end a file that was never written to its end, is bytes that the file
-// never had but for its header: where all its bytes are zeros, or where it opens a frame and the bytes before the
-// zeros that end it are fewer than an opening. A later fragment of a frame may be as short as that.
-bool lastIsUnwritten(CDicomDataSet& dataSet, DicomElement& pixelData, FrameOpening opening) {
-  const DicomElement& item = *pixelData.lastChild;
+ShortFragment shortFragmentOf(const DicomElement& item, FrameOpening opening) {
   uint8_t last = 0;
-  if (item.length == 0) return true;
-  if (!ValueReader(item, item.length - 1).read(&last, 1) || last != 0) return false;
+  if (item.length == 0) return ShortFragment::zeros;
+  if (opening.bytes == 0 || !ValueReader(item, item.length - 1).read(&last, 1) || last != 0) return ShortFragment::no;
   const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
     return ValueReader(item, static_cast<uint32_t>(at)).read(bytes, count);
   };
   const uint64_t written = writtenBytes(item.length, read);
-  if (written == 0) return true;
-  if (written >= opening.bytes || !holdsFragments(pixelData)) return false;
   std::array<uint8_t, kLongestFrameOpening> bytes{};
-  if (!read(0, bytes.data(), static_cast<uint32_t>(written))) return false;
-  return lastOpensFrame(dataSet, pixelData, opening, {bytes.data(), static_cast<size_t>(written)});
+  if (written == 0) return ShortFragment::zeros;
+  if (written >= opening.bytes || !read(0, bytes.data(), static_cast<uint32_t>(written))) return ShortFragment::no;
+  return opening.begins({bytes.data(), static_cast<size_t>(written)}) ? ShortFragment::opening : ShortFragment::other;
+}
+
+// The fragments, where the frames begin among them, and what the basic table says of it.
+struct GroupedFragments {
+  Fragments fragments;
+  TabledStarts basic;
+  FrameStarts frames;
+};
+
+GroupedFragments groupFragments(CDicomDataSet& dataSet, DicomElement& pixelData, FrameOpening opening, bool cutShort) {
+  GroupedFragments grouped{.fragments = fragmentsOf(pixelData)};
+  grouped.basic = tabledStarts<uint32_t>(pixelData.firstChild, grouped.fragments, cutShort);
+  const DicomElement* extended = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
+  const TabledStarts table =
+      grouped.basic.starts.empty() ? tabledStarts<uint64_t>(extended, grouped.fragments, cutShort) : grouped.basic;
+  grouped.frames = frameStartsOf(grouped.fragments, table, statedFrameCount(dataSet, pixelData), opening, cutShort);
+  return grouped;
 }
 
 // Whether a table or the fragment that the end of the file cut shows that the last frame lacks fragments: a table that
@@ -245,6 +239,51 @@ bool framesFitInItems(const std::vector<size_t>& starts, const Fragments& fragme
   return true;
 }
 
+// Appends the fragments from `first` up to `end` to an item, which then reads as the frame that they make with it, and
+// says where the last of them begins within it. Nothing where they are too long for one item, or memory cannot be had.
+std::optional<uint32_t> appendFragments(DicomElement& frame, const Fragments& fragments, size_t first, size_t end) {
+  size_t segments = frame.value.segments.size();
+  uint64_t length = frame.length;
+  for (size_t fragment = first; fragment < end; ++fragment) {
+    segments += fragments.items[fragment]->value.segments.size();
+    length += fragments.items[fragment]->length;
+  }
+  if (length > DCM_MAX_VALUE_LENGTH || !frame.value.segments.reserve(segments)) return std::nullopt;
+  uint32_t lastFragment = 0;
+  for (size_t fragment = first; fragment < end; ++fragment) {
+    lastFragment = frame.length;
+    for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
+      frame.value.segments.insert(frame.value.segments.size(), segment);
+    }
+    frame.length += fragments.items[fragment]->length;
+  }
+  return lastFragment;
+}
+
+// Of fragments that the marker tells the frames apart in, the zeros at the end and an opening before them were never
+// written where the frame before them ends without them. Where it does not, the opening is the end of that frame, as
+// the first of the zeros may be, and the zeros after the frame's end were never written. `endsAsFrame(frame,
+// lastFragment)` tells whether a frame ends.
+template <class EndsAsFrame>
+size_t writtenAfterMarkers(const GroupedFragments& grouped, FrameOpening opening, EndsAsFrame endsAsFrame) {
+  const Fragments& fragments = grouped.fragments;
+  const std::vector<size_t>& starts = grouped.frames.starts;
+  size_t zeros = fragments.items.size();
+  while (zeros > 0 && shortFragmentOf(*fragments.items[zeros - 1], opening) == ShortFragment::zeros) --zeros;
+  const bool opens = zeros > 0 && shortFragmentOf(*fragments.items[zeros - 1], opening) == ShortFragment::opening;
+  const auto frameEndsBefore = [&](size_t end) {
+    if (end == 0) return true;
+    DicomElement frame{.tag = TAG_ITEM, .vr = VR_OB};
+    const size_t first = *std::prev(std::ranges::upper_bound(starts, end - 1));
+    const std::optional<uint32_t> lastFragment = appendFragments(frame, fragments, first, end);
+    return !lastFragment || endsAsFrame(frame, *lastFragment);
+  };
+  const size_t count = fragments.items.size();
+  if (opens && frameEndsBefore(zeros - 1)) return zeros - 1;
+  if (zeros < count && frameEndsBefore(zeros)) return zeros;
+  return zeros + 1 < count && frameEndsBefore(zeros + 1) ? zeros + 1 : count;
+}
+
 }  // namespace
 
 uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kind, const FragmentsCut& cut) {
@@ -253,22 +292,23 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   FragmentsCut ending = cut;
   // Fragments that the file never had but for their headers, or but for the first bytes of a frame, are not there, and
   // the end of the file came within the first of them.
-  while (cutShort && cut.endsInZeros && pixelData.childCount > 1 && lastIsUnwritten(*this, pixelData, opening)) {
-    unlinkElement(pixelData.lastChild);
-    ending = {.pixelData = &pixelData, .withinFragment = true};
+  if (cutShort && cut.endsInZeros && holdsFragments(pixelData)) {
+    for (size_t written = writtenFragments(pixelData, kind); pixelData.childCount - 1 > written;) {
+      unlinkElement(pixelData.lastChild);
+      ending = {.pixelData = &pixelData, .withinFragment = true};
+    }
   }
   // Where the end of the file came before the first fragment, a table that names frames would pass for one.
   if (cutShort && pixelData.childCount == 1 && opensTable(*pixelData.firstChild)) {
     DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
   }
   if (!holdsFragments(pixelData)) return DCM_SUCCESS;
-  const Fragments fragments = fragmentsOf(pixelData);
-  const size_t count = fragments.items.size();
-  DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
-  const TabledStarts basic = tabledStarts<uint32_t>(pixelData.firstChild, fragments, cutShort);
-  const TabledStarts table = basic.starts.empty() ? tabledStarts<uint64_t>(extended, fragments, cutShort) : basic;
-  const FrameStarts frames = frameStartsOf(fragments, table, statedFrameCount(*this, pixelData), opening, cutShort);
+  const GroupedFragments grouped = groupFragments(*this, pixelData, opening, cutShort);
+  const Fragments& fragments = grouped.fragments;
+  const TabledStarts& basic = grouped.basic;
+  const FrameStarts& frames = grouped.frames;
   const std::vector<size_t>& starts = frames.starts;
+  const size_t count = fragments.items.size();
   if (starts.empty()) {
     // Which fragments begin the frames is not known, so no table can place them. An empty one is always right.
     if (pixelData.firstChild->hasValue()) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
@@ -285,19 +325,8 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   if (joins && !framesFitInItems(starts, fragments)) return DCM_SUCCESS;
   for (size_t frame = 0; joins && frame < starts.size(); ++frame) {
     const size_t end = frame + 1 < starts.size() ? starts[frame + 1] : count;
-    DicomElement& item = *fragments.items[starts[frame]];
-    size_t segments = 0;
-    for (size_t fragment = starts[frame]; fragment < end; ++fragment) {
-      segments += fragments.items[fragment]->value.segments.size();
-    }
-    if (!item.value.segments.reserve(segments)) return DCM_NO_MEMORY;
-    for (size_t fragment = starts[frame] + 1; fragment < end; ++fragment) {
-      for (const ValueSegment& segment : fragments.items[fragment]->value.segments) {
-        item.value.segments.insert(item.value.segments.size(), segment);
-      }
-      item.length += fragments.items[fragment]->length;
-      unlinkElement(fragments.items[fragment]);
-    }
+    if (!appendFragments(*fragments.items[starts[frame]], fragments, starts[frame] + 1, end)) return DCM_NO_MEMORY;
+    for (size_t fragment = starts[frame] + 1; fragment < end; ++fragment) unlinkElement(fragments.items[fragment]);
   }
 
   DicomElement* lastItem = fragments.items[starts.back()];
@@ -305,6 +334,7 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   if (drops) unlinkElement(lastItem);
   // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took. The
   // basic one is made to point at the frames, also where only the extended one told them apart.
+  DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
   const bool groupedByExtended =
       extended && (joins || cutShort) && frames.grouping == Grouping::table && basic.starts.empty();
   if (joins || cutShort) {
@@ -320,6 +350,42 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
     pointTableAtItems(pixelData);
   }
   return DCM_SUCCESS;
+}
+
+// Of the fragments before the zeros that end a file that was never written to its end, how many were written. A short
+// one, with fewer bytes before the zeros that end it than an opening, is a frame that was never written but for its
+// header and those bytes where it opens a frame: where a table or Number of Frames 1 places a frame there, where every
+// fragment is a frame, or where the marker tells the frames apart and it agrees with an opening or is zeros after a
+// frame that ends as its codec does without it. A later fragment of a frame may be as short as that, and is left to
+// the test of the frame's end.
+size_t CDicomDataSet::writtenFragments(DicomElement& pixelData, uint32_t kind) {
+  const FrameOpening opening = frameOpeningOf(kind);
+  const GroupedFragments grouped = groupFragments(*this, pixelData, opening, true);
+  const std::vector<DicomElement*>& items = grouped.fragments.items;
+  const std::vector<size_t>& starts = grouped.frames.starts;
+  const auto isShort = [&](size_t fragment, bool opens) {
+    const ShortFragment what = shortFragmentOf(*items[fragment], opening);
+    return opens ? what != ShortFragment::no : what == ShortFragment::zeros || what == ShortFragment::opening;
+  };
+  size_t written = items.size();
+  switch (grouped.frames.grouping) {
+    case Grouping::table:
+    case Grouping::oneFrame:
+      while (written > 0 && std::ranges::binary_search(starts, written - 1) && isShort(written - 1, true)) --written;
+      return written;
+    case Grouping::eachFragment:
+      if (starts.empty()) break;  // nothing tells the frames apart but the bytes
+      while (written > 0 && isShort(written - 1, true)) --written;
+      return written;
+    case Grouping::markers: {
+      const auto endsAsFrame = [&](const DicomElement& frame, uint32_t lastFragment) {
+        return endsAsItsCodecDoes(pixelData, frame, kind, lastFragment);
+      };
+      return writtenAfterMarkers(grouped, opening, endsAsFrame);
+    }
+  }
+  while (written > 0 && isShort(written - 1, false)) --written;
+  return written;
 }
 
 // An RLE frame is decoded to the image's shape, where the attributes give one.
