@@ -433,8 +433,8 @@ bool CDicomDataSet::endsCutShort(const DicomElement& pixelData) {
   return segment.stream == source_ && segment.offset + segment.length == source_->size();
 }
 
-// Of frames that the end of the file cut, Number of Frames says how many were kept, so that the data set and its save
-// say what they hold. Native frames are counted where at least one is whole.
+// Of frames that the end of the file cut, Number of Frames says how many whole ones were kept, so that the data set and
+// its save say what they hold.
 uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) {
   const std::optional<uint32_t> stated = statedFrameCount(*this, pixelData);
   if (!stated) return DCM_SUCCESS;
@@ -442,8 +442,7 @@ uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) 
   DicomImageInfo info{};
   if (pixelData.hasUndefinedLength()) {
     kept = encapsulatedFramesOf(encapsulatedFrameCount(pixelData), stated, kind);
-  } else if (kind == DCM_COMPRESSION_NONE && readGeometry(&pixelData, info) == DCM_SUCCESS && info.frameSize > 0 &&
-             pixelData.unpaddedLength() >= info.frameSize) {
+  } else if (kind == DCM_COMPRESSION_NONE && readGeometry(&pixelData, info) == DCM_SUCCESS && info.frameSize > 0) {
     kept = pixelData.unpaddedLength() / info.frameSize;
   }
   if (!kept || *kept >= *stated) return DCM_SUCCESS;
