@@ -122,11 +122,14 @@ bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStar
 bool beginsJpegFrame(std::span<const uint8_t> bytes) { return beginsWith<kJpegStart>(bytes); }
 bool beginsJ2kFrame(std::span<const uint8_t> bytes) { return beginsWith<kJ2kStart>(bytes); }
 
-// Two little-endian words: the count of segments, then the offset of the first, which follows the header.
+// Two little-endian words: the count of segments, whose low byte alone is not zero, then the offset of the first, which
+// follows the header.
 bool beginsRleFrame(std::span<const uint8_t> bytes) {
-  constexpr std::array<uint8_t, kRleOpeningBytes> kOffsetOfFirst = {0, 0, 0, 0, kRleHeaderBytes, 0, 0, 0};
+  constexpr size_t kOffsetAt = sizeof(uint32_t);
   for (size_t at = 0; at < std::min<size_t>(bytes.size(), kRleOpeningBytes); ++at) {
-    const bool agrees = at == 0 ? bytes[0] >= 1 && bytes[0] <= kMaxRleSegments : bytes[at] == kOffsetOfFirst[at];
+    const bool agrees = at == 0           ? bytes[0] >= 1 && bytes[0] <= kMaxRleSegments
+                        : at == kOffsetAt ? bytes[at] == kRleHeaderBytes
+                                          : bytes[at] == 0;
     if (!agrees) return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "dicom/io/frame_syntax.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dicom/base/allocator.h"
 #include "dicom/codec/jpeg_frame_header.h"
@@ -13,8 +14,9 @@ namespace {
 
 constexpr char UID_JPEG_PROGRESSIVE[] = "1.2.840.10008.1.2.4.55";
 
-// Room for the application segments that a JPEG stream may put before its frame header.
+// Room for the application segments that a JPEG stream may put before its frame header, and what most need.
 constexpr uint32_t kMostBytesRead = 1 << 20;
+constexpr uint32_t kFirstBytesRead = 4096;
 
 // By the second byte of the SOF marker. Lossless frames get the syntax of any predictor, and JPEG 2000 frames the one
 // that holds lossless and lossy streams alike, so that no label says more of a frame than its bytes do.
@@ -40,9 +42,16 @@ const char* syntaxOfFrameStart(std::span<const uint8_t> start) {
   return opensRleFrame(start) ? UID_RLE_LOSSLESS : nullptr;
 }
 
-// The bytes that a frame's syntax is read from.
+// The syntax that a frame's first bytes show, as `read(bytes, count)` reads them. Most frames show it in their first
+// kibibytes, which are read without allocating; only a JPEG stream whose segments before its frame header hold more is
+// read further.
 template <class Read>
 const char* syntaxOfBytes(uint64_t length, Read read) {
+  std::array<uint8_t, kFirstBytesRead> first{};
+  const auto count = static_cast<uint32_t>(std::min<uint64_t>(length, first.size()));
+  if (!read(first.data(), count)) return nullptr;
+  const std::span<const uint8_t> start(first.data(), count);
+  if (const char* uid = syntaxOfFrameStart(start); uid || count == length || !opensJpegFrame(start)) return uid;
   DicomArray<uint8_t> bytes;
   if (!bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, kMostBytesRead)))) return nullptr;
   if (!read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
