@@ -50,6 +50,82 @@ std::string encapsulated(const std::vector<std::string>& fragments, const std::s
   return bytes + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
 }
 
+// Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
+// lengths; and what a file holds that the end cut at a byte, or that is filled with zeros from there.
+struct ItemLayout {
+  std::vector<size_t> items;
+  std::vector<size_t> frameEnds;
+  std::vector<size_t> frameWritten;  // after the last byte of each frame that is not zero
+  std::vector<size_t> lastItems;     // where the last item of each frame begins
+  size_t firstFragment = 0;
+  size_t fileEnd = 0;
+  size_t fileWritten = 0;
+
+  // How many frames are whole. Filled with zeros, those whose every byte that is not zero came before the cut are,
+  // which the zeros of their pads complete.
+  size_t wholeAt(size_t cut, bool zeros) const {
+    const std::vector<size_t>& ends = zeros ? frameWritten : frameEnds;
+    return std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; });
+  }
+  // Whether the file lacks some of the whole file, as zeros from the length of its last delimiter on do not.
+  bool inPartAt(size_t cut, bool zeros) const { return cut < (zeros ? fileWritten : fileEnd); }
+  // A frame of a file filled with zeros from the cut on, as its items hold it.
+  std::string zeroedAt(const std::string& file, size_t frame, size_t cut) const {
+    const std::string zeroed = file.substr(0, cut) + std::string(file.size() - std::min(cut, file.size()), '\0');
+    std::string bytes;
+    for (size_t item = frame == 0 ? firstFragment : frameEnds[frame - 1]; item < frameEnds[frame];) {
+      uint32_t length = 0;
+      std::memcpy(&length, &file[item + 4], sizeof length);
+      bytes += zeroed.substr(item + 8, length);
+      item += 8 + length;
+    }
+    return bytes;
+  }
+};
+
+ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>& frames) {
+  const auto lengthAt = [&](size_t at) {
+    uint32_t length = 0;
+    std::memcpy(&length, &file[at + 4], sizeof length);
+    return length;
+  };
+  ItemLayout layout{.fileEnd = file.size(), .fileWritten = file.find_last_not_of('\0') + 1};
+  size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
+  at += 8 + lengthAt(at);
+  layout.firstFragment = at;
+  size_t inFrame = 0;
+  while (file.compare(at, 4, implicitHeader(TAG_ITEM, 0), 0, 4) == 0) {
+    layout.items.push_back(at);
+    inFrame += lengthAt(at);
+    at += 8 + lengthAt(at);
+    if (layout.frameEnds.size() < frames.size() && inFrame == frames[layout.frameEnds.size()].size()) {
+      layout.lastItems.push_back(layout.items.back());
+      layout.frameEnds.push_back(at);
+      layout.frameWritten.push_back(file.find_last_not_of('\0', at - 1) + 1);
+      inFrame = 0;
+    }
+  }
+  return layout;
+}
+
+// Whether an RLE frame holds the runs of its first segment, of that many bytes, as a run past them is cut to them.
+bool holdsRleSegment(const std::string& frame, size_t bytes) {
+  uint32_t at = 0;
+  if (frame.size() < 64) return false;
+  std::memcpy(&at, &frame[4], sizeof at);
+  for (size_t made = 0; made < bytes;) {
+    if (at >= frame.size()) return false;
+    const auto control = static_cast<int8_t>(frame[at++]);
+    if (control == -128) continue;
+    const size_t run = control >= 0 ? size_t(control) + 1 : size_t(1 - control);
+    const size_t taken = control >= 0 ? std::min(run, bytes - made) : 1;
+    if (at + taken > frame.size()) return false;
+    at += taken;
+    made += std::min(run, bytes - made);
+  }
+  return true;
+}
+
 class DamagedFiles : public Test {
  protected:
   uint16_t load(const std::string& bytes, uint32_t flags = 0) {
@@ -91,6 +167,35 @@ class DamagedFiles : public Test {
       all.push_back(pixelsOf(*bitmap));
     }
     return all;
+  }
+
+  // Loads a file that the end cut at a byte, or that is filled with zeros from there, and expects the frames of the
+  // whole file that are whole in it, in the load and in its save, and Number of Frames to count them. Of RLE frames of
+  // segments of that many bytes, zeros that complete the runs of the one that the end cut make it a frame: where all
+  // its items are there, and otherwise where those that are there decode.
+  void expectWholeFramesAt(const std::string& file, const ItemLayout& layout, const std::vector<std::string>& whole,
+                           size_t cut, bool zeros, size_t rleSegmentBytes = 0) {
+    SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
+    ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
+    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
+    const std::vector<std::string> read = frames();
+    const size_t kept = layout.wholeAt(cut, zeros);
+    std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
+    if (rleSegmentBytes > 0 && zeros && kept < whole.size()) {
+      const std::string completed = layout.zeroedAt(file, kept, cut);
+      const bool allThere = cut >= layout.lastItems[kept] + 8;
+      if (allThere && holdsRleSegment(completed, rleSegmentBytes)) {
+        expected.push_back(completed);
+      } else if (!allThere && read.size() == kept + 1 && holdsRleSegment(read.back(), rleSegmentBytes)) {
+        EXPECT_EQ(read.back().substr(0, completed.size()), completed.substr(0, read.back().size()));
+        expected.push_back(read.back());
+      }
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+    saveAndLoad();
+    EXPECT_EQ(frames(), expected);
+    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
   }
 
   // Those after the offset table, whatever frames they make.
@@ -180,78 +285,26 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
 }
 
-// Where each item of the encapsulated Pixel Data of a whole file begins, and where each of its frames ends, given their
-// lengths; and what a file holds that the end cut at a byte, or that is filled with zeros from there.
-struct ItemLayout {
-  std::vector<size_t> items;
-  std::vector<size_t> frameEnds;
-  std::vector<size_t> frameWritten;  // after the last byte of each frame that is not zero
-  size_t firstFragment = 0;
-  size_t fileEnd = 0;
-  size_t fileWritten = 0;
-
-  // How many frames are whole. Filled with zeros, those whose every byte that is not zero came before the cut are,
-  // which the zeros of their pads complete.
-  size_t wholeAt(size_t cut, bool zeros) const {
-    const std::vector<size_t>& ends = zeros ? frameWritten : frameEnds;
-    return std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; });
-  }
-  // Whether the file lacks some of the whole file, as zeros from the length of its last delimiter on do not.
-  bool inPartAt(size_t cut, bool zeros) const { return cut < (zeros ? fileWritten : fileEnd); }
-  // A frame of a file filled with zeros from the cut on, as its items hold it.
-  std::string zeroedAt(const std::string& file, size_t frame, size_t cut) const {
-    const std::string zeroed = file.substr(0, cut) + std::string(file.size() - std::min(cut, file.size()), '\0');
-    std::string bytes;
-    for (size_t item = frame == 0 ? firstFragment : frameEnds[frame - 1]; item < frameEnds[frame];) {
-      uint32_t length = 0;
-      std::memcpy(&length, &file[item + 4], sizeof length);
-      bytes += zeroed.substr(item + 8, length);
-      item += 8 + length;
-    }
-    return bytes;
-  }
-};
-
-ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>& frames) {
-  const auto lengthAt = [&](size_t at) {
-    uint32_t length = 0;
-    std::memcpy(&length, &file[at + 4], sizeof length);
-    return length;
-  };
-  ItemLayout layout{.fileEnd = file.size(), .fileWritten = file.find_last_not_of('\0') + 1};
-  size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
-  at += 8 + lengthAt(at);
-  layout.firstFragment = at;
-  size_t inFrame = 0;
-  while (file.compare(at, 4, implicitHeader(TAG_ITEM, 0), 0, 4) == 0) {
-    layout.items.push_back(at);
-    inFrame += lengthAt(at);
-    at += 8 + lengthAt(at);
-    if (layout.frameEnds.size() < frames.size() && inFrame == frames[layout.frameEnds.size()].size()) {
-      layout.frameEnds.push_back(at);
-      layout.frameWritten.push_back(file.find_last_not_of('\0', at - 1) + 1);
-      inFrame = 0;
-    }
-  }
-  return layout;
-}
-
 std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
 
-// Four frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
+// Five frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
 // frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG with
-// EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 13 pixels and a run of 3
-// more, zeros but in the first frame.
+// EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 12 or 13 pixels and a run of
+// the rest. The runs of the last four frames are of 5 but in the third, of zeros, so that their last fragments of two
+// bytes read as the opening of an RLE frame and as zeros alike.
 std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std::vector<std::string>& fragments) {
   const bool rle = uid == UID_RLE_LOSSLESS;
   const size_t firstFragment = rle ? 30 : 8;
   std::vector<std::string> frames;
-  for (const size_t last : {1, 2, 3, 4}) {
-    const auto pixel = static_cast<char>('a' + last);
+  for (const size_t last : {1, 2, 2, 3, 4}) {
+    const auto pixel = static_cast<char>('a' + frames.size());
     const std::string pad = last > 1 ? "\0"s : "";
     if (rle) {
-      const std::string header = longWord(1) + longWord(64) + std::string(56, '\0');
-      frames.push_back(header + "\x0C"s + std::string(13, pixel) + "\xFE"s + (last > 1 ? pad : std::string(1, pixel)));
+      std::string frame = longWord(1) + longWord(64) + std::string(56, '\0');
+      const char run = frames.size() == 2 ? '\0' : '\x05';
+      frame += last > 1 ? "\x0B"s + std::string(12, pixel) + "\xFD"s + run + pad
+                        : "\x0C"s + std::string(13, pixel) + "\xFE"s + pixel;
+      frames.push_back(frame);
     } else if (uid == UID_J2K) {
       frames.push_back(j2kFrame(std::string(19 - pad.size(), pixel)) + pad);
     } else {
@@ -288,30 +341,17 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
     }
     for (const Table table : {Table::none, Table::basic, Table::extended}) {
       SCOPED_TRACE(std::string(uid) + " table " + std::to_string(static_cast<int>(table)));
-      std::string start = fileStart(std::string(uid)) + imageAttributes(4);
+      std::string start = fileStart(std::string(uid)) + imageAttributes(5);
       if (table == Table::extended) {
-        start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 32) + extendedOffsets +
-                 longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 32) + lengths;
+        start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 40) + extendedOffsets;
+        start += longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 40) + lengths;
       }
       const std::string file = start + encapsulated(fragments, table == Table::basic ? offsets : "");
       const ItemLayout layout = itemLayoutOf(file, coded);
       for (size_t cut = layout.firstFragment; cut <= file.size(); ++cut) {
         for (const bool zeros : {false, true}) {
           if (zeros && cut == file.size()) continue;
-          SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
-          ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
-          EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
-          const std::vector<std::string> read = frames();
-          const size_t whole = layout.wholeAt(cut, zeros);
-          std::vector<std::string> expected(coded.begin(), coded.begin() + whole);
-          if (uid == UID_RLE_LOSSLESS && zeros && read.size() == whole + 1) {
-            expected.push_back(layout.zeroedAt(file, whole, cut));
-          }
-          EXPECT_EQ(read, expected);
-          EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
-          saveAndLoad();
-          EXPECT_EQ(frames(), expected);
-          EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+          expectWholeFramesAt(file, layout, coded, cut, zeros, uid == UID_RLE_LOSSLESS ? 16 : 0);
           if (HasFailure()) return;
         }
       }
@@ -362,16 +402,7 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
     for (const size_t cut : cuts) {
       if (cut < layout.firstFragment) continue;
       for (const bool zeros : {false, true}) {
-        SCOPED_TRACE(std::to_string(cut) + (zeros ? " and zeros" : ""));
-        ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
-        EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
-        const std::vector<std::string> read = frames();
-        const size_t kept = layout.wholeAt(cut, zeros);
-        std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
-        if (name == "rle"s && zeros && read.size() == kept + 1) expected.push_back(layout.zeroedAt(file, kept, cut));
-        EXPECT_EQ(read, expected);
-        saveAndLoad();
-        EXPECT_EQ(frames(), expected);
+        expectWholeFramesAt(file, layout, whole, cut, zeros, name == "rle"s ? 48 * 64 : 0);
         if (HasFailure()) return;
       }
     }
@@ -379,7 +410,7 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
 }
 
 // Where the end of the file took frames, Number of Frames says how many were kept, native and encapsulated alike, and
-// an independent reader takes the pixels of a save. Where it did not, Number of Frames stays as the file has it.
+// an independent reader takes the pixels of a save. Where it took none, Number of Frames stays as the file has it.
 TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
   std::vector<std::string> fragments;
   framesEndingInShortFragments(UID_RLE_LOSSLESS, fragments);
@@ -391,7 +422,7 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
   const struct {
     std::string file;
     const char* stated;
-  } cases[] = {{rle.substr(0, rle.size() - 8), "4"}, {native, "3"}, {rle, "6"}, {whole, "5"}};
+  } cases[] = {{rle.substr(0, rle.size() - 8), "5"}, {native, "3"}, {rle, "6"}, {whole, "5"}};
   for (const auto& row : cases) {
     SCOPED_TRACE(&row - cases);
     ASSERT_EQ(load(row.file), DCM_SUCCESS);
@@ -404,17 +435,18 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
                           "for name in ('out0', 'out1'):\n"
                           "    d = pydicom.dcmread(name)\n"
                           "    print(d.NumberOfFrames, d.pixel_array.shape, d.pixel_array[-1, 0, 0])"),
-            "4 (4, 4, 4) 101\n3 (3, 4, 4) 99\n");
+            "5 (5, 4, 4) 101\n3 (3, 4, 4) 99\n");
 
-  // So it is where the end of the file cuts native frames at any byte after the first.
+  // So it is where the end of the file cuts native frames at any byte, where none is whole within the first.
   const size_t value = start.size() + 12;
-  for (size_t cut = value + 16; cut < native.size(); ++cut) {
+  for (size_t cut = value + 1; cut < native.size(); ++cut) {
     SCOPED_TRACE(cut - value);
     std::vector<std::string> expected;
     for (size_t frame = 0; frame < (cut - value) / 16; ++frame) expected.push_back(threeFrames.substr(frame * 16, 16));
     ASSERT_EQ(load(native.substr(0, cut)), DCM_SUCCESS);
-    EXPECT_EQ(frames(), expected);
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+    if (expected.empty()) continue;
+    EXPECT_EQ(frames(), expected);
     saveAndLoad();
     EXPECT_EQ(frames(), expected);
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
