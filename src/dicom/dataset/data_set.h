@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -551,8 +552,9 @@ class CDicomDataSet {
   void keepWholeFrames(DicomElement& pixelData, bool cut);
   bool endsCutShort(const DicomElement& pixelData);
   uint16_t countKeptFrames(DicomElement& pixelData, uint32_t kind);
-  size_t writtenFragments(DicomElement& pixelData, uint32_t kind);
-  bool endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind, uint32_t lastFragment);
+  std::optional<size_t> writtenFragments(DicomElement& pixelData, uint32_t kind);
+  std::optional<bool> endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind,
+                                         uint32_t lastFragment);
   void pointTableAtItems(DicomElement& pixelData);
 
   uint16_t readGeometry(DicomElement* pixelData, DicomImageInfo& info);

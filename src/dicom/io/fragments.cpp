@@ -171,21 +171,24 @@ uint64_t writtenBytes(uint64_t length, Read read) {
   return 0;
 }
 
-// What a fragment that ends in zeros holds before them, where that is fewer bytes than a frame's opening: nothing, the
-// first bytes of an opening, or others. A kind whose frames open with nothing that tells them has only empty ones.
-enum class ShortFragment { no, zeros, opening, other };
+// What a fragment holds that ends in zeros with fewer bytes before them than a frame's opening: nothing, the first
+// bytes of an opening, or others. One that holds more, or does not end in zeros, is not short; of a kind whose frames
+// open with nothing that tells them, only an empty one is.
+enum class ShortFragment { notShort, zeros, opening, other };
 
 ShortFragment shortFragmentOf(const DicomElement& item, FrameOpening opening) {
   uint8_t last = 0;
   if (item.length == 0) return ShortFragment::zeros;
-  if (opening.bytes == 0 || !ValueReader(item, item.length - 1).read(&last, 1) || last != 0) return ShortFragment::no;
+  if (opening.bytes == 0 || !ValueReader(item, item.length - 1).read(&last, 1) || last != 0)
+    return ShortFragment::notShort;
   const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
     return ValueReader(item, static_cast<uint32_t>(at)).read(bytes, count);
   };
   const uint64_t written = writtenBytes(item.length, read);
   std::array<uint8_t, kLongestFrameOpening> bytes{};
   if (written == 0) return ShortFragment::zeros;
-  if (written >= opening.bytes || !read(0, bytes.data(), static_cast<uint32_t>(written))) return ShortFragment::no;
+  if (written >= opening.bytes || !read(0, bytes.data(), static_cast<uint32_t>(written)))
+    return ShortFragment::notShort;
   return opening.begins({bytes.data(), static_cast<size_t>(written)}) ? ShortFragment::opening : ShortFragment::other;
 }
 
@@ -240,15 +243,13 @@ bool framesFitInItems(const std::vector<size_t>& starts, const Fragments& fragme
 }
 
 // Appends the fragments from `first` up to `end` to an item, which then reads as the frame that they make with it, and
-// says where the last of them begins within it. Nothing where they are too long for one item, or memory cannot be had.
+// says where the last of them begins within it. They fit in one item. Nothing where memory cannot be had.
 std::optional<uint32_t> appendFragments(DicomElement& frame, const Fragments& fragments, size_t first, size_t end) {
   size_t segments = frame.value.segments.size();
-  uint64_t length = frame.length;
   for (size_t fragment = first; fragment < end; ++fragment) {
     segments += fragments.items[fragment]->value.segments.size();
-    length += fragments.items[fragment]->length;
   }
-  if (length > DCM_MAX_VALUE_LENGTH || !frame.value.segments.reserve(segments)) return std::nullopt;
+  if (!frame.value.segments.reserve(segments)) return std::nullopt;
   uint32_t lastFragment = 0;
   for (size_t fragment = first; fragment < end; ++fragment) {
     lastFragment = frame.length;
@@ -262,26 +263,37 @@ std::optional<uint32_t> appendFragments(DicomElement& frame, const Fragments& fr
 
 // Of fragments that the marker tells the frames apart in, the zeros at the end and an opening before them were never
 // written where the frame before them ends without them. Where it does not, the opening is the end of that frame, as
-// the first of the zeros may be, and the zeros after the frame's end were never written. `endsAsFrame(frame,
-// lastFragment)` tells whether a frame ends.
+// the first of the zeros may be, and the zeros after the frame's end were never written; where the frame ends with
+// none of them, they are all left to the test of its end. `endsAsFrame(frame, lastFragment)` tells whether a frame
+// ends. Nothing where memory cannot be had to tell.
 template <class EndsAsFrame>
-size_t writtenAfterMarkers(const GroupedFragments& grouped, FrameOpening opening, EndsAsFrame endsAsFrame) {
+std::optional<size_t> writtenAfterMarkers(const GroupedFragments& grouped, FrameOpening opening,
+                                          EndsAsFrame endsAsFrame) {
   const Fragments& fragments = grouped.fragments;
   const std::vector<size_t>& starts = grouped.frames.starts;
-  size_t zeros = fragments.items.size();
+  const size_t count = fragments.items.size();
+  size_t zeros = count;
   while (zeros > 0 && shortFragmentOf(*fragments.items[zeros - 1], opening) == ShortFragment::zeros) --zeros;
   const bool opens = zeros > 0 && shortFragmentOf(*fragments.items[zeros - 1], opening) == ShortFragment::opening;
-  const auto frameEndsBefore = [&](size_t end) {
+  const auto frameEndsBefore = [&](size_t end) -> std::optional<bool> {
     if (end == 0) return true;
-    DicomElement frame{.tag = TAG_ITEM, .vr = VR_OB};
     const size_t first = *std::prev(std::ranges::upper_bound(starts, end - 1));
+    uint64_t length = 0;
+    for (size_t fragment = first; fragment < end; ++fragment) length += fragments.items[fragment]->length;
+    if (length > DCM_MAX_VALUE_LENGTH) return false;
+    DicomElement frame{.tag = TAG_ITEM, .vr = VR_OB};
     const std::optional<uint32_t> lastFragment = appendFragments(frame, fragments, first, end);
-    return !lastFragment || endsAsFrame(frame, *lastFragment);
+    return lastFragment ? endsAsFrame(frame, *lastFragment) : std::nullopt;
   };
-  const size_t count = fragments.items.size();
-  if (opens && frameEndsBefore(zeros - 1)) return zeros - 1;
-  if (zeros < count && frameEndsBefore(zeros)) return zeros;
-  return zeros + 1 < count && frameEndsBefore(zeros + 1) ? zeros + 1 : count;
+  const std::array<std::pair<bool, size_t>, 3> ends{
+      {{opens, zeros - 1}, {zeros < count, zeros}, {zeros + 1 < count, zeros + 1}}};
+  for (const auto& [possible, end] : ends) {
+    if (!possible) continue;
+    const std::optional<bool> frameEnds = frameEndsBefore(end);
+    if (!frameEnds) return std::nullopt;
+    if (*frameEnds) return end;
+  }
+  return count;
 }
 
 }  // namespace
@@ -293,7 +305,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   // Fragments that the file never had but for their headers, or but for the first bytes of a frame, are not there, and
   // the end of the file came within the first of them.
   if (cutShort && cut.endsInZeros && holdsFragments(pixelData)) {
-    for (size_t written = writtenFragments(pixelData, kind); pixelData.childCount - 1 > written;) {
+    const std::optional<size_t> written = writtenFragments(pixelData, kind);
+    if (!written) return DCM_NO_MEMORY;
+    while (pixelData.childCount - 1 > *written) {
       unlinkElement(pixelData.lastChild);
       ending = {.pixelData = &pixelData, .withinFragment = true};
     }
@@ -330,7 +344,9 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   }
 
   DicomElement* lastItem = fragments.items[starts.back()];
-  const bool drops = cutShort && (lastIsCut || !endsAsItsCodecDoes(pixelData, *lastItem, kind, lastFragment));
+  // A frame that memory cannot be had to decode is taken as it is.
+  const bool drops =
+      cutShort && (lastIsCut || !endsAsItsCodecDoes(pixelData, *lastItem, kind, lastFragment).value_or(true));
   if (drops) unlinkElement(lastItem);
   // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took. The
   // basic one is made to point at the frames, also where only the extended one told them apart.
@@ -356,16 +372,17 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
 // one, with fewer bytes before the zeros that end it than an opening, is a frame that was never written but for its
 // header and those bytes where it opens a frame: where a table or Number of Frames 1 places a frame there, where every
 // fragment is a frame, or where the marker tells the frames apart and it agrees with an opening or is zeros after a
-// frame that ends as its codec does without it. A later fragment of a frame may be as short as that, and is left to
-// the test of the frame's end.
-size_t CDicomDataSet::writtenFragments(DicomElement& pixelData, uint32_t kind) {
+// frame that ends as its codec does without it; where nothing tells them apart, where it agrees with an opening or is
+// zeros. A later fragment of a frame may be as short as that, and is left to the test of the frame's end. Nothing
+// where memory cannot be had to tell.
+std::optional<size_t> CDicomDataSet::writtenFragments(DicomElement& pixelData, uint32_t kind) {
   const FrameOpening opening = frameOpeningOf(kind);
   const GroupedFragments grouped = groupFragments(*this, pixelData, opening, true);
   const std::vector<DicomElement*>& items = grouped.fragments.items;
   const std::vector<size_t>& starts = grouped.frames.starts;
   const auto isShort = [&](size_t fragment, bool opens) {
     const ShortFragment what = shortFragmentOf(*items[fragment], opening);
-    return opens ? what != ShortFragment::no : what == ShortFragment::zeros || what == ShortFragment::opening;
+    return opens ? what != ShortFragment::notShort : what == ShortFragment::zeros || what == ShortFragment::opening;
   };
   size_t written = items.size();
   switch (grouped.frames.grouping) {
@@ -389,8 +406,8 @@ size_t CDicomDataSet::writtenFragments(DicomElement& pixelData, uint32_t kind) {
 }
 
 // An RLE frame is decoded to the image's shape, where the attributes give one.
-bool CDicomDataSet::endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind,
-                                       uint32_t lastFragment) {
+std::optional<bool> CDicomDataSet::endsAsItsCodecDoes(DicomElement& pixelData, const DicomElement& frame, uint32_t kind,
+                                                      uint32_t lastFragment) {
   DicomImageInfo info{};
   if (kind != DCM_COMPRESSION_RLE || readGeometry(&pixelData, info) != DCM_SUCCESS || info.frameSize == 0) {
     return endsAsFramesOfKindDo(frame, kind, lastFragment, nullptr);

@@ -74,8 +74,8 @@ bool holdsStreamEnd(const DicomElement& frame, uint32_t from) {
 }
 
 // A header that is there in part lists segments that are not. A segment cut within its runs shows only in decoding it,
-// and a frame that memory cannot be had for is taken as it is.
-bool holdsItsRleSegments(const DicomElement& frame, const RleShape* shape) {
+// which nothing tells where memory cannot be had for it.
+std::optional<bool> holdsItsRleSegments(const DicomElement& frame, const RleShape* shape) {
   const uint32_t length = frame.unpaddedLength();
   std::array<uint8_t, kRleHeaderBytes> header{};
   const uint32_t present = std::min<uint32_t>(length, header.size());
@@ -88,7 +88,7 @@ bool holdsItsRleSegments(const DicomElement& frame, const RleShape* shape) {
   if (!shape) return true;
   if (shape->size() > uint64_t{length} * kMaxRleExpansion) return false;
   DicomArray<uint8_t> stream, pixels;
-  if (!stream.resize(length) || !pixels.resize(shape->size())) return true;
+  if (!stream.resize(length) || !pixels.resize(shape->size())) return std::nullopt;
   return ValueReader(frame).read(stream.data(), length) &&
          decodeRle({stream.data(), stream.size()}, *shape, {pixels.data(), pixels.size()});
 }
@@ -155,7 +155,8 @@ FrameOpening frameOpeningOf(uint32_t kind) {
 bool framesOpenWithMarker(uint32_t kind) { return frameOpeningOf(kind).opens != nullptr; }
 
 // The kinds whose frames open with a mark are RLE and the JPEG and JPEG 2000 families.
-bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment, const RleShape* shape) {
+std::optional<bool> endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment,
+                                         const RleShape* shape) {
   if (kind == DCM_COMPRESSION_RLE) return holdsItsRleSegments(frame, shape);
   if (!framesOpenWithMarker(kind)) return true;
   const std::optional<uint32_t> coded =

@@ -57,8 +57,9 @@ bool framesOpenWithMarker(uint32_t kind);
 // Whether a frame ends as its codec's streams do: JPEG with EOI and JPEG 2000 with EOC, after the header and in its
 // last fragment, which begins at that offset, or across its start; RLE with every segment that its header lists
 // beginning within the frame, and decoding to the image's shape where that is given. A frame of another kind, or whose
-// bytes show no RLE header, ends as it may.
-bool endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment, const RleShape* shape);
+// bytes show no RLE header, ends as it may. Nothing where memory cannot be had to decode it.
+std::optional<bool> endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment,
+                                         const RleShape* shape);
 
 // Where the end of the file cut encapsulated Pixel Data as it was read: after its last whole fragment, or within a
 // fragment whose value begins at `valueStart` in the source, of which `valueBytes` are there. Zeros where the next item
