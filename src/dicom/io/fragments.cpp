@@ -450,8 +450,8 @@ bool CDicomDataSet::endsCutShort(const DicomElement& pixelData) {
   return segment.stream == source_ && segment.offset + segment.length == source_->size();
 }
 
-// Of frames that the end of the file cut, Number of Frames says how many whole ones were kept, so that the data set and
-// its save say what they hold.
+// Of frames that the end of the file cut, Number of Frames says how many were kept, as the data set counts them, so
+// that it and its save say what they hold: the whole ones, and of native frames the one that the end cut where none is.
 uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) {
   const std::optional<uint32_t> stated = statedFrameCount(*this, pixelData);
   if (!stated) return DCM_SUCCESS;
@@ -459,8 +459,9 @@ uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) 
   DicomImageInfo info{};
   if (pixelData.hasUndefinedLength()) {
     kept = encapsulatedFramesOf(encapsulatedFrameCount(pixelData), stated, kind);
-  } else if (kind == DCM_COMPRESSION_NONE && readGeometry(&pixelData, info) == DCM_SUCCESS && info.frameSize > 0) {
-    kept = pixelData.unpaddedLength() / info.frameSize;
+  } else if (kind == DCM_COMPRESSION_NONE && pixelData.hasValue() && readGeometry(&pixelData, info) == DCM_SUCCESS &&
+             info.frameSize > 0) {
+    kept = std::max(pixelData.unpaddedLength() / info.frameSize, 1u);
   }
   if (!kept || *kept >= *stated) return DCM_SUCCESS;
   FrameCountUpdate update(*this, pixelData.parent, *kept);
