@@ -8,6 +8,7 @@
 #include "dicom/element/value_store.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/tables/transfer_syntax.h"
+#include "platform/bytes.h"
 
 namespace vexo {
 namespace {
@@ -42,6 +43,26 @@ const char* syntaxOfFrameStart(std::span<const uint8_t> start) {
   return opensRleFrame(start) ? UID_RLE_LOSSLESS : nullptr;
 }
 
+// Whether the marker segments of a JPEG stream run on past these bytes of it, where no frame header, scan or end came.
+bool segmentsGoOn(std::span<const uint8_t> start) {
+  constexpr uint8_t kMarker = 0xFF, kHuffmanTables = 0xC4, kArithmeticTables = 0xCC, kStartOfScan = 0xDA;
+  constexpr uint8_t kEnd = 0xD9, kLsFrame = 0xF7;
+  if (!opensJpegFrame(start)) return false;
+  for (size_t at = kJpegStart.size(); at + 4 <= start.size();) {
+    const uint8_t marker = start[at + 1];
+    if (start[at] != kMarker) return false;
+    if (marker == kMarker) {  // a fill byte
+      ++at;
+      continue;
+    }
+    const bool frameHeader =
+        marker >= 0xC0 && marker <= 0xCF && marker != kHuffmanTables && marker != kArithmeticTables;
+    if (frameHeader || marker == kLsFrame || marker == kStartOfScan || marker == kEnd) return false;
+    at += 2 + size_t{loadBig<uint16_t>(&start[at + 2])};
+  }
+  return true;
+}
+
 // The syntax that a frame's first bytes show, as `read(bytes, count)` reads them. Most frames show it in their first
 // kibibytes, which are read without allocating; only a JPEG stream whose segments before its frame header hold more is
 // read further.
@@ -51,7 +72,7 @@ const char* syntaxOfBytes(uint64_t length, Read read) {
   const auto count = static_cast<uint32_t>(std::min<uint64_t>(length, first.size()));
   if (!read(first.data(), count)) return nullptr;
   const std::span<const uint8_t> start(first.data(), count);
-  if (const char* uid = syntaxOfFrameStart(start); uid || count == length || !opensJpegFrame(start)) return uid;
+  if (const char* uid = syntaxOfFrameStart(start); uid || count == length || !segmentsGoOn(start)) return uid;
   DicomArray<uint8_t> bytes;
   if (!bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, kMostBytesRead)))) return nullptr;
   if (!read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
