@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "support/bitmaps.h"
+#include "support/faults.h"
 
 namespace vexo::test {
 namespace {
@@ -171,8 +172,8 @@ class DamagedFiles : public Test {
 
   // Loads a file that the end cut at a byte, or that is filled with zeros from there, and expects the frames of the
   // whole file that are whole in it, in the load and in its save, and Number of Frames to count them. Of RLE frames of
-  // segments of that many bytes, zeros that complete the runs of the one that the end cut make it a frame: where all
-  // its items are there, and otherwise where those that are there decode.
+  // segments of that many bytes, zeros that complete the runs of the one that the end cut, all of whose item headers
+  // are there, make it a frame.
   void expectWholeFramesAt(const std::string& file, const ItemLayout& layout, const std::vector<std::string>& whole,
                            size_t cut, bool zeros, size_t rleSegmentBytes = 0) {
     SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
@@ -183,13 +184,8 @@ class DamagedFiles : public Test {
     std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
     if (rleSegmentBytes > 0 && zeros && kept < whole.size()) {
       const std::string completed = layout.zeroedAt(file, kept, cut);
-      const bool allThere = cut >= layout.lastItems[kept] + 8;
-      if (allThere && holdsRleSegment(completed, rleSegmentBytes)) {
-        expected.push_back(completed);
-      } else if (!allThere && read.size() == kept + 1 && holdsRleSegment(read.back(), rleSegmentBytes)) {
-        EXPECT_EQ(read.back().substr(0, completed.size()), completed.substr(0, read.back().size()));
-        expected.push_back(read.back());
-      }
+      const bool allThere = file.find_last_not_of('\0', layout.lastItems[kept] + 7) < cut;
+      if (allThere && holdsRleSegment(completed, rleSegmentBytes)) expected.push_back(completed);
     }
     EXPECT_EQ(read, expected);
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
@@ -358,6 +354,19 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
     }
   }
 
+  // With Number of Frames 1, every fragment is the frame's, and a short one after the first was written.
+  std::vector<std::string> pieces;
+  const std::vector<std::string> rle = framesEndingInShortFragments(UID_RLE_LOSSLESS, pieces);
+  pieces.resize(3);
+  const std::string one = fileStart(UID_RLE_LOSSLESS) + imageAttributes(1) + encapsulated(pieces);
+  const ItemLayout layout = itemLayoutOf(one, {rle[0]});
+  for (size_t cut = layout.firstFragment; cut < one.size(); ++cut) {
+    for (const bool zeros : {false, true}) {
+      expectWholeFramesAt(one, layout, {rle[0]}, cut, zeros, 16);
+      if (HasFailure()) return;
+    }
+  }
+
   // Bytes after EOI, as some devices leave them, and a last fragment shorter than the opening of a frame that ends in
   // the zero of a pad do not make the frame that the end of the file follows a cut one, nor does the FFD9 in a marker
   // segment of its header make a whole one of a frame whose scan was cut.
@@ -375,6 +384,29 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   const size_t secondScan = commented.find("two.") - 8;
   ASSERT_EQ(load(start + commented.substr(0, secondScan)), DCM_SUCCESS);
   EXPECT_THAT(frames(), ElementsAre(header + "scan" + "one.\xFF\xD9"));
+}
+
+// Memory that cannot be had fails the load of a file that zeros end rather than lose a whole frame, as the last of an
+// RLE frame's fragments that reads as an opening or as zeros would be without the frame's runs decoded.
+TEST_F(DamagedFiles, ALoadThatMemoryFailsLosesNoWholeFrame) {
+  std::vector<std::string> fragments;
+  const std::vector<std::string> coded = framesEndingInShortFragments(UID_RLE_LOSSLESS, fragments);
+  const std::string file = fileStart(UID_RLE_LOSSLESS) + imageAttributes(5) + encapsulated(fragments);
+  const ItemLayout layout = itemLayoutOf(file, coded);
+  for (const size_t frame : {1, 2}) {
+    SCOPED_TRACE(frame);
+    dir.writeText("in", file.substr(0, layout.frameEnds[frame]) + std::string(64, '\0'));
+    const std::vector<std::string> expected(coded.begin(), coded.begin() + frame + 1);
+    const std::string path = dir.path("in");
+    const auto loadIn = [&] { return dataSet.LoadDS(path.c_str(), 0); };
+    EXPECT_GT(failEachInTurn(Fault::allocation, loadIn,
+                             [&](uint16_t code) {
+                               pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+                               EXPECT_EQ(code == DCM_SUCCESS ? frames() : expected, expected);
+                               EXPECT_TRUE(code == DCM_SUCCESS || code == DCM_NO_MEMORY);
+                             }),
+              0);
+  }
 }
 
 // Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
@@ -437,15 +469,20 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
                           "    print(d.NumberOfFrames, d.pixel_array.shape, d.pixel_array[-1, 0, 0])"),
             "5 (5, 4, 4) 101\n3 (3, 4, 4) 99\n");
 
-  // So it is where the end of the file cuts native frames at any byte, where none is whole within the first.
+  // So it is where the end of the file cuts native frames at any byte; within the first, that frame cut short is the
+  // one that the data set holds.
   const size_t value = start.size() + 12;
   for (size_t cut = value + 1; cut < native.size(); ++cut) {
     SCOPED_TRACE(cut - value);
     std::vector<std::string> expected;
     for (size_t frame = 0; frame < (cut - value) / 16; ++frame) expected.push_back(threeFrames.substr(frame * 16, 16));
     ASSERT_EQ(load(native.substr(0, cut)), DCM_SUCCESS);
+    if (expected.empty()) {
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 1u);
+      EXPECT_EQ(numberOfFrames(), "1");
+      continue;
+    }
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
-    if (expected.empty()) continue;
     EXPECT_EQ(frames(), expected);
     saveAndLoad();
     EXPECT_EQ(frames(), expected);
