@@ -179,16 +179,18 @@ enum class ShortFragment { notShort, zeros, opening, other };
 ShortFragment shortFragmentOf(const DicomElement& item, FrameOpening opening) {
   uint8_t last = 0;
   if (item.length == 0) return ShortFragment::zeros;
-  if (opening.bytes == 0 || !ValueReader(item, item.length - 1).read(&last, 1) || last != 0)
+  if (opening.bytes == 0 || !ValueReader(item, item.length - 1).read(&last, 1) || last != 0) {
     return ShortFragment::notShort;
+  }
   const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
     return ValueReader(item, static_cast<uint32_t>(at)).read(bytes, count);
   };
   const uint64_t written = writtenBytes(item.length, read);
   std::array<uint8_t, kLongestFrameOpening> bytes{};
   if (written == 0) return ShortFragment::zeros;
-  if (written >= opening.bytes || !read(0, bytes.data(), static_cast<uint32_t>(written)))
+  if (written >= opening.bytes || !read(0, bytes.data(), static_cast<uint32_t>(written))) {
     return ShortFragment::notShort;
+  }
   return opening.begins({bytes.data(), static_cast<size_t>(written)}) ? ShortFragment::opening : ShortFragment::other;
 }
 

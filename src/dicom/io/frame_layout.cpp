@@ -31,6 +31,24 @@ bool opensWith(std::span<const uint8_t> opening) {
   return opening.size() >= marker.size() && beginsWith<marker>(opening);
 }
 
+// Whether bytes agree with such an opening as far as they go, as the first bytes of a frame of which no more were
+// written do.
+bool beginsJpegFrame(std::span<const uint8_t> bytes) { return beginsWith<kJpegStart>(bytes); }
+bool beginsJ2kFrame(std::span<const uint8_t> bytes) { return beginsWith<kJ2kStart>(bytes); }
+
+// Two little-endian words: the count of segments, whose low byte alone is not zero, then the offset of the first, which
+// follows the header.
+bool beginsRleFrame(std::span<const uint8_t> bytes) {
+  constexpr size_t kOffsetAt = sizeof(uint32_t);
+  for (size_t at = 0; at < std::min<size_t>(bytes.size(), kRleOpeningBytes); ++at) {
+    const bool agrees = at == 0           ? bytes[0] >= 1 && bytes[0] <= kMaxRleSegments
+                        : at == kOffsetAt ? bytes[at] == kRleHeaderBytes
+                                          : bytes[at] == 0;
+    if (!agrees) return false;
+  }
+  return true;
+}
+
 // Where the coded data of a frame begin, past the marker segments of its header, which may hold any bytes: after SOS
 // for the JPEG family, after the first SOD for JPEG 2000. Nothing where the header is not all there. A header that
 // does not read as marker segments is no header to pass, and the data are taken to begin after the start marker.
@@ -119,22 +137,6 @@ std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint3
 
 bool opensJpegFrame(std::span<const uint8_t> opening) { return opensWith<kJpegStart>(opening); }
 bool opensJ2kFrame(std::span<const uint8_t> opening) { return opensWith<kJ2kStart>(opening); }
-bool beginsJpegFrame(std::span<const uint8_t> bytes) { return beginsWith<kJpegStart>(bytes); }
-bool beginsJ2kFrame(std::span<const uint8_t> bytes) { return beginsWith<kJ2kStart>(bytes); }
-
-// Two little-endian words: the count of segments, whose low byte alone is not zero, then the offset of the first, which
-// follows the header.
-bool beginsRleFrame(std::span<const uint8_t> bytes) {
-  constexpr size_t kOffsetAt = sizeof(uint32_t);
-  for (size_t at = 0; at < std::min<size_t>(bytes.size(), kRleOpeningBytes); ++at) {
-    const bool agrees = at == 0           ? bytes[0] >= 1 && bytes[0] <= kMaxRleSegments
-                        : at == kOffsetAt ? bytes[at] == kRleHeaderBytes
-                                          : bytes[at] == 0;
-    if (!agrees) return false;
-  }
-  return true;
-}
-
 bool opensRleFrame(std::span<const uint8_t> opening) {
   return opening.size() >= kRleOpeningBytes && beginsRleFrame(opening);
 }

@@ -36,13 +36,8 @@ bool opensJpegFrame(std::span<const uint8_t> opening);
 bool opensJ2kFrame(std::span<const uint8_t> opening);
 bool opensRleFrame(std::span<const uint8_t> opening);
 
-// Whether bytes agree with such an opening as far as they go, as the first bytes of a frame of which no more were
-// written do.
-bool beginsJpegFrame(std::span<const uint8_t> bytes);
-bool beginsJ2kFrame(std::span<const uint8_t> bytes);
-bool beginsRleFrame(std::span<const uint8_t> bytes);
-
-// How every frame of a compression kind opens: that many bytes, the test of them, and the test of fewer. No tests for
+// How every frame of a compression kind opens: that many bytes, the test of them, and the test of fewer, whether they
+// agree with an opening as far as they go. No tests for
 // the kinds whose frames open with nothing that tells them from the fragments in between.
 struct FrameOpening {
   uint32_t bytes = 0;

@@ -79,14 +79,17 @@ const char* syntaxOfBytes(uint64_t length, Read read) {
   return syntaxOfFrameStart({bytes.data(), bytes.size()});
 }
 
-}  // namespace
-
+// Of the first frame of encapsulated Pixel Data, from its start marker and the segment after it: SOI and its SOF for
+// the JPEG processes, SOC and SIZ for JPEG 2000, the segment header of RLE. Null when the bytes show none of them, or
+// cannot be read.
 const char* syntaxOfFirstFrame(const DicomElement& pixelData) {
   const DicomElement* frame = firstFrameOf(pixelData);
   if (!frame || !frame->isItem() || !frame->hasValue()) return nullptr;
   return syntaxOfBytes(frame->length,
                        [&](uint8_t* bytes, uint32_t count) { return ValueReader(*frame).read(bytes, count); });
 }
+
+}  // namespace
 
 const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t valueBytes) {
   return syntaxOfBytes(valueBytes,

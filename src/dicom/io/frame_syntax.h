@@ -8,11 +8,6 @@
 
 namespace vexo {
 
-// Of the first frame of encapsulated Pixel Data, from its start marker and the segment after it: SOI and its SOF for
-// the JPEG processes, SOC and SIZ for JPEG 2000, the segment header of RLE. Null when the bytes show none of them, or
-// cannot be read.
-const char* syntaxOfFirstFrame(const DicomElement& pixelData);
-
 // Of a frame whose fragment the end of the file cut, from the bytes of it that are there.
 const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t valueBytes);
 
