@@ -16,6 +16,7 @@ constexpr uint8_t kSos = 0xDA;
 constexpr uint8_t kDnl = 0xDC;
 constexpr uint8_t kApp0 = 0xE0;
 constexpr uint8_t kLosslessProcess = 0xC3;
+constexpr uint8_t kJpegLsProcess = 0xF7;
 constexpr uint8_t kTem = 0x01;
 constexpr uint8_t kFirstRestart = 0xD0;
 constexpr uint8_t kLastRestart = 0xD7;
@@ -85,9 +86,9 @@ uint16_t linesDefinedLater(ByteReader& reader) {
   return lines;
 }
 
-}  // namespace
-
-std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream) {
+// The frame header of T.81, or with `jpegLs` the one of T.87, which has the same fields and which a JPEG-LS stream
+// holds where the other would be: null where the stream holds the other kind first.
+std::optional<JpegFrameHeader> readFrameHeader(std::span<const uint8_t> stream, bool jpegLs) {
   ByteReader reader(stream);
   if (reader.byte() != kMarkerPrefix || reader.byte() != kSoi) return std::nullopt;
   uint8_t field = kWholeFrame;
@@ -96,7 +97,8 @@ std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stre
     auto body = segmentBody(reader);
     if (!body) return std::nullopt;
     if (*code == kApp0) field |= fieldNamed(body->take(body->remaining()));
-    if (!isFrameMarker(*code)) continue;
+    if (jpegLs && isFrameMarker(*code)) return std::nullopt;
+    if (jpegLs ? *code != kJpegLsProcess : !isFrameMarker(*code)) continue;
     JpegFrameHeader header{.process = *code, .field = field};
     header.precision = body->byte();
     header.lines = body->big<uint16_t>();
@@ -112,6 +114,16 @@ std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stre
     return header;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream) {
+  return readFrameHeader(stream, false);
+}
+
+std::optional<JpegFrameHeader> readJpegLsFrameHeader(std::span<const uint8_t> stream) {
+  return readFrameHeader(stream, true);
 }
 
 uint64_t fewestJpegBytes(const JpegFrameHeader& header, uint32_t columns, uint32_t rows) {

@@ -26,6 +26,10 @@ struct JpegFrameHeader {
 // Null when the stream does not begin with SOI, or reaches a scan, its end or a broken segment before a frame header.
 std::optional<JpegFrameHeader> readJpegFrameHeader(std::span<const uint8_t> stream);
 
+// The SOF55 frame header of a JPEG-LS stream (T.87 section C.2.2), as readJpegFrameHeader reads those of T.81; null
+// also where the stream holds one of those first.
+std::optional<JpegFrameHeader> readJpegLsFrameHeader(std::span<const uint8_t> stream);
+
 // The fewest bytes in which a stream of this frame header can code a picture of the size given: every block of 8 x 8
 // samples of each component takes a bit at the least, and so does every sample of a lossless frame. No size is short
 // enough for several components with sampling factors outside 1 to 4.
