@@ -22,6 +22,27 @@ std::string j2kFrame(const std::string& data) {
   return kJ2kStart + "\x00\x29"s + std::string(39, 's') + "\xFF\x93"s + data + kJ2kEnd;
 }
 
+// A JPEG-LS stream (T.87) of a 4 by 4 picture of one component a scan: SOI, SOF55, each scan's SOS, which gives its
+// NEAR, and its coded data, then EOI.
+std::string jpegLsFrame(const std::vector<std::pair<int, std::string>>& scans) {
+  const auto components = static_cast<char>(std::max<size_t>(scans.size(), 1));
+  std::string bytes = "\xFF\xD8\xFF\xF7"s + word((8u + 3 * components) << 8) + "\x08"s + word(0x0400) + word(0x0400);
+  bytes += components;
+  for (char component = 1; component <= components; ++component) bytes += component + "\x11\x00"s;
+  char component = 1;
+  for (const auto& [bound, coded] : scans) {
+    bytes += "\xFF\xDA\x00\x08\x01"s + component++ + "\x00"s + static_cast<char>(bound) + "\x00\x00"s + coded;
+  }
+  return bytes + "\xFF\xD9";
+}
+
+// The data set of a file, without its preamble and meta header.
+std::string withoutMetaHeader(const std::string& file) {
+  uint32_t metaLength = 0;
+  std::memcpy(&metaLength, &file[DCM_PREAMBLE_BYTES + 12], sizeof metaLength);
+  return file.substr(DCM_PREAMBLE_BYTES + 16 + metaLength);
+}
+
 // An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data with Number of
 // Frames, and of 11 without.
 std::string imageAttributes(std::optional<uint32_t> frames) {
@@ -147,7 +168,14 @@ class DamagedFiles : public Test {
     for (uint32_t index = 0; index < dataSet.GetFrameCount(pixelData); ++index) {
       std::string frame(1 << 14, '\0');
       auto size = static_cast<uint32_t>(frame.size());
-      EXPECT_EQ(dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size), DCM_SUCCESS);
+      const uint16_t code = dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size);
+      if (code == DCM_UNSUPPORTED_COMPRESSION) {  // JPEG-LS frames, which their items hold as they are
+        DicomImageInfo info{};
+        EXPECT_EQ(dataSet.GetImageInfo(pixelData, &info, index, FALSE), DCM_SUCCESS);
+        all.push_back(storedText(dataSet, info.frameElement));
+        continue;
+      }
+      EXPECT_EQ(code, DCM_SUCCESS);
       all.push_back(frame.substr(0, size));
     }
     return all;
@@ -577,10 +605,7 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxDecodesItsFramesByTheSyntaxOfTheirByt
   ASSERT_EQ(load(dir.readText("native")), DCM_SUCCESS);
   const std::vector<Bytes> pixels = decodedFrames();
   ASSERT_THAT(pixels, SizeIs(3));
-  const std::string file = dir.readText("lossless");
-  uint32_t metaLength = 0;
-  std::memcpy(&metaLength, &file[DCM_PREAMBLE_BYTES + 12], sizeof metaLength);
-  const std::string bare = file.substr(DCM_PREAMBLE_BYTES + 16 + metaLength);
+  const std::string bare = withoutMetaHeader(dir.readText("lossless"));
   ASSERT_EQ(load(bare), DCM_SUCCESS);
   ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID), nullptr);
   EXPECT_EQ(decodedFrames(), pixels);
@@ -590,6 +615,65 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxDecodesItsFramesByTheSyntaxOfTheirByt
   EXPECT_THAT(frames(), IsEmpty());
   saveAndLoad();
   EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
+}
+
+// A data set that names no syntax and holds JPEG-LS frames is saved as lossless JPEG-LS where NEAR is 0 in every scan
+// of its first frame, which only a stream that reaches its EOI shows, and as near-lossless JPEG-LS otherwise, which
+// holds lossless streams too. Its frames are not decoded, as under a syntax that names JPEG-LS, and an independent
+// reader takes the save with the frames that the data set counts.
+TEST_F(DamagedFiles, AFileThatNamesNoSyntaxSavesJpegLsFramesAsLosslessOnlyWhereEveryScanIs) {
+  // Bytes that the coder stuffed after 0xFF, and a restart marker.
+  const std::string stuffed = "a\xFF\x7F"s + "b\xFF\xD3"s + "c\xFF\x00"s;
+  // A segment between scans whose bytes read as a scan of NEAR 5, to a reader that does not pass segments by length.
+  const std::string comment = "\xFF\xFE\x00\x0C\xFF\xDA\x00\x08\x01\x01\x00\x05\x00\x00"s;
+  std::string longData;
+  for (int pair = 0; pair < 3000; ++pair) longData += "\xFF\x7F"s;
+  const std::string application = "\xFF\xE1\x13\x8A"s + std::string(5000, 'x');
+  const std::string lossless = jpegLsFrame({{0, "coded"}});
+  const struct {
+    std::string frame;
+    const char* uid;
+  } cases[] = {
+      {lossless, UID_JPEG_LS_LOSSLESS},
+      {jpegLsFrame({{2, "coded"}}), UID_JPEG_LS},
+      {jpegLsFrame({{0, stuffed + comment}, {0, stuffed}}), UID_JPEG_LS_LOSSLESS},
+      {jpegLsFrame({{0, stuffed + comment}, {1, stuffed}}), UID_JPEG_LS},
+      {jpegLsFrame({{0, longData}, {0, longData}, {0, "x"}}), UID_JPEG_LS_LOSSLESS},
+      {jpegLsFrame({{0, longData}, {0, longData}, {3, "x"}}), UID_JPEG_LS},
+      {lossless.substr(0, 2) + application + lossless.substr(2), UID_JPEG_LS_LOSSLESS},
+      // A stream without its EOI, and one without a scan.
+      {lossless.substr(0, lossless.size() - 2), UID_JPEG_LS},
+      {jpegLsFrame({}), UID_JPEG_LS},
+  };
+  const std::string second = jpegLsFrame({{0, "second"}});
+  const auto padded = [](const std::string& frame) { return frame.size() % 2 ? frame + '\0' : frame; };
+  for (const std::string& start : {fileStart(UID_JPEG_LS_LOSSLESS), ""s}) {
+    for (const auto& row : cases) {
+      const std::string index = std::to_string(&row - cases);
+      SCOPED_TRACE((start.empty() ? "unnamed " : "named ") + index);
+      const std::vector<std::string> expected{padded(row.frame), padded(second)};
+      ASSERT_EQ(load(start + imageAttributes(2) + encapsulated({row.frame, second})), DCM_SUCCESS);
+      EXPECT_EQ(frames(), expected);
+      OwnedBitmap bitmap;
+      EXPECT_EQ(dataSet.GetFrame(nullptr, bitmap.get(), sizeof *bitmap, 0, 0, nullptr, 0), DCM_UNSUPPORTED_COMPRESSION);
+      if (!start.empty()) continue;
+      saveAndLoad();
+      EXPECT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), row.uid);
+      EXPECT_EQ(frames(), expected);
+      dir.writeText("out" + index, dir.readText("out"));
+    }
+  }
+  EXPECT_EQ(dir.runPython(R"(
+import os, pydicom
+from pydicom.encaps import generate_pixel_data_frame
+index = 0
+while os.path.exists('out%d' % index):
+    d = pydicom.dcmread('out%d' % index)
+    frames = list(generate_pixel_data_frame(d.PixelData, int(d.NumberOfFrames)))
+    print(d.file_meta.TransferSyntaxUID[-2:], d.NumberOfFrames, len(frames), end=' ')
+    index += 1
+)"),
+            "80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 81 2 2 ");
 }
 
 // An offset table whose length reaches past the end of the file, before the fragments of three frames: where an item
@@ -656,7 +740,7 @@ TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {
       {jpeg + "\xC1"s + frameHeader, UID_JPEG_EXTENDED},
       {jpeg + "\xC3"s + frameHeader, UID_JPEG_LOSSLESS},
       {rle, UID_RLE_LOSSLESS},
-      {jpeg + "\xF7"s + frameHeader, nullptr},
+      {jpeg + "\xF7"s + frameHeader, UID_JPEG_LS},
       {rle.replace(4, 1, "\x40\x01"), nullptr},
       {"no frame of any kind", nullptr},
   };
