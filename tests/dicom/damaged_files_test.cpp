@@ -23,7 +23,8 @@ std::string j2kFrame(const std::string& data) {
 }
 
 // A JPEG-LS stream (T.87) of a 4 by 4 picture of one component a scan: SOI, SOF55, each scan's SOS, which gives its
-// NEAR, and its coded data, then EOI.
+// NEAR, and its coded data, then EOI. Of one scan, the frame header ends 15 bytes in and the scan's header 25 bytes in.
+constexpr size_t kJpegLsFrameHeaderEnd = 15;
 std::string jpegLsFrame(const std::vector<std::pair<int, std::string>>& scans) {
   const auto components = static_cast<char>(std::max<size_t>(scans.size(), 1));
   std::string bytes = "\xFF\xD8\xFF\xF7"s + word((8u + 3 * components) << 8) + "\x08"s + word(0x0400) + word(0x0400);
@@ -312,13 +313,14 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
 std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
 
 // Five frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
-// frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG with
-// EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 12 or 13 pixels and a run of
-// the rest. The runs of the last four frames are of 5 but in the third, of zeros, so that their last fragments of two
-// bytes read as the opening of an RLE frame and as zeros alike.
+// frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG and
+// JPEG-LS with EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 12 or 13 pixels
+// and a run of the rest. The runs of the last four frames are of 5 but in the third, of zeros, so that their last
+// fragments of two bytes read as the opening of an RLE frame and as zeros alike. The first fragment of a JPEG-LS frame
+// holds its headers, which show its syntax where the data set names none.
 std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std::vector<std::string>& fragments) {
-  const bool rle = uid == UID_RLE_LOSSLESS;
-  const size_t firstFragment = rle ? 30 : 8;
+  const bool rle = uid == UID_RLE_LOSSLESS, jpegLs = uid == UID_JPEG_LS_LOSSLESS;
+  const size_t firstFragment = rle ? 30 : jpegLs ? 27 : 8;
   std::vector<std::string> frames;
   for (const size_t last : {1, 2, 2, 3, 4}) {
     const auto pixel = static_cast<char>('a' + frames.size());
@@ -331,6 +333,8 @@ std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std:
       frames.push_back(frame);
     } else if (uid == UID_J2K) {
       frames.push_back(j2kFrame(std::string(19 - pad.size(), pixel)) + pad);
+    } else if (jpegLs) {
+      frames.push_back(jpegLsFrame({{0, std::string(13 - pad.size(), pixel)}}) + pad);
     } else {
       frames.push_back("\xFF\xD8"s + std::string(20 - pad.size(), pixel) + kJ2kEnd + pad);
     }
@@ -350,7 +354,13 @@ std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std:
 // Frames then says how many there are, and a save loads with the same frames.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
-  for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
+  // JPEG-LS frames also in a data set that names no syntax, cut where the first frame shows its frame header.
+  const std::pair<std::string_view, bool> kinds[] = {{UID_JPEG_BASELINE, true},
+                                                     {UID_J2K, true},
+                                                     {UID_RLE_LOSSLESS, true},
+                                                     {UID_JPEG_LS_LOSSLESS, true},
+                                                     {UID_JPEG_LS_LOSSLESS, false}};
+  for (const auto& [uid, named] : kinds) {
     std::vector<std::string> fragments;
     const std::vector<std::string> coded = framesEndingInShortFragments(uid, fragments);
     std::string offsets, extendedOffsets, lengths;
@@ -364,15 +374,15 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
       offset += 8 + fragments[index].size();
     }
     for (const Table table : {Table::none, Table::basic, Table::extended}) {
-      SCOPED_TRACE(std::string(uid) + " table " + std::to_string(static_cast<int>(table)));
-      std::string start = fileStart(std::string(uid)) + imageAttributes(5);
+      SCOPED_TRACE(std::string(uid) + (named ? "" : " unnamed") + " table " + std::to_string(static_cast<int>(table)));
+      std::string start = (named ? fileStart(std::string(uid)) : "") + imageAttributes(5);
       if (table == Table::extended) {
         start += longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 40) + extendedOffsets;
         start += longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 40) + lengths;
       }
       const std::string file = start + encapsulated(fragments, table == Table::basic ? offsets : "");
       const ItemLayout layout = itemLayoutOf(file, coded);
-      for (size_t cut = layout.firstFragment; cut <= file.size(); ++cut) {
+      for (size_t cut = layout.firstFragment + (named ? 0 : 8 + kJpegLsFrameHeaderEnd); cut <= file.size(); ++cut) {
         for (const bool zeros : {false, true}) {
           if (zeros && cut == file.size()) continue;
           expectWholeFramesAt(file, layout, coded, cut, zeros, uid == UID_RLE_LOSSLESS ? 16 : 0);
@@ -440,12 +450,16 @@ TEST_F(DamagedFiles, ALoadThatMemoryFailsLosesNoWholeFrame) {
 // Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
 // of every item and at a stride between, or filled with zeros from there: each loads in part with the frames whose
 // fragments all came before the cut, or whose bytes that are not zero did, as the whole file holds them, but for an RLE
-// frame that the zeros complete, and a save of it loads again with those frames.
+// frame that the zeros complete, and a save of it loads again with those frames. So does a JPEG-LS file without its
+// meta header, wherever the first frame shows its frame header.
 TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
   writeNativeNoise(dir);
   dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
-  for (const char* name : {"tabled", "untabled", "rle"}) {
+  dir.run("dcmcjpls +fs 1 -ot native jpegls");
+  dir.writeText("bare jpegls", withoutMetaHeader(dir.readText("jpegls")));
+  for (const char* name : {"tabled", "untabled", "rle", "jpegls", "bare jpegls"}) {
     SCOPED_TRACE(name);
+    const bool bare = name == "bare jpegls"s;
     const std::string file = dir.readText(name);
     ASSERT_EQ(load(file), DCM_SUCCESS);
     const std::vector<std::string> whole = frames();
@@ -460,7 +474,7 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
     for (size_t cut = layout.firstFragment; cut < file.size(); cut += 61) cuts.insert(cut);
     for (size_t cut = file.size() - 9; cut < file.size(); ++cut) cuts.insert(cut);
     for (const size_t cut : cuts) {
-      if (cut < layout.firstFragment) continue;
+      if (cut < layout.firstFragment + (bare ? 8 + kJpegLsFrameHeaderEnd : 0)) continue;
       for (const bool zeros : {false, true}) {
         expectWholeFramesAt(file, layout, whole, cut, zeros, name == "rle"s ? 48 * 64 : 0);
         if (HasFailure()) return;
@@ -674,6 +688,41 @@ while os.path.exists('out%d' % index):
     index += 1
 )"),
             "80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 81 2 2 ");
+}
+
+// Another writer's JPEG-LS frames of three scans each, one a component, lossless and near-lossless, in fragments of a
+// kibibyte: without their meta header they are saved under the syntax that the writer named, with the same frames.
+TEST_F(DamagedFiles, OtherWritersJpegLsFramesWithoutTheirMetaHeaderSaveUnderTheWritersSyntax) {
+  dir.runPython(R"(
+import random
+from pydicom.dataset import Dataset, FileMetaDataset
+random.seed(31)
+d = Dataset()
+d.SOPClassUID, d.SOPInstanceUID = '1.2.840.10008.5.1.4.1.1.7', '2.25.31'
+d.Rows, d.Columns, d.NumberOfFrames = 48, 64, 3
+d.SamplesPerPixel, d.PhotometricInterpretation, d.PlanarConfiguration = 3, 'RGB', 0
+d.BitsAllocated, d.BitsStored, d.HighBit, d.PixelRepresentation = 8, 8, 7, 0
+d.PixelData = bytes(random.randrange(256) for _ in range(3 * 3 * 48 * 64))
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = '1.2.840.10008.1.2.1'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as('colour', write_like_original=False)
+)");
+  dir.run("dcmcjpls +in +fs 1 colour lossless && dcmcjpls +in +en +md 3 +fs 1 colour near");
+  for (const auto& [name, uid] : {std::pair{"lossless", UID_JPEG_LS_LOSSLESS}, {"near", UID_JPEG_LS}}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir.readText(name);
+    ASSERT_EQ(load(file), DCM_SUCCESS);
+    ASSERT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), uid);
+    const std::vector<std::string> whole = frames();
+    ASSERT_THAT(whole, SizeIs(3));
+    ASSERT_GT(itemLayoutOf(file, whole).items.size(), 6u);
+    ASSERT_EQ(load(withoutMetaHeader(file)), DCM_SUCCESS);
+    EXPECT_EQ(frames(), whole);
+    saveAndLoad();
+    EXPECT_EQ(storedText(dataSet, TAG_TRANSFER_SYNTAX_UID), uid);
+    EXPECT_EQ(frames(), whole);
+  }
 }
 
 // An offset table whose length reaches past the end of the file, before the fragments of three frames: where an item
