@@ -206,7 +206,7 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
     saved.Open(nullptr, DCM_STREAM_MEMORY);
     if (dataSet.SaveStream(&saved, flags | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2) == DCM_SUCCESS) {
       // A compressed syntax is written in explicit VR little endian, also one that the frames show where the data set
-      // names none, and one that the library does not know in the encoding that it was read in.
+      // names none, and one that the library does not know in little endian with the VR that it was read in.
       constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
       const DicomElement* named = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
       const auto uid = readUid(named);
@@ -215,7 +215,7 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
       uint16_t own = 0;
       dataSet.GetInfo(nullptr, &own);
-      const uint32_t encoding = !syntax.known                                        ? own & kEncodingBits
+      const uint32_t encoding = !syntax.known ? DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS)
                                 : syntax.kind == DCM_COMPRESSION_NONE && !fromFrames ? flags & kEncodingBits
                                                                                      : DCM_DS_EXPLICIT_LITTLE;
       const uint32_t written = (flags & ~kEncodingBits) | encoding;

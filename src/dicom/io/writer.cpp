@@ -1,6 +1,7 @@
 // Saving gathers headers and values in one buffer, so that the target sees only large sequential writes.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "dicom/base/uid.h"
@@ -130,17 +131,22 @@ class ElementWriter {
 // Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
 // caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
 // for a damaged file. A command set stays bare, as a file would leave its group out. A syntax that the library does not
-// know keeps the encoding that the data set was read in, which its UID stands for.
+// know keeps the VR that the data set was read in, which its UID stands for, and is little endian, as the reader takes
+// it: a data set read in part in big endian had the UID after the parse stopped.
 uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax, bool commandSet) {
   constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
   if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2)) && !commandSet) {
     own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
   }
   flags = completedEncoding(flags, own);
-  if (!syntax.known) return (flags & ~kEncodingBits) | (own & kEncodingBits);
+  if (!syntax.known) return (flags & ~kEncodingBits) | DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS);
   if (syntax.kind != DCM_COMPRESSION_NONE) return (flags & ~kEncodingBits) | DCM_DS_EXPLICIT_LITTLE;
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
 }
+
+// A UID is digits and dots (DICOM Part 5 section 9.1). The native syntaxes go into a file as the library names them and
+// any other as the data set does, so a file saved under one that is no UID would name no syntax that readers know.
+bool isUid(std::string_view text) { return !text.empty() && text.find_first_not_of("0123456789.") == text.npos; }
 
 // What a save writes the data set in, and the UID that goes in the file for it where the data set has none.
 struct SavedSyntax {
@@ -170,6 +176,7 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const ch
   if (!uid) return {.code = DCM_READ_FAILED};
   const TransferSyntax syntax = transferSyntaxOf(uid->data());
   const bool native = syntax.kind == DCM_COMPRESSION_NONE;
+  if (!native && !(flags & DCM_SAVE_OMIT_GROUP_2) && !isUid(uid->data())) return {.code = DCM_BAD_PARAMETER};
   const bool contradicted = encapsulated ? native : !native && pixelData && pixelData->hasValue();
   if (syntax.known && syntax.kind != DCM_COMPRESSION_OTHER && contradicted) return {.code = DCM_BAD_PARAMETER};
   return {.syntax = syntax};
