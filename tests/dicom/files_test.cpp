@@ -340,6 +340,30 @@ TEST_F(Files, EveryFailureOfASaveIsReported) {
   EXPECT_GT(failEachInTurn(Fault::allocation, loadAgain, [](uint16_t code) { EXPECT_EQ(code, DCM_NO_MEMORY); }), 4);
 }
 
+// A save that fails writes nothing: the file of that name stays as it was, and no other is left beside it. Here for
+// every write that fails, and for a directory offset that points at no record, which shows only halfway through.
+TEST_F(Files, AFailedSaveLeavesTheFileAsItWas) {
+  const std::string path = dir.path("out");
+  const auto save = [&] { return dataSet.SaveDS(path.c_str(), 0); };
+  put(dataSet, kPrivate, VR_OB, std::string(2 * kValueChunkBytes, 'x'));
+  ASSERT_EQ(save(), DCM_SUCCESS);
+  const std::string earlier = dir.readText("out");
+  put(dataSet, kPrivate, VR_OB, std::string(2 * kValueChunkBytes, 'y'));
+  const auto expectEarlier = [&](uint16_t code) {
+    EXPECT_EQ(code, DCM_WRITE_FAILED);
+    EXPECT_TRUE(dir.readText("out") == earlier);
+    EXPECT_THAT(dir.list(), ElementsAre("out"));
+  };
+
+  DicomElement* offset = put(dataSet, TAG_LAST_ROOT_RECORD_OFFSET, VR_UL, "");
+  offset->directoryKey = 2;
+  expectEarlier(save());
+  EXPECT_EQ(dataSet.SaveDS(dir.path("new").c_str(), 0), DCM_WRITE_FAILED);
+  EXPECT_THAT(dir.list(), ElementsAre("out"));
+  dataSet.DeleteElement(offset);
+  EXPECT_GE(failEachInTurn(Fault::write, save, expectEarlier), 4);
+}
+
 TEST_F(Files, DirectoryOffsetsPointAtTheirRecords) {
   dataSet.InitDS(DCM_CLASS_BASIC_DIRECTORY, 0);
   DicomElement* records = dataSet.FindChildElement(nullptr, TAG_DIRECTORY_RECORD_SEQUENCE);

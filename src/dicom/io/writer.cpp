@@ -9,6 +9,7 @@
 #include "dicom/io/file_layout.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/io/frame_syntax.h"
+#include "platform/file.h"
 #include "platform/guard.h"
 
 namespace vexo {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr uint16_t kSaveMode = DCM_STREAM_CREATE | DCM_STREAM_WRITE | DCM_STREAM_REDIRECTED | DCM_STREAM_AUTO_CLOSE;
 constexpr uint32_t kLargestUnit = 8;
+constexpr char kBesidePrefix[] = "DIC";
 
 class BufferedOutput {
  public:
@@ -298,13 +300,22 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
   return code == DCM_SUCCESS && !closed ? DCM_WRITE_FAILED : code;
 }
 
+// A save that fails leaves the file of that name as it was: the data set goes to a new file beside it, which takes the
+// name once it is whole. Where names need not be those of files, as with the caller's own file callbacks, or no file
+// can be made beside it, the file is written in place.
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
+  const auto directory = fileName && DicomStream::namesMeanFiles() ? platform::directoryOf(fileName) : std::nullopt;
+  const auto beside = directory ? platform::createUniqueFile(directory->data(), kBesidePrefix) : std::nullopt;
   DicomStream file;
-  return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  uint16_t code = file.Open(beside ? beside->data() : fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  if (!beside) return code;
+  if (code == DCM_SUCCESS && !platform::replaceFile(beside->data(), fileName)) code = DCM_OPEN_FAILED;
+  if (code != DCM_SUCCESS) platform::deleteFile(beside->data());
+  return code;
 }
 
 }  // namespace vexo
