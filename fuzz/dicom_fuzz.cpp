@@ -206,7 +206,7 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
     saved.Open(nullptr, DCM_STREAM_MEMORY);
     if (dataSet.SaveStream(&saved, flags | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2) == DCM_SUCCESS) {
       // A compressed syntax is written in explicit VR little endian, also one that the frames show where the data set
-      // names none, and one that the library does not know in the encoding that it was read in.
+      // names none, and one that the library does not know in little endian with the VR that it was read in.
       constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
       const DicomElement* named = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
       const auto uid = readUid(named);
@@ -215,7 +215,7 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
       uint16_t own = 0;
       dataSet.GetInfo(nullptr, &own);
-      const uint32_t encoding = !syntax.known                                        ? own & kEncodingBits
+      const uint32_t encoding = !syntax.known ? DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS)
                                 : syntax.kind == DCM_COMPRESSION_NONE && !fromFrames ? flags & kEncodingBits
                                                                                      : DCM_DS_EXPLICIT_LITTLE;
       const uint32_t written = (flags & ~kEncodingBits) | encoding;
@@ -234,26 +234,41 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
   }
 }
 
-// The frames of the Pixel Data that a file holds. A Part 10 file leaves out the command group and the group before the
-// meta group, and what lies within them.
-uint32_t framesInFile(CDicomDataSet& dataSet, bool partTen) {
+// What a file holds of each Pixel Data: how many frames, and the result and first bytes of each of the first frames. A
+// Part 10 file leaves out the command group and the group before the meta group, and what lies within them.
+struct PixelDataSeen {
   uint32_t frames = 0;
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> first;
+
+  bool operator==(const PixelDataSeen&) const = default;
+};
+
+std::vector<PixelDataSeen> pixelDataInFile(CDicomDataSet& dataSet, bool partTen) {
+  std::vector<PixelDataSeen> seen;
   for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
        pixelData = dataSet.FindNextElement(pixelData, FALSE)) {
     bool left = false;
     for (const DicomElement* element = pixelData; element; element = element->parent) {
       left |= partTen && groupOf(element->tag) < DCM_META_GROUP;
     }
-    if (!left) frames += dataSet.GetFrameCount(pixelData);
+    if (left) continue;
+    PixelDataSeen& pixels = seen.emplace_back(PixelDataSeen{dataSet.GetFrameCount(pixelData)});
+    for (uint32_t index = 0; index < std::min(pixels.frames, kFramesTried); ++index) {
+      std::vector<uint8_t> frame(kLargestFrame);
+      auto size = static_cast<uint32_t>(frame.size());
+      const uint16_t code = dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size);
+      frame.resize(code == DCM_SUCCESS ? size : 0);
+      pixels.first.emplace_back(code, std::move(frame));
+    }
   }
-  return frames;
+  return seen;
 }
 
-// A file that a save writes loads again, with the frames that the data set held.
-void saveAndLoadAgain(CDicomDataSet& dataSet) {
+// A file that a save writes loads again, with the frames that the data set held, each of the same bytes.
+void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
   DicomStream saved;
   saved.Open(nullptr, DCM_STREAM_MEMORY);
-  const bool written = dataSet.SaveStream(&saved, 0) == DCM_SUCCESS;
+  const bool written = dataSet.SaveStream(&saved, flags) == DCM_SUCCESS;
   const std::vector<uint8_t> bytes = bytesOf(saved);
   saved.Close(TRUE);
   if (!written) return;
@@ -262,9 +277,10 @@ void saveAndLoadAgain(CDicomDataSet& dataSet) {
   stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   CDicomDataSet reloaded;
   require(reloaded.LoadStream(&stream, 0, FALSE) == DCM_SUCCESS);
-  uint16_t flags = 0;
-  reloaded.GetInfo(nullptr, &flags);
-  require(reloaded.GetFrameCount(nullptr) == framesInFile(dataSet, flags & DCM_DS_META_HEADER));
+  uint16_t loaded = 0;
+  reloaded.GetInfo(nullptr, &loaded);
+  const bool partTen = loaded & DCM_DS_META_HEADER;
+  require(pixelDataInFile(reloaded, false) == pixelDataInFile(dataSet, partTen));
 }
 
 void exercise(std::span<const uint8_t> input) {
@@ -276,7 +292,7 @@ void exercise(std::span<const uint8_t> input) {
   dataSet.FixOddLengthValues();
   dataSet.ValidateDS(nullptr, 0);
   dataSet.CheckFrames(nullptr, nullptr);
-  saveAndLoadAgain(dataSet);
+  saveAndLoadAgain(dataSet, 0);
   saveInEachEncoding(dataSet);
 
   CDicomDataSet copy;
@@ -292,9 +308,7 @@ void exercise(std::span<const uint8_t> input) {
        element = dataSet.GetNextElement(element, FALSE, TRUE)) {
     useValue(dataSet, element);
   }
-  DicomStream saved;
-  saved.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
-  dataSet.SaveStream(&saved, DCM_DS_META_HEADER | DCM_SAVE_GROUP_LENGTHS);
+  saveAndLoadAgain(dataSet, DCM_DS_META_HEADER | DCM_SAVE_GROUP_LENGTHS);
 }
 
 }  // namespace

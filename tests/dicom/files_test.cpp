@@ -3,6 +3,7 @@
 #include "dicom/base/uid.h"
 #include "dicom/tables/iod_table.h"
 #include "fixtures.h"
+#include "support/bytes.h"
 #include "support/faults.h"
 
 namespace vexo::test {
@@ -108,6 +109,37 @@ TEST_F(Files, TheEncodingIsFoundByTrying) {
     EXPECT_EQ(storedText(dataSet, TAG_PATIENT_NAME), row.code == DCM_SUCCESS ? "Name" : "(no value)");
   }
   EXPECT_EQ(dataSet.LoadDS(dir.path("missing").c_str(), 0), DCM_OPEN_FAILED);
+}
+
+// A value of a bare data set may hold "DICM" where a file has it, after the place of a preamble. Where no meta group
+// follows, the data set is read from its start in each encoding, as an independent reader told to read a data set does.
+// A file with a preamble and no meta group still loads as a file.
+TEST_F(Files, ABareDataSetWithDicmInAValueLoadsFromItsStart) {
+  constexpr uint32_t kComments = 0x00204000;
+  CDicomDataSet made;
+  DicomElement* pixelData = addImage(made, 2, 4);
+  ASSERT_EQ(made.AddNativeFrame(pixelData, bytesOf("frame 1.")), DCM_SUCCESS);
+  ASSERT_EQ(made.AddNativeFrame(pixelData, bytesOf("frame 2.")), DCM_SUCCESS);
+  // The first element, whose value begins after a header of 8 bytes in every encoding.
+  const std::string comments = std::string(DCM_PREAMBLE_BYTES - 8, 'c') + "DICM and more.";
+  put(made, kComments, VR_LT, comments);
+  for (const uint16_t encoding : {DCM_DS_EXPLICIT_LITTLE, DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
+    SCOPED_TRACE(encoding);
+    const std::string bare = savedText(made, kBare | encoding);
+    ASSERT_EQ(bare.substr(DCM_PREAMBLE_BYTES, 4), "DICM");
+    const std::string file = savedText(made, DCM_DS_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | encoding);
+    ASSERT_EQ(file.substr(DCM_PREAMBLE_BYTES + 4), bare);
+    for (const auto& [bytes, meta] : {std::pair(bare, DCM_DS_NO_META_HEADER), {file, DCM_DS_META_HEADER}}) {
+      ASSERT_EQ(load(bytes), DCM_SUCCESS);
+      uint16_t flags = 0;
+      dataSet.GetInfo(nullptr, &flags);
+      EXPECT_EQ(flags, meta | encoding);
+      EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, kComments)), comments);
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 2u);
+    }
+    dir.writeText("bare", bare);
+    EXPECT_THAT(dir.run("dcmdump -q -f +L +P 0020,4000 bare"), HasSubstr("[" + comments + "]"));
+  }
 }
 
 TEST_F(Files, ThePreambleIsTheLastOneThatAFileHad) {
@@ -306,6 +338,30 @@ TEST_F(Files, EveryFailureOfASaveIsReported) {
 
   const auto loadAgain = [&] { return dataSet.LoadDS(path.c_str(), DCM_LOAD_INTO_MEMORY); };
   EXPECT_GT(failEachInTurn(Fault::allocation, loadAgain, [](uint16_t code) { EXPECT_EQ(code, DCM_NO_MEMORY); }), 4);
+}
+
+// A save that fails writes nothing: the file of that name stays as it was, and no other is left beside it. Here for
+// every write that fails, and for a directory offset that points at no record, which shows only halfway through.
+TEST_F(Files, AFailedSaveLeavesTheFileAsItWas) {
+  const std::string path = dir.path("out");
+  const auto save = [&] { return dataSet.SaveDS(path.c_str(), 0); };
+  put(dataSet, kPrivate, VR_OB, std::string(2 * kValueChunkBytes, 'x'));
+  ASSERT_EQ(save(), DCM_SUCCESS);
+  const std::string earlier = dir.readText("out");
+  put(dataSet, kPrivate, VR_OB, std::string(2 * kValueChunkBytes, 'y'));
+  const auto expectEarlier = [&](uint16_t code) {
+    EXPECT_EQ(code, DCM_WRITE_FAILED);
+    EXPECT_TRUE(dir.readText("out") == earlier);
+    EXPECT_THAT(dir.list(), ElementsAre("out"));
+  };
+
+  DicomElement* offset = put(dataSet, TAG_LAST_ROOT_RECORD_OFFSET, VR_UL, "");
+  offset->directoryKey = 2;
+  expectEarlier(save());
+  EXPECT_EQ(dataSet.SaveDS(dir.path("new").c_str(), 0), DCM_WRITE_FAILED);
+  EXPECT_THAT(dir.list(), ElementsAre("out"));
+  dataSet.DeleteElement(offset);
+  EXPECT_GE(failEachInTurn(Fault::write, save, expectEarlier), 4);
 }
 
 TEST_F(Files, DirectoryOffsetsPointAtTheirRecords) {

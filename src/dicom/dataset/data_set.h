@@ -219,6 +219,7 @@ class CDicomDataSet {
   // What the flags leave open comes from the data set. Saving changes nothing in it, and reports every failed write and
   // a failed close. It writes to the value store only when the target is the loaded file, and does that first.
 
+  // A failure leaves the file of that name as it was, where the thread's file callbacks take names for files.
   uint16_t SaveDS(const char* fileName, uint32_t flags);
   uint16_t SaveStream(DicomStream* stream, uint32_t flags);
   uint16_t WriteElements(DicomStream* stream, DicomElement* level, uint32_t flags);

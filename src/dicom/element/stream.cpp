@@ -216,11 +216,12 @@ bool DicomStream::seekTo(uint64_t position) {
   return Seek(static_cast<int64_t>(position), ORIGIN_BEGIN);
 }
 
+bool DicomStream::namesMeanFiles() { return threadSettings().fileCallbacks.openCallback == imgDefaultOpen; }
+
 bool DicomStream::mayBeFile(const char* name) const {
   if (!open_ || has(DCM_STREAM_MEMORY) || !name) return false;
-  const bool namesMeanFiles = threadSettings().fileCallbacks.openCallback == imgDefaultOpen;
   const auto other = platform::fileIdentity(name);
-  return !namesMeanFiles || (other && (!identity_ || other == identity_));
+  return !namesMeanFiles() || (other && (!identity_ || other == identity_));
 }
 
 }  // namespace vexo

@@ -56,6 +56,8 @@ class DicomStream {
 
   // False only when creating the named file is sure to leave this stream's bytes alone.
   bool mayBeFile(const char* name) const;
+  // Whether the calling thread's file callbacks take a name for that of a file, as the system does.
+  static bool namesMeanFiles();
 
  private:
   bool has(uint16_t modeBit) const { return (mode_ & modeBit) != 0; }

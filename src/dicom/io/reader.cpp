@@ -30,7 +30,15 @@ struct FileStart {
   uint16_t code = DCM_SUCCESS;
   bool hasMetaHeader = false;
   uint64_t firstElement = 0;
+  // "DICM" after the preamble's place, but no meta group after it, as a value of a bare data set may hold there. Where
+  // the stream does not load from its start, it is a file whose meta group is missing or damaged.
+  bool magicWithoutMetaGroup = false;
   std::array<uint8_t, DCM_PREAMBLE_BYTES + kFileMagic.size()> bytes{};
+
+  void takeAsFile() {
+    hasMetaHeader = true;
+    firstElement = bytes.size();
+  }
 };
 
 // Whether the bytes of a header, as many as there are, hold an explicit VR: two letters that name one, then a length
@@ -46,19 +54,27 @@ bool holdsExplicitVr(const std::array<uint8_t, kLongHeaderBytes>& header, uint64
          (length == DCM_UNDEFINED_LENGTH || kLongHeaderBytes + uint64_t{length} <= remaining);
 }
 
+// Whether the element after "DICM" is of group 0002, in little endian as the meta group always is.
+bool opensMetaGroup(DicomStream& stream, uint64_t at) {
+  std::array<uint8_t, sizeof(uint16_t)> group{};
+  return stream.readAt(at, group.data(), static_cast<uint32_t>(group.size())) &&
+         loadLittle<uint16_t>(group.data()) == DCM_META_GROUP;
+}
+
 FileStart readFileStart(DicomStream& stream, uint32_t flags) {
   FileStart start;
   const bool demanded = flags & DCM_DS_META_HEADER;
   if (!demanded && flags & DCM_DS_NO_META_HEADER) return start;
   const bool whole = stream.readAt(0, start.bytes.data(), static_cast<uint32_t>(start.bytes.size()));
   const auto hasMagicAt = [&](size_t at) { return std::equal(kFileMagic.begin(), kFileMagic.end(), &start.bytes[at]); };
-  if (whole && hasMagicAt(DCM_PREAMBLE_BYTES)) {
-    start.hasMetaHeader = true;
-    start.firstElement = start.bytes.size();
+  const bool magic = whole && hasMagicAt(DCM_PREAMBLE_BYTES);
+  if (magic && (demanded || opensMetaGroup(stream, start.bytes.size()))) {
+    start.takeAsFile();
   } else if (demanded) {
     start.code = whole ? DCM_NOT_DICOM : DCM_READ_FAILED;
-  } else if (hasMagicAt(0)) {
-    start.firstElement = kFileMagic.size();
+  } else {
+    start.magicWithoutMetaGroup = magic;
+    if (hasMagicAt(0)) start.firstElement = kFileMagic.size();
   }
   return start;
 }
@@ -314,11 +330,18 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
   ResetDS(stream != source_);
   source_ = stream;
 
-  const FileStart start = readFileStart(*stream, flags);
-  const uint16_t metaBit = start.hasMetaHeader ? DCM_DS_META_HEADER : DCM_DS_NO_META_HEADER;
+  FileStart start = readFileStart(*stream, flags);
+  const auto parse = [&](FragmentsCut& cut) {
+    const uint16_t metaBit = start.hasMetaHeader ? DCM_DS_META_HEADER : DCM_DS_NO_META_HEADER;
+    return parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly, cut);
+  };
   uint16_t code = start.code;
   FragmentsCut cut;
-  if (code == DCM_SUCCESS) code = parseAnyEncoding(flags, metaBit, start.firstElement, imagesOnly, cut);
+  if (code == DCM_SUCCESS) code = parse(cut);
+  if (code != DCM_SUCCESS && code != DCM_NO_MEMORY && start.magicWithoutMetaGroup) {
+    start.takeAsFile();
+    code = parse(cut);
+  }
   if (code == DCM_SUCCESS) {
     ResolveMrdrReferences();
     code = joinFrameFragments(cut);

@@ -1,6 +1,7 @@
 // Saving gathers headers and values in one buffer, so that the target sees only large sequential writes.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "dicom/base/uid.h"
@@ -8,6 +9,7 @@
 #include "dicom/io/file_layout.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/io/frame_syntax.h"
+#include "platform/file.h"
 #include "platform/guard.h"
 
 namespace vexo {
@@ -15,6 +17,7 @@ namespace {
 
 constexpr uint16_t kSaveMode = DCM_STREAM_CREATE | DCM_STREAM_WRITE | DCM_STREAM_REDIRECTED | DCM_STREAM_AUTO_CLOSE;
 constexpr uint32_t kLargestUnit = 8;
+constexpr char kBesidePrefix[] = "DIC";
 
 class BufferedOutput {
  public:
@@ -130,17 +133,22 @@ class ElementWriter {
 // Zero for flags that no transfer syntax has. A data set that was read without a meta header gets one, unless the
 // caller asks for a bare data set or leaves group 0002 out, since readers take group 0002 without a preamble and "DICM"
 // for a damaged file. A command set stays bare, as a file would leave its group out. A syntax that the library does not
-// know keeps the encoding that the data set was read in, which its UID stands for.
+// know keeps the VR that the data set was read in, which its UID stands for, and is little endian, as the reader takes
+// it: a data set read in part in big endian had the UID after the parse stopped.
 uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& syntax, bool commandSet) {
   constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
   if (!(flags & (DCM_DS_META_BITS | DCM_SAVE_OMIT_GROUP_2)) && !commandSet) {
     own = (own & ~DCM_DS_META_BITS) | DCM_DS_META_HEADER;
   }
   flags = completedEncoding(flags, own);
-  if (!syntax.known) return (flags & ~kEncodingBits) | (own & kEncodingBits);
+  if (!syntax.known) return (flags & ~kEncodingBits) | DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS);
   if (syntax.kind != DCM_COMPRESSION_NONE) return (flags & ~kEncodingBits) | DCM_DS_EXPLICIT_LITTLE;
   return flags & DCM_DS_BIG_ENDIAN && flags & DCM_DS_IMPLICIT_VR ? 0 : flags;
 }
+
+// A UID is digits and dots (DICOM Part 5 section 9.1). The native syntaxes go into a file as the library names them and
+// any other as the data set does, so a file saved under one that is no UID would name no syntax that readers know.
+bool isUid(std::string_view text) { return !text.empty() && text.find_first_not_of("0123456789.") == text.npos; }
 
 // What a save writes the data set in, and the UID that goes in the file for it where the data set has none.
 struct SavedSyntax {
@@ -170,6 +178,7 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const ch
   if (!uid) return {.code = DCM_READ_FAILED};
   const TransferSyntax syntax = transferSyntaxOf(uid->data());
   const bool native = syntax.kind == DCM_COMPRESSION_NONE;
+  if (!native && !(flags & DCM_SAVE_OMIT_GROUP_2) && !isUid(uid->data())) return {.code = DCM_BAD_PARAMETER};
   const bool contradicted = encapsulated ? native : !native && pixelData && pixelData->hasValue();
   if (syntax.known && syntax.kind != DCM_COMPRESSION_OTHER && contradicted) return {.code = DCM_BAD_PARAMETER};
   return {.syntax = syntax};
@@ -291,13 +300,22 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
   return code == DCM_SUCCESS && !closed ? DCM_WRITE_FAILED : code;
 }
 
+// A save that fails leaves the file of that name as it was: the data set goes to a new file beside it, which takes the
+// name once it is whole. Where names need not be those of files, as with the caller's own file callbacks, or no file
+// can be made beside it, the file is written in place.
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
+  const auto directory = fileName && DicomStream::namesMeanFiles() ? platform::directoryOf(fileName) : std::nullopt;
+  const auto beside = directory ? platform::createUniqueFile(directory->data(), kBesidePrefix) : std::nullopt;
   DicomStream file;
-  return file.Open(fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  uint16_t code = file.Open(beside ? beside->data() : fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  if (!beside) return code;
+  if (code == DCM_SUCCESS && !platform::replaceFile(beside->data(), fileName)) code = DCM_OPEN_FAILED;
+  if (code != DCM_SUCCESS) platform::deleteFile(beside->data());
+  return code;
 }
 
 }  // namespace vexo
