@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "fixtures.h"
@@ -43,6 +44,8 @@ std::string imageAttributes(std::optional<uint32_t> frames) {
   }
   return bytes;
 }
+
+std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
 
 // Each fragment as it is, with no pad byte.
 std::string encapsulated(const std::vector<std::string>& fragments, const std::string& table = "") {
@@ -192,6 +195,32 @@ class DamagedFiles : public Test {
     saveAndLoad();
     EXPECT_EQ(frames(), expected);
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+    expectNoTableMisplacesItems();
+  }
+
+  // A save's Extended Offset Table, where it has one, gives the offset of every item after the basic table as it lies
+  // in the file, and its lengths the length of each, or one less, for a pad byte.
+  void expectNoTableMisplacesItems() {
+    DicomElement* table = dataSet.FindChildElement(nullptr, TAG_EXTENDED_OFFSET_TABLE);
+    DicomElement* lengths = dataSet.FindChildElement(nullptr, TAG_EXTENDED_OFFSET_TABLE_LENGTHS);
+    if (!table && !lengths) return;
+    ASSERT_TRUE(table && lengths && fragmentCount() > 0);
+    std::string offsets;
+    std::vector<uint64_t> itemLengths;
+    uint64_t position = 0;
+    for (const DicomElement* item = pixelData->firstChild->next; item; item = item->next) {
+      offsets += quadWord(position);
+      itemLengths.push_back(item->length);
+      position += 8 + item->length;
+    }
+    EXPECT_EQ(storedText(dataSet, table), offsets);
+    const std::string stated = storedText(dataSet, lengths);
+    ASSERT_EQ(stated.size(), itemLengths.size() * 8);
+    for (size_t index = 0; index < itemLengths.size(); ++index) {
+      uint64_t length = 0;
+      std::memcpy(&length, &stated[index * 8], sizeof length);
+      EXPECT_THAT(itemLengths[index] - length, AnyOf(0u, 1u));
+    }
   }
 
   // Those after the offset table, whatever frames they make.
@@ -281,8 +310,6 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
 }
 
-std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
-
 // Five frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
 // frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG with
 // EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 12 or 13 pixels and a run of
@@ -319,7 +346,8 @@ std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std:
 // the frames apart, and whether the cut fell within a fragment, within the header of an item or between two. Filled
 // with zeros from there instead, as a file that was never written to its end holds them, it keeps the frames whose
 // every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts. Number of
-// Frames then says how many there are, and a save loads with the same frames.
+// Frames then says how many there are, a save loads with the same frames, and an extended table that a save keeps
+// places them.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
   for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
@@ -512,6 +540,81 @@ TEST_F(DamagedFiles, ASaveHoldsTheFramesThatAnExtendedTableToldApart) {
   EXPECT_EQ(frames(), expected);
   saveAndLoad();
   EXPECT_EQ(frames(), expected);
+}
+
+// An Extended Offset Table is saved only where it places the frames that the save writes, with their lengths beside,
+// as an independent reader finds; elsewhere the save goes without both. Over JPEG 2000 frames of one fragment each: the
+// file as it is; with frames of odd length, which a save pads; cut within its first frame; after a frame is deleted;
+// and after one is added.
+TEST_F(DamagedFiles, AnExtendedTableIsSavedOnlyWhereItPlacesTheFramesWritten) {
+  const auto fileOf = [](size_t data) {
+    std::vector<std::string> frames;
+    std::string offsets, lengths;
+    uint64_t offset = 0;
+    for (const char pixel : {'a', 'b', 'c'}) {
+      frames.push_back(j2kFrame(std::string(data, pixel)));
+      offsets += quadWord(offset);
+      lengths += quadWord(frames.back().size());
+      offset += 8 + frames.back().size();
+    }
+    return fileStart(UID_J2K) + imageAttributes(3) + longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 24) + offsets +
+           longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 24) + lengths + encapsulated(frames);
+  };
+  const std::string even = fileOf(7);
+  const std::string added = j2kFrame("added.!");
+  const size_t firstFragment = itemLayoutOf(even, {}).firstFragment;
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void()> edit;
+    size_t frames;
+  } cases[] = {
+      {"whole", even, [] {}, 3},
+      {"odd", fileOf(6), [] {}, 3},
+      {"cut", even.substr(0, firstFragment + 20), [] {}, 0},
+      {"deleted", even, [&] { EXPECT_EQ(dataSet.DeleteFrame(pixelData, 0), DCM_SUCCESS); }, 2},
+      {"added", even,
+       [&] {
+         EXPECT_EQ(
+             dataSet.AddEncapsulatedFrame(pixelData, {reinterpret_cast<const uint8_t*>(added.data()), added.size()}),
+             DCM_SUCCESS);
+       },
+       4},
+  };
+  std::string names;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(load(row.file), DCM_SUCCESS);
+    row.edit();
+    EXPECT_EQ(dataSet.GetFrameCount(nullptr), row.frames);
+    const std::vector<std::string> before = frames();
+    ASSERT_EQ(dataSet.SaveDS(dir.path(row.name).c_str(), 0), DCM_SUCCESS);
+    ASSERT_EQ(load(dir.readText(row.name)), DCM_SUCCESS);
+    EXPECT_EQ(frames(), before);
+    names += "'"s + row.name + "', ";
+  }
+  // Each save's frames and whether its extended table, if any, places them.
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom, struct
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+from pydicom.filebase import DicomBytesIO
+for name in ()" + names + R"():
+    d = pydicom.dcmread(name)
+    data = DicomBytesIO(d.PixelData)
+    data.is_little_endian = True
+    get_frame_offsets(data)
+    fragments = list(generate_pixel_data_fragment(data))
+    tables = ('ExtendedOffsetTable' in d, 'ExtendedOffsetTableLengths' in d)
+    shown = 'none' if tables == (False, False) else 'misplaced'
+    if tables == (True, True):
+        offsets = struct.unpack('<%dQ' % (len(d.ExtendedOffsetTable) // 8), d.ExtendedOffsetTable)
+        lengths = struct.unpack('<%dQ' % (len(d.ExtendedOffsetTableLengths) // 8), d.ExtendedOffsetTableLengths)
+        places = list(offsets) == [sum(8 + len(f) for f in fragments[:n]) for n in range(len(fragments))]
+        if places and len(lengths) == len(fragments) and all(len(f) - l in (0, 1) for f, l in zip(fragments, lengths)):
+            shown = 'places'
+    print(name, d.NumberOfFrames, len(fragments), shown)
+)"),
+            "whole 3 3 places\nodd 3 3 none\ncut 0 0 none\ndeleted 2 2 none\nadded 4 4 none\n");
 }
 
 // Number of Frames 1 makes every fragment the one frame, even one that opens as an RLE frame does: here the second
