@@ -23,16 +23,19 @@ std::string j2kFrame(const std::string& data) {
   return kJ2kStart + "\x00\x29"s + std::string(39, 's') + "\xFF\x93"s + data + kJ2kEnd;
 }
 
-// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data with Number of
-// Frames, and of 11 without.
-std::string imageAttributes(std::optional<uint32_t> frames) {
-  std::string bytes = shortElement(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
-                      shortElement(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
-                      shortElement(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
-                      shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
+// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, or in implicit VR, of 12 elements up to Pixel Data
+// with Number of Frames, and of 11 without.
+std::string imageAttributes(std::optional<uint32_t> frames, bool explicitVr = true) {
+  const auto element = [&](uint32_t tag, std::string_view vr, const std::string& value) {
+    return explicitVr ? shortElement(tag, vr, value) : implicitElement(tag, value);
+  };
+  std::string bytes = element(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
+                      element(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
+                      element(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
+                      element(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
   if (frames) {
     std::string count = std::to_string(*frames);
-    bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
+    bytes += element(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
   }
   for (const auto& [tag, value] : {std::pair(TAG_ROWS, 4),
                                    {TAG_COLUMNS, 4},
@@ -40,7 +43,7 @@ std::string imageAttributes(std::optional<uint32_t> frames) {
                                    {TAG_BITS_STORED, 8},
                                    {TAG_HIGH_BIT, 7},
                                    {TAG_PIXEL_REPRESENTATION, 0}}) {
-    bytes += shortElement(tag, "US", word(value));
+    bytes += element(tag, "US", word(value));
   }
   return bytes;
 }
@@ -61,6 +64,7 @@ struct ItemLayout {
   std::vector<size_t> frameEnds;
   std::vector<size_t> frameWritten;  // after the last byte of each frame that is not zero
   std::vector<size_t> lastItems;     // where the last item of each frame begins
+  size_t pixelDataLength = 0;        // where the bytes of Pixel Data's length begin
   size_t firstFragment = 0;
   size_t fileEnd = 0;
   size_t fileWritten = 0;
@@ -95,6 +99,7 @@ ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>&
   };
   ItemLayout layout{.fileEnd = file.size(), .fileWritten = file.find_last_not_of('\0') + 1};
   size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
+  layout.pixelDataLength = at - 4;
   at += 8 + lengthAt(at);
   layout.firstFragment = at;
   size_t inFrame = 0;
@@ -179,7 +184,8 @@ class DamagedFiles : public Test {
   // are there, make it a frame.
   void expectWholeFramesAt(const std::string& file, const ItemLayout& layout, const std::vector<std::string>& whole,
                            size_t cut, bool zeros, size_t rleSegmentBytes = 0) {
-    SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
+    SCOPED_TRACE(std::to_string(static_cast<ptrdiff_t>(cut) - static_cast<ptrdiff_t>(layout.firstFragment)) +
+                 (zeros ? " and zeros" : ""));
     ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
     EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
     const std::vector<std::string> read = frames();
@@ -310,6 +316,74 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
 }
 
+// Zeros that begin within the length of encapsulated Pixel Data, after one to three of its bytes of FF, end it as zeros
+// within an item's tag do: the load is in part, Pixel Data holds no frame, Number of Frames says so, and a save loads
+// again and is read by an independent reader. So it is in explicit VR under a syntax that says encapsulated, and in a
+// bare data set in implicit VR that names none, whose save holds the empty value. The native value that the length
+// gives stays one under a syntax that says native, where bytes that are not zero follow, and where it ends the file.
+TEST_F(DamagedFiles, ZerosWithinTheLengthOfPixelDataLeaveItNoFrame) {
+  const std::string items = encapsulated({j2kFrame("first."), j2kFrame("second"), j2kFrame("third.")}).substr(12);
+  const auto zerosWithinLength = [&](const std::string& start, const std::string& header, size_t written) {
+    const std::string file = start + header + items;
+    const size_t cut = start.size() + header.size() - 4 + written;
+    return file.substr(0, cut) + std::string(file.size() - cut + 64, '\0');
+  };
+  const std::string explicitHeader = longHeader(TAG_PIXEL_DATA, "OB", -1);
+  for (size_t written = 1; written < 4; ++written) {
+    SCOPED_TRACE(written);
+    const std::string files[] = {
+        zerosWithinLength(fileStart(UID_J2K) + imageAttributes(3), explicitHeader, written),
+        zerosWithinLength(imageAttributes(3, false), implicitHeader(TAG_PIXEL_DATA, -1), written)};
+    for (const std::string& file : files) {
+      ASSERT_EQ(load(file), DCM_SUCCESS);
+      EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, DCM_DS_READ_IN_PART);
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 0u);
+      EXPECT_EQ(numberOfFrames(), "0");
+      saveAndLoad();
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 0u);
+      EXPECT_EQ(numberOfFrames(), "0");
+      dir.writeText("out" + std::to_string(&file - files), dir.readText("out"));
+    }
+    ASSERT_EQ(
+        load(zerosWithinLength(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + imageAttributes(3), explicitHeader, written)),
+        DCM_SUCCESS);
+    EXPECT_FALSE(pixelData->hasUndefinedLength());
+  }
+  // Encapsulated where the syntax says so, and as the empty value that it holds where it names none.
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+from pydicom.filebase import DicomBytesIO
+for name in ('out0', 'out1'):
+    d = pydicom.dcmread(name)
+    shown = len(d.PixelData or b'')
+    if d['PixelData'].is_undefined_length:
+        data = DicomBytesIO(d.PixelData)
+        data.is_little_endian = True
+        get_frame_offsets(data)
+        shown = len(list(generate_pixel_data_fragment(data)))
+    print(d.file_meta.TransferSyntaxUID, d.NumberOfFrames, shown)
+)"),
+            "1.2.840.10008.1.2.4.91 0 0\n1.2.840.10008.1.2 0 0\n");
+
+  const std::string meta = std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" +
+                           shortElement(TAG_MEDIA_STORAGE_SOP_INSTANCE_UID, "UI", "2.25.29\0"s);
+  const struct {
+    std::string file;
+    uint32_t length;
+  } natives[] = {
+      {fileStart(UID_J2K) + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 0xFF) + std::string(0xFF, 'x'),
+       0x100},
+      {meta + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 0xFFFF) + std::string(0xFFFF, '\0'), 0x10000},
+  };
+  for (const auto& row : natives) {
+    SCOPED_TRACE(&row - natives);
+    ASSERT_EQ(load(row.file), DCM_SUCCESS);
+    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, 0);
+    EXPECT_EQ(pixelData->length, row.length);
+  }
+}
+
 // Five frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
 // frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG with
 // EOI, JPEG 2000 with EOC, RLE with the one segment of the 4 by 4 image, a literal run of 12 or 13 pixels and a run of
@@ -345,9 +419,9 @@ std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std:
 // part with the frames whose fragments all came before the cut, whether a table or the marker that opens a frame tells
 // the frames apart, and whether the cut fell within a fragment, within the header of an item or between two. Filled
 // with zeros from there instead, as a file that was never written to its end holds them, it keeps the frames whose
-// every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts. Number of
-// Frames then says how many there are, a save loads with the same frames, and an extended table that a save keeps
-// places them.
+// every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts; so it does
+// from within Pixel Data's length, or its offset table, on. Number of Frames then says how many there are, a save
+// loads with the same frames, and an extended table that a save keeps places them.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
   for (const std::string_view uid : {UID_JPEG_BASELINE, UID_J2K, UID_RLE_LOSSLESS}) {
@@ -372,9 +446,9 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
       }
       const std::string file = start + encapsulated(fragments, table == Table::basic ? offsets : "");
       const ItemLayout layout = itemLayoutOf(file, coded);
-      for (size_t cut = layout.firstFragment; cut <= file.size(); ++cut) {
+      for (size_t cut = layout.pixelDataLength + 1; cut <= file.size(); ++cut) {
         for (const bool zeros : {false, true}) {
-          if (zeros && cut == file.size()) continue;
+          if ((zeros && cut == file.size()) || (!zeros && cut < layout.firstFragment)) continue;
           expectWholeFramesAt(file, layout, coded, cut, zeros, uid == UID_RLE_LOSSLESS ? 16 : 0);
           if (HasFailure()) return;
         }

@@ -520,6 +520,13 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
     if (!namesSyntax && !shown && firstIsCut && encapsulatedFrameCount(*topLevel) == 0) {
       shown = syntaxOfCutFrame(*source_, cut.valueStart, cut.valueBytes);
     }
+    // Encapsulated Pixel Data that the end of the file left no frame and no syntax is no compressed data that a save
+    // could name, and it is kept as the empty value that it holds.
+    if (!namesSyntax && !shown && topLevel && cut.pixelData == topLevel && encapsulatedFrameCount(*topLevel) == 0) {
+      DicomElement& empty = *cut.pixelData;
+      while (empty.lastChild) unlinkElement(empty.lastChild);
+      empty.length = 0;
+    }
     syntaxShownAtLoad_ = shown;
     return DCM_SUCCESS;
   });

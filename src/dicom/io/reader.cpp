@@ -1,5 +1,8 @@
 // Loading tries each encoding that the flags allow and keeps the first that parses. Only headers are read.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
@@ -125,6 +128,9 @@ class CDicomDataSet::Parser {
   }
 
   uint16_t readElement(const Level& level, ElementHeader header, uint64_t start) {
+    if (header.tag == TAG_PIXEL_DATA && lengthEndsInZeros(start, header, level.encoding)) {
+      header.length = DCM_UNDEFINED_LENGTH;
+    }
     const bool undefinedLength = header.length == DCM_UNDEFINED_LENGTH;
     const bool isFragment = level.parentTag == TAG_PIXEL_DATA && header.tag == TAG_ITEM;
     // An odd length tells a file that is not DICOM, except in the fragments of a frame, which some writers leave
@@ -231,6 +237,7 @@ class CDicomDataSet::Parser {
       const bool fits = syntax.known ? syntax.flags == attempt : (attempt & DCM_DS_LITTLE_ENDIAN) != 0;
       if (!fits) return DCM_NOT_DICOM;
       probesVr_ = !syntax.known;
+      if (syntax.known) namedKind_ = syntax.kind;
       bigEndianPixelData_ = syntax.bigEndianPixelData;
     }
     return DCM_SUCCESS;
@@ -251,6 +258,37 @@ class CDicomDataSet::Parser {
     });
   }
 
+  // Whether a defined length of Pixel Data is what zeros left of an undefined one, as in a file that was never written
+  // past it: one to three bytes of FF, then zeros to the end of the file. Only encapsulated Pixel Data has such a
+  // length, so it is taken for one under a syntax that says encapsulated; where none is named, unless the value ends
+  // with the file, as a native one of those zeros would. The stream stays where it is.
+  bool lengthEndsInZeros(uint64_t start, const ElementHeader& header, Encoding encoding) {
+    constexpr uint32_t kLengthBytes = sizeof header.length;
+    const uint64_t valueStart = stream_.Tell();
+    const uint32_t headerBytes = GetHeaderSize(header, encoding);
+    if (header.length == DCM_UNDEFINED_LENGTH || namedKind_ == DCM_COMPRESSION_NONE) return false;
+    if (!namedKind_ && header.length == stream_.remaining()) return false;
+    if (encoding.explicitVr && headerBytes != kLongHeaderBytes) return false;
+    std::array<uint8_t, kLengthBytes> length{};
+    if (!stream_.readAt(start + headerBytes - kLengthBytes, length.data(), kLengthBytes)) return false;
+    const auto ones =
+        static_cast<uint32_t>(std::ranges::find_if(length, [](uint8_t byte) { return byte != 0xFF; }) - length.begin());
+    const bool zeros = ones > 0 && ones < kLengthBytes && zerosToTheEnd(start + headerBytes - kLengthBytes + ones);
+    return stream_.seekTo(valueStart) && zeros;
+  }
+
+  // Whether every byte from there to the end of the stream is zero. It moves the stream.
+  bool zerosToTheEnd(uint64_t from) {
+    std::array<uint8_t, 4096> chunk{};
+    for (uint64_t at = from; at < stream_.size();) {
+      const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(stream_.size() - at, chunk.size()));
+      if (!stream_.readAt(at, chunk.data(), bytes)) return false;
+      if (std::ranges::any_of(std::span(chunk.data(), bytes), [](uint8_t byte) { return byte != 0; })) return false;
+      at += bytes;
+    }
+    return true;
+  }
+
   // Whether the next header, which the stream stands before, is that of an item or of the sequence's end.
   bool opensItem(Encoding encoding) {
     const uint64_t at = stream_.Tell();
@@ -265,6 +303,7 @@ class CDicomDataSet::Parser {
   uint32_t flags_;
   bool probesVr_ = false;
   bool bigEndianPixelData_ = false;
+  std::optional<uint32_t> namedKind_;  // the compression of the transfer syntax named, where the library knows it
   bool endedEarly_ = false;
   uint32_t openLevels_ = 0;  // elements of undefined length whose delimiter has not come yet
   FragmentsCut cut_;
