@@ -743,6 +743,14 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxCountsItsFramesAsItsSaveWill) {
   saveAndLoad();
   EXPECT_THAT(frames(), IsEmpty());
   EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
+
+  // Where it cut the file before any of the frame's bytes, so that nothing shows a syntax, Pixel Data holds the empty
+  // value that it is, which a save can name a syntax for.
+  ASSERT_EQ(load(whole.substr(0, itemLayoutOf(whole, {}).firstFragment + 4)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), IsEmpty());
+  saveAndLoad();
+  EXPECT_THAT(frames(), IsEmpty());
+  EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_EXPLICIT_LITTLE_ENDIAN + "]"));
 }
 
 // A data set that names no syntax has its frames decoded by the one that its save names: here another writer's lossless
