@@ -258,22 +258,23 @@ class CDicomDataSet::Parser {
     });
   }
 
-  // Whether a defined length of Pixel Data is what zeros left of an undefined one, as in a file that was never written
-  // past it: one to three bytes of FF, then zeros to the end of the file. Only encapsulated Pixel Data has such a
-  // length, so it is taken for one under a syntax that says encapsulated; where none is named, unless the value ends
-  // with the file, as a native one of those zeros would. The stream stays where it is.
+  // Whether a defined length of Pixel Data is an undefined one of which only the first one to three bytes of FF were
+  // written, as zeros from there to the end of the file show. So it is taken under a syntax that says encapsulated,
+  // which no native value has; and where none is named, unless the value ends with the file, as a native one of that
+  // odd length may. The stream stays where it is.
   bool lengthEndsInZeros(uint64_t start, const ElementHeader& header, Encoding encoding) {
-    constexpr uint32_t kLengthBytes = sizeof header.length;
-    const uint64_t valueStart = stream_.Tell();
-    const uint32_t headerBytes = GetHeaderSize(header, encoding);
     if (header.length == DCM_UNDEFINED_LENGTH || namedKind_ == DCM_COMPRESSION_NONE) return false;
     if (!namedKind_ && header.length == stream_.remaining()) return false;
+    const uint32_t headerBytes = GetHeaderSize(header, encoding);
     if (encoding.explicitVr && headerBytes != kLongHeaderBytes) return false;
+    constexpr uint32_t kLengthBytes = sizeof header.length;
+    const uint64_t valueStart = stream_.Tell();
+    const uint64_t lengthStart = start + headerBytes - kLengthBytes;
     std::array<uint8_t, kLengthBytes> length{};
-    if (!stream_.readAt(start + headerBytes - kLengthBytes, length.data(), kLengthBytes)) return false;
-    const auto ones =
+    const bool read = stream_.readAt(lengthStart, length.data(), kLengthBytes);
+    const auto written =
         static_cast<uint32_t>(std::ranges::find_if(length, [](uint8_t byte) { return byte != 0xFF; }) - length.begin());
-    const bool zeros = ones > 0 && ones < kLengthBytes && zerosToTheEnd(start + headerBytes - kLengthBytes + ones);
+    const bool zeros = read && written > 0 && written < kLengthBytes && zerosToTheEnd(lengthStart + written);
     return stream_.seekTo(valueStart) && zeros;
   }
 
