@@ -512,9 +512,9 @@ TEST_F(DamagedFiles, ALoadThatMemoryFailsLosesNoWholeFrame) {
 }
 
 // Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
-// of every item and at a stride between, or filled with zeros from there: each loads in part with the frames whose
-// fragments all came before the cut, or whose bytes that are not zero did, as the whole file holds them, but for an RLE
-// frame that the zeros complete, and a save of it loads again with those frames.
+// of every item and at a stride between, or filled with zeros from there, and from within Pixel Data's length: each
+// loads in part with the frames whose fragments all came before the cut, or whose bytes that are not zero did, as the
+// whole file holds them, but for an RLE frame that the zeros complete, and a save of it loads again with those frames.
 TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
   writeNativeNoise(dir);
   dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
@@ -533,9 +533,11 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
     }
     for (size_t cut = layout.firstFragment; cut < file.size(); cut += 61) cuts.insert(cut);
     for (size_t cut = file.size() - 9; cut < file.size(); ++cut) cuts.insert(cut);
+    for (size_t cut = layout.pixelDataLength + 1; cut < layout.firstFragment; ++cut) cuts.insert(cut);
     for (const size_t cut : cuts) {
-      if (cut < layout.firstFragment) continue;
+      if (cut <= layout.pixelDataLength) continue;
       for (const bool zeros : {false, true}) {
+        if (!zeros && cut < layout.firstFragment) continue;
         expectWholeFramesAt(file, layout, whole, cut, zeros, name == "rle"s ? 48 * 64 : 0);
         if (HasFailure()) return;
       }
