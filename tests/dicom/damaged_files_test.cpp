@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "fixtures.h"
@@ -44,16 +45,19 @@ std::string withoutMetaHeader(const std::string& file) {
   return file.substr(DCM_PREAMBLE_BYTES + 16 + metaLength);
 }
 
-// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, of 12 elements up to Pixel Data with Number of
-// Frames, and of 11 without.
-std::string imageAttributes(std::optional<uint32_t> frames) {
-  std::string bytes = shortElement(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
-                      shortElement(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
-                      shortElement(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
-                      shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
+// An 8-bit gray image of 4 by 4 pixels in explicit VR little endian, or in implicit VR, of 12 elements up to Pixel Data
+// with Number of Frames, and of 11 without.
+std::string imageAttributes(std::optional<uint32_t> frames, bool explicitVr = true) {
+  const auto element = [&](uint32_t tag, std::string_view vr, const std::string& value) {
+    return explicitVr ? shortElement(tag, vr, value) : implicitElement(tag, value);
+  };
+  std::string bytes = element(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
+                      element(TAG_SOP_INSTANCE_UID, "UI", "2.25.29\0"s) +
+                      element(TAG_SAMPLES_PER_PIXEL, "US", word(1)) +
+                      element(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ");
   if (frames) {
     std::string count = std::to_string(*frames);
-    bytes += shortElement(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
+    bytes += element(TAG_NUMBER_OF_FRAMES, "IS", count.size() % 2 ? count + ' ' : count);
   }
   for (const auto& [tag, value] : {std::pair(TAG_ROWS, 4),
                                    {TAG_COLUMNS, 4},
@@ -61,10 +65,12 @@ std::string imageAttributes(std::optional<uint32_t> frames) {
                                    {TAG_BITS_STORED, 8},
                                    {TAG_HIGH_BIT, 7},
                                    {TAG_PIXEL_REPRESENTATION, 0}}) {
-    bytes += shortElement(tag, "US", word(value));
+    bytes += element(tag, "US", word(value));
   }
   return bytes;
 }
+
+std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
 
 // Each fragment as it is, with no pad byte.
 std::string encapsulated(const std::vector<std::string>& fragments, const std::string& table = "") {
@@ -80,6 +86,7 @@ struct ItemLayout {
   std::vector<size_t> frameEnds;
   std::vector<size_t> frameWritten;  // after the last byte of each frame that is not zero
   std::vector<size_t> lastItems;     // where the last item of each frame begins
+  size_t pixelDataLength = 0;        // where the bytes of Pixel Data's length begin
   size_t firstFragment = 0;
   size_t fileEnd = 0;
   size_t fileWritten = 0;
@@ -114,6 +121,7 @@ ItemLayout itemLayoutOf(const std::string& file, const std::vector<std::string>&
   };
   ItemLayout layout{.fileEnd = file.size(), .fileWritten = file.find_last_not_of('\0') + 1};
   size_t at = file.find(longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH)) + 12;
+  layout.pixelDataLength = at - 4;
   at += 8 + lengthAt(at);
   layout.firstFragment = at;
   size_t inFrame = 0;
@@ -205,7 +213,8 @@ class DamagedFiles : public Test {
   // are there, make it a frame.
   void expectWholeFramesAt(const std::string& file, const ItemLayout& layout, const std::vector<std::string>& whole,
                            size_t cut, bool zeros, size_t rleSegmentBytes = 0) {
-    SCOPED_TRACE(std::to_string(cut - layout.firstFragment) + (zeros ? " and zeros" : ""));
+    SCOPED_TRACE(std::to_string(static_cast<ptrdiff_t>(cut) - static_cast<ptrdiff_t>(layout.firstFragment)) +
+                 (zeros ? " and zeros" : ""));
     ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
     EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
     const std::vector<std::string> read = frames();
@@ -221,6 +230,32 @@ class DamagedFiles : public Test {
     saveAndLoad();
     EXPECT_EQ(frames(), expected);
     EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+    expectNoTableMisplacesItems();
+  }
+
+  // A save's Extended Offset Table, where it has one, gives the offset of every item after the basic table as it lies
+  // in the file, and its lengths the length of each, or one less, for a pad byte.
+  void expectNoTableMisplacesItems() {
+    DicomElement* table = dataSet.FindChildElement(nullptr, TAG_EXTENDED_OFFSET_TABLE);
+    DicomElement* lengths = dataSet.FindChildElement(nullptr, TAG_EXTENDED_OFFSET_TABLE_LENGTHS);
+    if (!table && !lengths) return;
+    ASSERT_TRUE(table && lengths && fragmentCount() > 0);
+    std::string offsets;
+    std::vector<uint64_t> itemLengths;
+    uint64_t position = 0;
+    for (const DicomElement* item = pixelData->firstChild->next; item; item = item->next) {
+      offsets += quadWord(position);
+      itemLengths.push_back(item->length);
+      position += 8 + item->length;
+    }
+    EXPECT_EQ(storedText(dataSet, table), offsets);
+    const std::string stated = storedText(dataSet, lengths);
+    ASSERT_EQ(stated.size(), itemLengths.size() * 8);
+    for (size_t index = 0; index < itemLengths.size(); ++index) {
+      uint64_t length = 0;
+      std::memcpy(&length, &stated[index * 8], sizeof length);
+      EXPECT_THAT(itemLengths[index] - length, AnyOf(0u, 1u));
+    }
   }
 
   // Those after the offset table, whatever frames they make.
@@ -310,7 +345,73 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
   EXPECT_EQ(load(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + sequence), DCM_NOT_DICOM);
 }
 
-std::string quadWord(uint64_t value) { return longWord(static_cast<uint32_t>(value)) + longWord(value >> 32); }
+// Zeros that begin within the length of encapsulated Pixel Data, after one to three of its bytes of FF, end it as zeros
+// within an item's tag do: the load is in part, Pixel Data holds no frame, Number of Frames says so, and a save loads
+// again and is read by an independent reader. So it is in explicit VR under a syntax that says encapsulated, and in a
+// bare data set in implicit VR that names none, whose save holds the empty value. The native value that the length
+// gives stays one under a syntax that says native, where bytes that are not zero follow, and where it ends the file.
+TEST_F(DamagedFiles, ZerosWithinTheLengthOfPixelDataLeaveItNoFrame) {
+  const std::string items = encapsulated({j2kFrame("first."), j2kFrame("second"), j2kFrame("third.")}).substr(12);
+  const auto zerosWithinLength = [&](const std::string& start, const std::string& header, size_t written) {
+    const std::string file = start + header + items;
+    const size_t cut = start.size() + header.size() - 4 + written;
+    return file.substr(0, cut) + std::string(file.size() - cut + 64, '\0');
+  };
+  const std::string explicitHeader = longHeader(TAG_PIXEL_DATA, "OB", -1);
+  for (size_t written = 1; written < 4; ++written) {
+    SCOPED_TRACE(written);
+    const std::string files[] = {
+        zerosWithinLength(fileStart(UID_J2K) + imageAttributes(3), explicitHeader, written),
+        zerosWithinLength(imageAttributes(3, false), implicitHeader(TAG_PIXEL_DATA, -1), written)};
+    for (const std::string& file : files) {
+      ASSERT_EQ(load(file), DCM_SUCCESS);
+      EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, DCM_DS_READ_IN_PART);
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 0u);
+      EXPECT_EQ(numberOfFrames(), "0");
+      saveAndLoad();
+      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 0u);
+      EXPECT_EQ(numberOfFrames(), "0");
+      dir.writeText("out" + std::to_string(&file - files), dir.readText("out"));
+    }
+    ASSERT_EQ(
+        load(zerosWithinLength(fileStart(UID_EXPLICIT_LITTLE_ENDIAN) + imageAttributes(3), explicitHeader, written)),
+        DCM_SUCCESS);
+    EXPECT_FALSE(pixelData->hasUndefinedLength());
+  }
+  // Encapsulated where the syntax says so, and as the empty value that it holds where it names none.
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+from pydicom.filebase import DicomBytesIO
+for name in ('out0', 'out1'):
+    d = pydicom.dcmread(name)
+    shown = len(d.PixelData or b'')
+    if d['PixelData'].is_undefined_length:
+        data = DicomBytesIO(d.PixelData)
+        data.is_little_endian = True
+        get_frame_offsets(data)
+        shown = len(list(generate_pixel_data_fragment(data)))
+    print(d.file_meta.TransferSyntaxUID, d.NumberOfFrames, shown)
+)"),
+            "1.2.840.10008.1.2.4.91 0 0\n1.2.840.10008.1.2 0 0\n");
+
+  const std::string meta = std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" +
+                           shortElement(TAG_MEDIA_STORAGE_SOP_INSTANCE_UID, "UI", "2.25.29\0"s);
+  const struct {
+    std::string file;
+    uint32_t length;
+  } natives[] = {
+      {fileStart(UID_J2K) + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 0xFF) + std::string(0xFF, 'x'),
+       0x100},
+      {meta + imageAttributes(1) + longHeader(TAG_PIXEL_DATA, "OB", 0xFFFF) + std::string(0xFFFF, '\0'), 0x10000},
+  };
+  for (const auto& row : natives) {
+    SCOPED_TRACE(&row - natives);
+    ASSERT_EQ(load(row.file), DCM_SUCCESS);
+    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, 0);
+    EXPECT_EQ(pixelData->length, row.length);
+  }
+}
 
 // Five frames of a kind, each in three fragments of which only the first opens as a frame does, and the last holds the
 // frame's last one to four bytes. Each ends as the kind's streams do, all but the first in the zero of a pad: JPEG and
@@ -350,8 +451,9 @@ std::vector<std::string> framesEndingInShortFragments(std::string_view uid, std:
 // part with the frames whose fragments all came before the cut, whether a table or the marker that opens a frame tells
 // the frames apart, and whether the cut fell within a fragment, within the header of an item or between two. Filled
 // with zeros from there instead, as a file that was never written to its end holds them, it keeps the frames whose
-// every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts. Number of
-// Frames then says how many there are, and a save loads with the same frames.
+// every byte that is not zero came before, and an RLE frame that the zeros complete decodes, and counts; so it does
+// from within Pixel Data's length, or its offset table, on. Number of Frames then says how many there are, a save
+// loads with the same frames, and an extended table that a save keeps places them.
 TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
   enum class Table { none, basic, extended };
   // JPEG-LS frames also in a data set that names no syntax, cut where the first frame shows its frame header.
@@ -382,9 +484,10 @@ TEST_F(DamagedFiles, AFrameThatTheEndOfTheFileCutIsNoFrame) {
       }
       const std::string file = start + encapsulated(fragments, table == Table::basic ? offsets : "");
       const ItemLayout layout = itemLayoutOf(file, coded);
-      for (size_t cut = layout.firstFragment + (named ? 0 : 8 + kJpegLsFrameHeaderEnd); cut <= file.size(); ++cut) {
+      const size_t first = named ? layout.pixelDataLength + 1 : layout.firstFragment + 8 + kJpegLsFrameHeaderEnd;
+      for (size_t cut = first; cut <= file.size(); ++cut) {
         for (const bool zeros : {false, true}) {
-          if (zeros && cut == file.size()) continue;
+          if ((zeros && cut == file.size()) || (!zeros && cut < layout.firstFragment)) continue;
           expectWholeFramesAt(file, layout, coded, cut, zeros, uid == UID_RLE_LOSSLESS ? 16 : 0);
           if (HasFailure()) return;
         }
@@ -448,10 +551,10 @@ TEST_F(DamagedFiles, ALoadThatMemoryFailsLosesNoWholeFrame) {
 }
 
 // Other writers' files whose frames span fragments of a kibibyte, with an offset table and without, cut near the start
-// of every item and at a stride between, or filled with zeros from there: each loads in part with the frames whose
-// fragments all came before the cut, or whose bytes that are not zero did, as the whole file holds them, but for an RLE
-// frame that the zeros complete, and a save of it loads again with those frames. So does a JPEG-LS file without its
-// meta header, wherever the first frame shows its frame header.
+// of every item and at a stride between, or filled with zeros from there, and from within Pixel Data's length: each
+// loads in part with the frames whose fragments all came before the cut, or whose bytes that are not zero did, as the
+// whole file holds them, but for an RLE frame that the zeros complete, and a save of it loads again with those frames.
+// So does a JPEG-LS file without its meta header, wherever the first frame shows its frame header.
 TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
   writeNativeNoise(dir);
   dir.run("dcmcjpeg +e1 +fs 1 native tabled && dcmcjpeg +e1 +fs 1 -ot native untabled && dcmcrle +fs 1 -ot native rle");
@@ -473,9 +576,11 @@ TEST_F(DamagedFiles, OtherWritersFilesCutShortKeepTheirWholeFrames) {
     }
     for (size_t cut = layout.firstFragment; cut < file.size(); cut += 61) cuts.insert(cut);
     for (size_t cut = file.size() - 9; cut < file.size(); ++cut) cuts.insert(cut);
+    for (size_t cut = layout.pixelDataLength + 1; cut < layout.firstFragment; ++cut) cuts.insert(cut);
     for (const size_t cut : cuts) {
-      if (cut < layout.firstFragment + (bare ? 8 + kJpegLsFrameHeaderEnd : 0)) continue;
+      if (cut <= layout.pixelDataLength || (bare && cut < layout.firstFragment + 8 + kJpegLsFrameHeaderEnd)) continue;
       for (const bool zeros : {false, true}) {
+        if (!zeros && cut < layout.firstFragment) continue;
         expectWholeFramesAt(file, layout, whole, cut, zeros, name == "rle"s ? 48 * 64 : 0);
         if (HasFailure()) return;
       }
@@ -556,6 +661,81 @@ TEST_F(DamagedFiles, ASaveHoldsTheFramesThatAnExtendedTableToldApart) {
   EXPECT_EQ(frames(), expected);
 }
 
+// An Extended Offset Table is saved only where it places the frames that the save writes, with their lengths beside,
+// as an independent reader finds; elsewhere the save goes without both. Over JPEG 2000 frames of one fragment each: the
+// file as it is; with frames of odd length, which a save pads; cut within its first frame; after a frame is deleted;
+// and after one is added.
+TEST_F(DamagedFiles, AnExtendedTableIsSavedOnlyWhereItPlacesTheFramesWritten) {
+  const auto fileOf = [](size_t data) {
+    std::vector<std::string> frames;
+    std::string offsets, lengths;
+    uint64_t offset = 0;
+    for (const char pixel : {'a', 'b', 'c'}) {
+      frames.push_back(j2kFrame(std::string(data, pixel)));
+      offsets += quadWord(offset);
+      lengths += quadWord(frames.back().size());
+      offset += 8 + frames.back().size();
+    }
+    return fileStart(UID_J2K) + imageAttributes(3) + longHeader(TAG_EXTENDED_OFFSET_TABLE, "OV", 24) + offsets +
+           longHeader(TAG_EXTENDED_OFFSET_TABLE_LENGTHS, "OV", 24) + lengths + encapsulated(frames);
+  };
+  const std::string even = fileOf(7);
+  const std::string added = j2kFrame("added.!");
+  const size_t firstFragment = itemLayoutOf(even, {}).firstFragment;
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void()> edit;
+    size_t frames;
+  } cases[] = {
+      {"whole", even, [] {}, 3},
+      {"odd", fileOf(6), [] {}, 3},
+      {"cut", even.substr(0, firstFragment + 20), [] {}, 0},
+      {"deleted", even, [&] { EXPECT_EQ(dataSet.DeleteFrame(pixelData, 0), DCM_SUCCESS); }, 2},
+      {"added", even,
+       [&] {
+         EXPECT_EQ(
+             dataSet.AddEncapsulatedFrame(pixelData, {reinterpret_cast<const uint8_t*>(added.data()), added.size()}),
+             DCM_SUCCESS);
+       },
+       4},
+  };
+  std::string names;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(load(row.file), DCM_SUCCESS);
+    row.edit();
+    EXPECT_EQ(dataSet.GetFrameCount(nullptr), row.frames);
+    const std::vector<std::string> before = frames();
+    ASSERT_EQ(dataSet.SaveDS(dir.path(row.name).c_str(), 0), DCM_SUCCESS);
+    ASSERT_EQ(load(dir.readText(row.name)), DCM_SUCCESS);
+    EXPECT_EQ(frames(), before);
+    names += "'"s + row.name + "', ";
+  }
+  // Each save's frames and whether its extended table, if any, places them.
+  EXPECT_EQ(dir.runPython(R"(
+import pydicom, struct
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+from pydicom.filebase import DicomBytesIO
+for name in ()" + names + R"():
+    d = pydicom.dcmread(name)
+    data = DicomBytesIO(d.PixelData)
+    data.is_little_endian = True
+    get_frame_offsets(data)
+    fragments = list(generate_pixel_data_fragment(data))
+    tables = ('ExtendedOffsetTable' in d, 'ExtendedOffsetTableLengths' in d)
+    shown = 'none' if tables == (False, False) else 'misplaced'
+    if tables == (True, True):
+        offsets = struct.unpack('<%dQ' % (len(d.ExtendedOffsetTable) // 8), d.ExtendedOffsetTable)
+        lengths = struct.unpack('<%dQ' % (len(d.ExtendedOffsetTableLengths) // 8), d.ExtendedOffsetTableLengths)
+        places = list(offsets) == [sum(8 + len(f) for f in fragments[:n]) for n in range(len(fragments))]
+        if places and len(lengths) == len(fragments) and all(len(f) - l in (0, 1) for f, l in zip(fragments, lengths)):
+            shown = 'places'
+    print(name, d.NumberOfFrames, len(fragments), shown)
+)"),
+            "whole 3 3 places\nodd 3 3 none\ncut 0 0 none\ndeleted 2 2 none\nadded 4 4 none\n");
+}
+
 // Number of Frames 1 makes every fragment the one frame, even one that opens as an RLE frame does: here the second
 // fragment's runs begin with a count of 1 and the offset 64. An independent decoder reads the frame of the save.
 TEST_F(DamagedFiles, NumberOfFramesOneMakesEveryFragmentTheFrame) {
@@ -608,6 +788,14 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxCountsItsFramesAsItsSaveWill) {
   saveAndLoad();
   EXPECT_THAT(frames(), IsEmpty());
   EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_JPEG_LOSSLESS + "]"));
+
+  // Where it cut the file before any of the frame's bytes, so that nothing shows a syntax, Pixel Data holds the empty
+  // value that it is, which a save can name a syntax for.
+  ASSERT_EQ(load(whole.substr(0, itemLayoutOf(whole, {}).firstFragment + 4)), DCM_SUCCESS);
+  EXPECT_THAT(frames(), IsEmpty());
+  saveAndLoad();
+  EXPECT_THAT(frames(), IsEmpty());
+  EXPECT_THAT(dir.run("dcmdump -q -Un +P 0002,0010 out"), HasSubstr("["s + UID_EXPLICIT_LITTLE_ENDIAN + "]"));
 }
 
 // A data set that names no syntax has its frames decoded by the one that its save names: here another writer's lossless

@@ -61,6 +61,34 @@ std::vector<uint64_t> offsetsIn(const DicomElement* table, size_t most) {
   return offsets;
 }
 
+// Whether an Extended Offset Table and its lengths place the items after the basic table, a frame each, where a save
+// writes them, padded to an even length: each offset at its item, each length its item's or one less, for the pad.
+bool extendedTablePlacesItems(const DicomElement& pixelData, const DicomElement* table, const DicomElement* lengths) {
+  if (!holdsFragments(pixelData)) return false;
+  const size_t items = pixelData.childCount - 1;
+  const std::vector<uint64_t> offsets = offsetsIn<uint64_t>(table, items);
+  const std::vector<uint64_t> frameLengths = offsetsIn<uint64_t>(lengths, items);
+  if (offsets.size() != items || frameLengths.size() != items) return false;
+  uint64_t position = 0;
+  size_t index = 0;
+  for (const DicomElement* item = pixelData.firstChild->next; item; item = item->next, ++index) {
+    const uint64_t padded = item->length + uint64_t{item->length % 2};
+    if (offsets[index] != position || frameLengths[index] > padded || frameLengths[index] + 1 < padded) return false;
+    position += kShortHeaderBytes + padded;
+  }
+  return true;
+}
+
+// A save writes the extended table as it is, so it stays only where it places the frames that a save writes, not where
+// fragments were joined, padded or lost to the end of the file.
+void keepOnlyAPlacingExtendedTable(CDicomDataSet& dataSet, const DicomElement& pixelData) {
+  DicomElement* table = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
+  DicomElement* lengths = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS);
+  if ((!table && !lengths) || extendedTablePlacesItems(pixelData, table, lengths)) return;
+  dataSet.DeleteElement(table);
+  dataSet.DeleteElement(lengths);
+}
+
 // Whether an item holds offsets, the first of them 0, as a Basic Offset Table does. No frame opens with four zeros.
 bool opensTable(const DicomElement& item) {
   uint32_t first = UINT32_MAX;
@@ -318,7 +346,10 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   if (cutShort && pixelData.childCount == 1 && opensTable(*pixelData.firstChild)) {
     DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
   }
-  if (!holdsFragments(pixelData)) return DCM_SUCCESS;
+  if (!holdsFragments(pixelData)) {
+    keepOnlyAPlacingExtendedTable(*this, pixelData);
+    return DCM_SUCCESS;
+  }
   const GroupedFragments grouped = groupFragments(*this, pixelData, opening, cutShort);
   const Fragments& fragments = grouped.fragments;
   const TabledStarts& basic = grouped.basic;
@@ -328,6 +359,7 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   if (starts.empty()) {
     // Which fragments begin the frames is not known, so no table can place them. An empty one is always right.
     if (pixelData.firstChild->hasValue()) DeleteValueRange(pixelData.firstChild, 0, DCM_ALL);
+    keepOnlyAPlacingExtendedTable(*this, pixelData);
     return DCM_SUCCESS;
   }
   const bool lastIsCut = cutShort && lastFrameIsCut(frames, fragments, ending, opening, *source_);
@@ -350,23 +382,16 @@ uint16_t CDicomDataSet::joinFrameFragments(DicomElement& pixelData, uint32_t kin
   const bool drops =
       cutShort && (lastIsCut || !endsAsItsCodecDoes(pixelData, *lastItem, kind, lastFragment).value_or(true));
   if (drops) unlinkElement(lastItem);
-  // The extended table pointed at fragments that are no longer there, or at frames that the end of the file took. The
-  // basic one is made to point at the frames, also where only the extended one told them apart.
-  DicomElement* extended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
-  const bool groupedByExtended =
-      extended && (joins || cutShort) && frames.grouping == Grouping::table && basic.starts.empty();
-  if (joins || cutShort) {
-    if (extended) unlinkElement(extended);
-    if (DicomElement* lengths = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS)) {
-      unlinkElement(lengths);
-    }
-  }
+  // The basic table is made to point at the frames, also where only the extended one told them apart.
+  const bool groupedByExtended = FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE) && (joins || cutShort) &&
+                                 frames.grouping == Grouping::table && basic.starts.empty();
   const size_t kept = starts.size() - (drops ? 1 : 0);
   bool odd = false;
   for (const DicomElement* item = pixelData.firstChild->next; item; item = item->next) odd |= item->length % 2 != 0;
   if (joins || groupedByExtended || ((basic.named != kept || odd) && pixelData.firstChild->hasValue())) {
     pointTableAtItems(pixelData);
   }
+  keepOnlyAPlacingExtendedTable(*this, pixelData);
   return DCM_SUCCESS;
 }
 
@@ -494,6 +519,13 @@ uint16_t CDicomDataSet::joinFrameFragments(const FragmentsCut& cut) {
     const bool firstIsCut = topLevel && cut.pixelData == topLevel && cut.withinFragment;
     if (!namesSyntax && !shown && firstIsCut && encapsulatedFrameCount(*topLevel) == 0) {
       shown = syntaxOfCutFrame(*source_, cut.valueStart, cut.valueBytes);
+    }
+    // Encapsulated Pixel Data that the end of the file left no frame and no syntax is no compressed data that a save
+    // could name, and it is kept as the empty value that it holds.
+    if (!namesSyntax && !shown && topLevel && cut.pixelData == topLevel && encapsulatedFrameCount(*topLevel) == 0) {
+      DicomElement& empty = *cut.pixelData;
+      while (empty.lastChild) unlinkElement(empty.lastChild);
+      empty.length = 0;
     }
     syntaxShownAtLoad_ = shown;
     return DCM_SUCCESS;

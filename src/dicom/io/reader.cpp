@@ -1,5 +1,8 @@
 // Loading tries each encoding that the flags allow and keeps the first that parses. Only headers are read.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
@@ -141,6 +144,9 @@ class CDicomDataSet::Parser {
   }
 
   uint16_t readElement(const Level& level, ElementHeader header, uint64_t start) {
+    if (header.tag == TAG_PIXEL_DATA && lengthEndsInZeros(start, header, level.encoding)) {
+      header.length = DCM_UNDEFINED_LENGTH;
+    }
     const bool undefinedLength = header.length == DCM_UNDEFINED_LENGTH;
     const bool isFragment = level.parentTag == TAG_PIXEL_DATA && header.tag == TAG_ITEM;
     // An odd length tells a file that is not DICOM, except in the fragments of a frame, which some writers leave
@@ -247,6 +253,7 @@ class CDicomDataSet::Parser {
       const bool fits = syntax.known ? syntax.flags == attempt : (attempt & DCM_DS_LITTLE_ENDIAN) != 0;
       if (!fits) return DCM_NOT_DICOM;
       probesVr_ = !syntax.known;
+      if (syntax.known) namedKind_ = syntax.kind;
       bigEndianPixelData_ = syntax.bigEndianPixelData;
     }
     return DCM_SUCCESS;
@@ -267,6 +274,38 @@ class CDicomDataSet::Parser {
     });
   }
 
+  // Whether a defined length of Pixel Data is an undefined one of which only the first one to three bytes of FF were
+  // written, as zeros from there to the end of the file show. So it is taken under a syntax that says encapsulated,
+  // which no native value has; and where none is named, unless the value ends with the file, as a native one of that
+  // odd length may. The stream stays where it is.
+  bool lengthEndsInZeros(uint64_t start, const ElementHeader& header, Encoding encoding) {
+    if (header.length == DCM_UNDEFINED_LENGTH || namedKind_ == DCM_COMPRESSION_NONE) return false;
+    if (!namedKind_ && header.length == stream_.remaining()) return false;
+    const uint32_t headerBytes = GetHeaderSize(header, encoding);
+    if (encoding.explicitVr && headerBytes != kLongHeaderBytes) return false;
+    constexpr uint32_t kLengthBytes = sizeof header.length;
+    const uint64_t valueStart = stream_.Tell();
+    const uint64_t lengthStart = start + headerBytes - kLengthBytes;
+    std::array<uint8_t, kLengthBytes> length{};
+    const bool read = stream_.readAt(lengthStart, length.data(), kLengthBytes);
+    const auto written =
+        static_cast<uint32_t>(std::ranges::find_if(length, [](uint8_t byte) { return byte != 0xFF; }) - length.begin());
+    const bool zeros = read && written > 0 && written < kLengthBytes && zerosToTheEnd(lengthStart + written);
+    return stream_.seekTo(valueStart) && zeros;
+  }
+
+  // Whether every byte from there to the end of the stream is zero. It moves the stream.
+  bool zerosToTheEnd(uint64_t from) {
+    std::array<uint8_t, 4096> chunk{};
+    for (uint64_t at = from; at < stream_.size();) {
+      const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(stream_.size() - at, chunk.size()));
+      if (!stream_.readAt(at, chunk.data(), bytes)) return false;
+      if (std::ranges::any_of(std::span(chunk.data(), bytes), [](uint8_t byte) { return byte != 0; })) return false;
+      at += bytes;
+    }
+    return true;
+  }
+
   // Whether the next header, which the stream stands before, is that of an item or of the sequence's end.
   bool opensItem(Encoding encoding) {
     const uint64_t at = stream_.Tell();
@@ -281,6 +320,7 @@ class CDicomDataSet::Parser {
   uint32_t flags_;
   bool probesVr_ = false;
   bool bigEndianPixelData_ = false;
+  std::optional<uint32_t> namedKind_;  // the compression of the transfer syntax named, where the library knows it
   bool endedEarly_ = false;
   uint32_t openLevels_ = 0;  // elements of undefined length whose delimiter has not come yet
   FragmentsCut cut_;
