@@ -475,6 +475,7 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
   for (size_t cut = value + 1; cut < native.size(); ++cut) {
     SCOPED_TRACE(cut - value);
     std::vector<std::string> expected;
+    expected.reserve((cut - value) / 16);
     for (size_t frame = 0; frame < (cut - value) / 16; ++frame) expected.push_back(threeFrames.substr(frame * 16, 16));
     ASSERT_EQ(load(native.substr(0, cut)), DCM_SUCCESS);
     if (expected.empty()) {
