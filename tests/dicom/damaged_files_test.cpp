@@ -598,7 +598,9 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxDecodesItsFramesByTheSyntaxOfTheirByt
 TEST_F(DamagedFiles, AnOffsetTableOfImpossibleLengthLosesNoFrame) {
   std::vector<std::string> fragments, expected;
   for (const std::string frame : {"one", "two", "six"}) {
-    for (int part = 0; part < 3; ++part) fragments.push_back((part == 0 ? kJ2kStart : "") + frame + ".." + frame);
+    for (int part = 0; part < 3; ++part) {
+      fragments.push_back(std::string(part == 0 ? kJ2kStart : "").append(frame).append("..").append(frame));
+    }
     expected.push_back(fragments[fragments.size() - 3] + fragments[fragments.size() - 2] + fragments.back());
   }
   const std::string start = fileStart(UID_J2K) + imageAttributes(3);
