@@ -187,11 +187,7 @@ double loadSeconds(const std::string& module) {
   return best;
 }
 
-}  // namespace
-}  // namespace vexo::bench
-
-int main(int argc, char** argv) {
-  using namespace vexo::bench;
+int summarise(int argc, char** argv) {
   if (argc == 5) {
     measure(argv[1], kSizes[std::atoi(argv[2])], kCompressions[std::atoi(argv[3])], std::atoi(argv[4]));
     return 0;
@@ -226,4 +222,17 @@ int main(int argc, char** argv) {
       "stops short of that on this picture; the peer is asked for the size that ours reached.\n"
       "Our memory is the growth of the working set in the row's own process; a peer's is its whole process at its "
       "peak.\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace vexo::bench
+
+int main(int argc, char** argv) {
+  try {
+    return vexo::bench::summarise(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
 }

@@ -26,6 +26,7 @@ void readThroughState(JpegCodecState& state) {
   std::vector<std::vector<uint8_t>> pixels(
       state.height, std::vector<uint8_t>(packedBytes(state.width, jpgBitsPerPixel(state.pixelLayout))));
   std::vector<uint8_t*> rows;
+  rows.reserve(pixels.size());
   for (auto& row : pixels) rows.push_back(row.data());
   Area written;
   for (int32_t code = 0; code == ERR_RESYNC_NEEDED || (code == 0 && written != kNoArea);) {

@@ -278,7 +278,7 @@ TEST_F(Annotations, ContainersLiveInAPrivateBlockOfTheirOwn) {
   EXPECT_THAT(std::vector({present[4], present[5], present[255]}), ElementsAre(0, 1, 1));
 
   EXPECT_EQ(dcmDeleteAnnotation(&dataSet, 5, 1), DCM_SUCCESS);
-  EXPECT_EQ(stored(5), std::string("acd", 4));
+  EXPECT_EQ(stored(5), std::string("acd\0", 4));
   EXPECT_EQ(dataSet.DeleteAnnotation(5, DCM_ALL), DCM_SUCCESS);
   EXPECT_EQ(dataSet.DeleteAnnotation(5, 0), DCM_ANNOTATION_NOT_FOUND);
   EXPECT_EQ(dataSet.DeleteAnnotation(256, 0), DCM_BAD_PARAMETER);

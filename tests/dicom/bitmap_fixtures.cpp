@@ -73,6 +73,7 @@ std::vector<Picture> ImageTest::decodedBy(const std::string& command, const Pict
   const size_t frameBytes = toSampleBytes(shape).size(), length = frameBytes * frames;
   const auto all = std::span(file).last(length + length % 2);
   std::vector<Picture> pictures;
+  pictures.reserve(frames);
   for (size_t frame = 0; frame < frames; ++frame) {
     pictures.push_back(fromSampleBytes(all.subspan(frame * frameBytes), shape));
   }

@@ -14,7 +14,7 @@ TEST(CommandSet, AnEchoRequestHasTheStandardsEncoding) {
   setWord(dataSet, TAG_MESSAGE_ID, 7);
   setWord(dataSet, TAG_COMMAND_DATA_SET_TYPE, 0x0101);
   const std::string command =
-      implicitElement(0x0000, longWord(56)) + implicitElement(0x0002, {"1.2.840.10008.1.1", 18}) +
+      implicitElement(0x0000, longWord(56)) + implicitElement(0x0002, {"1.2.840.10008.1.1\0", 18}) +
       implicitElement(0x0100, word(0x0030)) + implicitElement(0x0110, word(7)) + implicitElement(0x0800, word(0x0101));
   EXPECT_EQ(savedText(dataSet, DCM_SAVE_GROUP_LENGTHS | DCM_SAVE_OMIT_GROUP_2), command);
   // A file's meta header would leave the command group out, so a command set is saved bare unless asked otherwise.

@@ -622,6 +622,7 @@ TEST_F(DamagedFiles, ACutFileSaysHowManyFramesItHolds) {
   for (size_t cut = value + 1; cut < native.size(); ++cut) {
     SCOPED_TRACE(cut - value);
     std::vector<std::string> expected;
+    expected.reserve((cut - value) / 16);
     for (size_t frame = 0; frame < (cut - value) / 16; ++frame) expected.push_back(threeFrames.substr(frame * 16, 16));
     ASSERT_EQ(load(native.substr(0, cut)), DCM_SUCCESS);
     if (expected.empty()) {
@@ -918,7 +919,9 @@ d.save_as('colour', write_like_original=False)
 TEST_F(DamagedFiles, AnOffsetTableOfImpossibleLengthLosesNoFrame) {
   std::vector<std::string> fragments, expected;
   for (const std::string frame : {"one", "two", "six"}) {
-    for (int part = 0; part < 3; ++part) fragments.push_back((part == 0 ? kJ2kStart : "") + frame + ".." + frame);
+    for (int part = 0; part < 3; ++part) {
+      fragments.push_back(std::string(part == 0 ? kJ2kStart : "").append(frame).append("..").append(frame));
+    }
     expected.push_back(fragments[fragments.size() - 3] + fragments[fragments.size() - 2] + fragments.back());
   }
   const std::string start = fileStart(UID_J2K) + imageAttributes(3);

@@ -13,7 +13,7 @@ class Example : public WriterTest {
   }
 
   std::string writeAvi(Clip video) {
-    const std::string name = dir.path("clip.avi");
+    std::string name = dir.path("clip.avi");
     BITMAPINFOHEADER& header = headerOf(video.type);
     AVISTREAMINFOA info{
         .fccType = streamtypeVIDEO, .dwScale = 1, .dwRate = 25, .rcFrame = {0, 0, header.biWidth, header.biHeight}};

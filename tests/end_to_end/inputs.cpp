@@ -85,7 +85,7 @@ Bytes sampleOf(Input input, Picture& picture) {
     default: break;
   }
   if (picture.bits == 12) picture.bits = 16;
-  const Bytes rows = toDibRows(picture, RowOrder::bottomUp);
+  Bytes rows = toDibRows(picture, RowOrder::bottomUp);
   if (input == Input::palette) {
     for (const uint16_t index : std::exchange(picture.samples, {})) {
       const RGBQUAD colour = paletteEntry(input, index);

@@ -129,6 +129,7 @@ TEST_F(Save, RowsFromACallbackAreConvertedOnTheWay) {
   ramp->colorOrder = PIXORDER_GRAY;
   ramp->highBit = 11;
   std::vector<uint64_t> values;
+  values.reserve(16);
   for (int x = 0; x < 16; ++x) values.push_back(x * 0x111);
   setValues(*ramp, values);
   const auto saveAs = [&](int32_t number, int32_t bits) {

@@ -217,6 +217,7 @@ TEST(J2kCodestream, EveryFlushMeetsItsTargets) {
       ASSERT_EQ(smallest.code(), SUCCESS) << &known - cases.data();
       ASSERT_EQ(smallest.flush(), SUCCESS) << &known - cases.data();
       std::vector<FlushLayer> targets;
+      targets.reserve(known.room.size());
       for (size_t i = 0; i < known.room.size(); ++i) targets.push_back({smallest.layers[i].bytes + known.room[i]});
       Encoding encoding(recipePicture(), {known.name, settings, targets});
       streams.push_back(encoding.run());
@@ -381,6 +382,7 @@ TEST(J2kCodestream, FlushesDuringCodingMeetTheirTargets) {
     Encoding smallest(picture, {known.name, settings, {known.room.size(), {0, UINT16_MAX}}});
     flushWhileCoding(smallest, known.name);
     std::vector<FlushLayer> targets;
+    targets.reserve(known.room.size());
     for (size_t i = 0; i < known.room.size(); ++i) targets.push_back({smallest.layers[i].bytes + known.room[i]});
     Encoding encoding(picture, {known.name, settings, targets});
     flushWhileCoding(encoding, known.name);

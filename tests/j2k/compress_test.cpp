@@ -161,6 +161,7 @@ TEST(J2kCompress, EveryKernelLevelAndTwoThreadsAtOnceWriteTheSameBytes) {
       const Bytes expected = compress(picture, target);
       std::vector<Bytes> streams(platform::supportedSimdLevels().size());
       std::vector<std::thread> threads;
+      threads.reserve(streams.size());
       for (size_t i = 0; i < streams.size(); ++i) {
         threads.emplace_back([&, i] { streams[i] = compress(picture, target, platform::supportedSimdLevels()[i]); });
       }

@@ -28,6 +28,7 @@ std::vector<Picture> decodeIndependently(const std::vector<Bytes>& streams, cons
               "for f in all/*.p?m; do n=${f#all/}; mv $f ${n%.*}.pnm; done");
   if (!complaints.empty()) throw std::runtime_error(complaints);
   std::vector<Picture> pictures;
+  pictures.reserve(streams.size());
   for (size_t i = 0; i < streams.size(); ++i) pictures.push_back(fromPnm(dir.read(std::to_string(i) + ".pnm")));
   return pictures;
 }

@@ -134,7 +134,8 @@ TEST(JpegKernels, TheTransformsFollowTheirDefinition) {
       sample += 4 * natural[j] * basis(j, i);
     }
     EXPECT_NEAR(natural[i], coefficient / 4, 1.25) << i;
-    EXPECT_NEAR(planes->samples[0][i / 8][i % 8] / 256.0, std::clamp(sample, -128.0, 128.0), 1.25) << i;
+    const int decoded = planes->samples[0][i / 8][i % 8];
+    EXPECT_NEAR(decoded / 256.0, std::clamp(sample, -128.0, 128.0), 1.25) << i;
   }
 }
 

@@ -76,7 +76,7 @@ class FrameQueue {
   };
 
   // What a slot holds, as the room counts it.
-  struct Slot : platform::MemoryBudget {
+  struct Slot final : platform::MemoryBudget {
     FrameQueue* queue = nullptr;
     std::unique_ptr<uint8_t[]> output;  // owned by the frame being coded in it
     uint64_t kept = 0;                  // what the coder keeps for it

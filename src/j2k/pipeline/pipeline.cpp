@@ -141,6 +141,7 @@ bool codeComponentsAtOnce(J2kTilePipeline& pipeline, platform::WorkerPool* pool,
   J2kBlockCoders& coders = *pipeline.codestream->coders;
   const auto count = static_cast<int>(pipeline.feeds.size());
   std::vector<Pair> starts;
+  starts.reserve(pipeline.feeds.size());
   for (const J2kComponentFeed& feed : pipeline.feeds) starts.push_back(feed.next);
   std::vector<int32_t> codes(count, SUCCESS);
   std::vector<std::exception_ptr> failures(count);

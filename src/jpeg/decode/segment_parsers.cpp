@@ -43,8 +43,8 @@ void takeFrameHeight(JpegCodecState& state, uint32_t height) {
 }
 
 std::optional<uint8_t> findComponent(const JpegCodecState& state, const Headers& headers, uint8_t id) {
-  for (uint8_t c = 0; c < state.componentCount; ++c) {
-    if (headers.components[c].id.value_or(c + 1) == id) return c;
+  for (uint32_t c = 0; c < state.componentCount; ++c) {
+    if (headers.components[c].id.value_or(c + 1) == id) return static_cast<uint8_t>(c);
   }
   return std::nullopt;
 }

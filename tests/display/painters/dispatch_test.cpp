@@ -69,6 +69,7 @@ TEST_F(Painters, SendBandsOfBoundedSize) {
     EXPECT_EQ(paint(device, *bitmap, wholeInto(*bitmap, dst)), SUCCESS);
     EXPECT_EQ(difference(device.canvas, expected), "") << perspective;
     std::vector<int> starts;
+    starts.reserve(device.calls.size());
     for (const auto& call : device.calls) starts.push_back(call.target.left + call.target.top);
     return starts;
   };

@@ -2,7 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include <cstring>
+#include <array>
+#include <tuple>
 
 #include "kernel/base/memory.h"
 #include "kernel/bitmap/overlay_block.h"
@@ -14,6 +15,16 @@ namespace vexo::test {
 namespace {
 
 constexpr uint32_t kSize = sizeof(BitmapDesc);
+
+// Every field, without the padding between them, which a copy need not keep.
+auto fieldsOf(const BitmapDesc& d) {
+  return std::tuple(d.size, d.storageHandle, d.data, d.width, d.height, d.bitsPerPixel, d.bytesPerLine,
+                    d.rowCacheOffset, d.rowCacheIndex, d.flags, d.colors, d.palette, d.viewPerspective, d.colorOrder,
+                    d.dataSize, d.ditherContext, d.ditherMethod, d.region, d.xResolution, d.yResolution,
+                    std::to_array(d.colorFields), d.lowBit, d.highBit, d.lut, d.lutEntries, d.alignOffset, d.minValue,
+                    d.maxValue, d.displayLowBit, d.displayHighBit, d.paintGamma, d.paintContrast, d.paintIntensity,
+                    d.paintLut, d.overlays, d.reserved);
+}
 
 // One that has every part that a descriptor can own.
 TestBitmap furnished(int bits, Store store = Store::mapped) {
@@ -95,7 +106,7 @@ TEST_F(Clone, RefusesOtherGeometriesAndEmptySizes) {
   EXPECT_EQ(clone.data, nullptr) << "a refused copy leaves the target alone";
   EXPECT_EQ(geoCopyBitmapDesc(nullptr, source.get(), kSize), SUCCESS);
   ASSERT_EQ(geoCopyBitmapDesc(&clone, source.get(), kSize), SUCCESS);
-  EXPECT_EQ(std::memcmp(&clone, source.get(), kSize), 0) << "it shares the storage and every part";
+  EXPECT_EQ(fieldsOf(clone), fieldsOf(*source)) << "it shares the storage and every part";
   clone = {};
   EXPECT_EQ(geoDuplicateBitmap(source.get(), source.get(), kSize), SUCCESS);
 }
