@@ -347,9 +347,11 @@ TEST_F(DamagedFiles, AParseThatStopsWithinPixelDataIsNoWholeFile) {
 
 // Zeros that begin within the length of encapsulated Pixel Data, after one to three of its bytes of FF, end it as zeros
 // within an item's tag do: the load is in part, Pixel Data holds no frame, Number of Frames says so, and a save loads
-// again and is read by an independent reader. So it is in explicit VR under a syntax that says encapsulated, and in a
-// bare data set in implicit VR that names none, whose save holds the empty value. The native value that the length
-// gives stays one under a syntax that says native, where bytes that are not zero follow, and where it ends the file.
+// again and is read by an independent reader. From its first byte they leave it empty, and where they end the file
+// within the header of an element after it, as here, the load is in part with no frame all the same. So it is in
+// explicit VR under a syntax that says encapsulated, and in a bare data set in implicit VR that names none, whose save
+// holds the empty value. The native value that the length gives stays one under a syntax that says native, where bytes
+// that are not zero follow, and where it ends the file.
 TEST_F(DamagedFiles, ZerosWithinTheLengthOfPixelDataLeaveItNoFrame) {
   const std::string items = encapsulated({j2kFrame("first."), j2kFrame("second"), j2kFrame("third.")}).substr(12);
   const auto zerosWithinLength = [&](const std::string& start, const std::string& header, size_t written) {
@@ -358,7 +360,7 @@ TEST_F(DamagedFiles, ZerosWithinTheLengthOfPixelDataLeaveItNoFrame) {
     return file.substr(0, cut) + std::string(file.size() - cut + 64, '\0');
   };
   const std::string explicitHeader = longHeader(TAG_PIXEL_DATA, "OB", -1);
-  for (size_t written = 1; written < 4; ++written) {
+  for (size_t written = 0; written < 4; ++written) {
     SCOPED_TRACE(written);
     const std::string files[] = {
         zerosWithinLength(fileStart(UID_J2K) + imageAttributes(3), explicitHeader, written),

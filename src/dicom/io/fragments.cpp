@@ -469,10 +469,13 @@ void CDicomDataSet::keepWholeFrames(DicomElement& pixelData, bool cut) {
   if (cut || padCompletes) DeleteValueRange(&pixelData, whole, length - whole);
 }
 
-// A load in part took a native value that reaches the end of the file as far as it goes.
+// A load in part took a native value that reaches the end of the file as far as it goes, or none at the top level, as
+// where the zeros that end the file began within the header of Pixel Data.
 bool CDicomDataSet::endsCutShort(const DicomElement& pixelData) {
   const auto& segments = pixelData.value.segments;
-  if (!(flags_ & DCM_DS_READ_IN_PART) || segments.size() != 1) return false;
+  if (!(flags_ & DCM_DS_READ_IN_PART)) return false;
+  if (!pixelData.hasValue()) return !pixelData.parent;
+  if (segments.size() != 1) return false;
   const ValueSegment& segment = segments[0];
   return segment.stream == source_ && segment.offset + segment.length == source_->size();
 }
@@ -486,8 +489,9 @@ uint16_t CDicomDataSet::countKeptFrames(DicomElement& pixelData, uint32_t kind) 
   DicomImageInfo info{};
   if (pixelData.hasUndefinedLength()) {
     kept = encapsulatedFramesOf(encapsulatedFrameCount(pixelData), stated, kind);
-  } else if (kind == DCM_COMPRESSION_NONE && pixelData.hasValue() && readGeometry(&pixelData, info) == DCM_SUCCESS &&
-             info.frameSize > 0) {
+  } else if (!pixelData.hasValue()) {
+    kept = 0;
+  } else if (kind == DCM_COMPRESSION_NONE && readGeometry(&pixelData, info) == DCM_SUCCESS && info.frameSize > 0) {
     kept = std::max(pixelData.unpaddedLength() / info.frameSize, 1u);
   }
   if (!kept || *kept >= *stated) return DCM_SUCCESS;
