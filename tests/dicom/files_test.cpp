@@ -140,6 +140,17 @@ TEST_F(Files, ABareDataSetWithDicmInAValueLoadsFromItsStart) {
     dir.writeText("bare", bare);
     EXPECT_THAT(dir.run("dcmdump -q -f +L +P 0020,4000 bare"), HasSubstr("[" + comments + "]"));
   }
+
+  // A preamble of zeros opens no data set. Read from its start, this one would be: its "DICM" a tag whose length, the
+  // tag of the group length after it, takes in that element, and the rest in implicit VR as it is.
+  const std::string groupLength = implicitElement(0x00080000, "\x0C\0\0\0"s);
+  const std::string patient = implicitElement(TAG_PATIENT_NAME, "Name");
+  ASSERT_EQ(load(std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" + groupLength + patient), DCM_SUCCESS);
+  uint16_t flags = 0;
+  dataSet.GetInfo(nullptr, &flags);
+  EXPECT_EQ(flags, DCM_DS_META_HEADER | DCM_DS_IMPLICIT_LITTLE);
+  EXPECT_EQ(dataSet.FindChildElement(nullptr, 0x49444D43), nullptr);
+  EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_PATIENT_NAME)), "Name");
 }
 
 TEST_F(Files, ThePreambleIsTheLastOneThatAFileHad) {

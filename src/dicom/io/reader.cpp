@@ -71,7 +71,11 @@ FileStart readFileStart(DicomStream& stream, uint32_t flags) {
   const bool whole = stream.readAt(0, start.bytes.data(), static_cast<uint32_t>(start.bytes.size()));
   const auto hasMagicAt = [&](size_t at) { return std::equal(kFileMagic.begin(), kFileMagic.end(), &start.bytes[at]); };
   const bool magic = whole && hasMagicAt(DCM_PREAMBLE_BYTES);
-  if (magic && (demanded || opensMetaGroup(stream, start.bytes.size()))) {
+  // No data set opens with a header of zeros, an element (0000,0000) of no value, so a preamble of zeros, as most files
+  // have, and "DICM" make a file whatever follows them.
+  const bool zeroPreamble = std::all_of(start.bytes.begin(), start.bytes.begin() + DCM_PREAMBLE_BYTES,
+                                        [](uint8_t byte) { return byte == 0; });
+  if (magic && (demanded || zeroPreamble || opensMetaGroup(stream, start.bytes.size()))) {
     start.takeAsFile();
   } else if (demanded) {
     start.code = whole ? DCM_NOT_DICOM : DCM_READ_FAILED;
