@@ -966,6 +966,30 @@ TEST_F(DamagedFiles, EncapsulatedPixelDataIsNeverSavedWithoutItsTable) {
               AllOf(HasSubstr("OB (PixelSequence #=1)"), HasSubstr("(fffe,e000) pi (no value available)")));
 }
 
+// A file whose table names more frames than Number of Frames says keeps them as items of their own. Where a deleted
+// frame leaves Number of Frames 1 beside two of them, a load of a save would take both for the one frame, so the save
+// fails and writes nothing; with Number of Frames 2, or one item, it loads again with the same frames.
+TEST_F(DamagedFiles, ASaveOfOneFrameBesideOtherItemsFails) {
+  const std::vector<std::string> coded{j2kFrame("first"), j2kFrame("secnd"), j2kFrame("third")};
+  std::string offsets;
+  for (size_t index = 0, offset = 0; index < coded.size(); offset += 8 + coded[index++].size()) {
+    offsets += longWord(static_cast<uint32_t>(offset));
+  }
+  const std::string file = fileStart(UID_J2K) + imageAttributes(2) + encapsulated(coded, offsets);
+  ASSERT_EQ(load(file), DCM_SUCCESS);
+  ASSERT_EQ(frames(), std::vector(coded.begin(), coded.begin() + 2));
+  saveAndLoad();
+  EXPECT_EQ(frames(), std::vector(coded.begin(), coded.begin() + 2));
+  ASSERT_EQ(dataSet.DeleteFrame(pixelData, 0), DCM_SUCCESS);
+  ASSERT_EQ(frames(), std::vector{coded[1]});
+  std::remove(dir.path("out").c_str());
+  EXPECT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_BAD_PARAMETER);
+  EXPECT_THAT(dir.list(), Not(Contains("out")));
+  ASSERT_EQ(dataSet.DeleteFrame(pixelData, 0), DCM_SUCCESS);
+  saveAndLoad();
+  EXPECT_EQ(frames(), std::vector{coded[2]});
+}
+
 // A data set that names no transfer syntax is saved in the one that its first frame shows, and one whose syntax
 // contradicts its Pixel Data is not saved at all.
 TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {

@@ -184,6 +184,22 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const ch
   return {.syntax = syntax};
 }
 
+// Whether a load of the file would read the frames that the data set holds. Where Number of Frames says 1, a load takes
+// every fragment for that frame (DICOM Part 5 section A.4), so items that the data set holds beside its one frame, as
+// one whose Number of Frames fell short of its items holds them after a frame is deleted, would be read as part of it,
+// unless together they are too long for one item.
+bool framesLoadAsHeld(CDicomDataSet& dataSet) {
+  for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
+       pixelData = dataSet.FindNextElement(pixelData, FALSE)) {
+    if (!pixelData->hasUndefinedLength() || encapsulatedFrameCount(*pixelData) < 2) continue;
+    if (statedFrameCount(dataSet, *pixelData) != 1u) continue;
+    uint64_t length = 0;
+    for (const DicomElement* item = pixelData->firstChild->next; item; item = item->next) length += item->length;
+    if (length <= DCM_MAX_VALUE_LENGTH) return false;
+  }
+  return true;
+}
+
 // Whether the data set is a command set: elements of the command group, which come first, and no meta group. Command
 // elements before a meta group are rather what the preamble of a file whose "DICM" was damaged was read as, and such a
 // data set is saved as a file, so that it loads again.
@@ -275,6 +291,7 @@ class CDicomDataSet::MetaStandIns {
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
+  if (!framesLoadAsHeld(*this)) return DCM_BAD_PARAMETER;
   const uint32_t kind = saved.syntax.kind;
   flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
@@ -306,6 +323,7 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
+  if (!framesLoadAsHeld(*this)) return DCM_BAD_PARAMETER;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   const auto directory = fileName && DicomStream::namesMeanFiles() ? platform::directoryOf(fileName) : std::nullopt;
