@@ -111,34 +111,38 @@ TEST_F(Files, TheEncodingIsFoundByTrying) {
   EXPECT_EQ(dataSet.LoadDS(dir.path("missing").c_str(), 0), DCM_OPEN_FAILED);
 }
 
-// A value of a bare data set may hold "DICM" where a file has it, after the place of a preamble. Where no meta group
-// follows, the data set is read from its start in each encoding, as an independent reader told to read a data set does.
-// A file with a preamble and no meta group still loads as a file.
+// A value of a bare data set may hold "DICM" where a file has it, after the place of a preamble, and even what begins a
+// meta group after it. The data set is read from its start in each encoding, as an independent reader told to read a
+// data set does. A file with a preamble and no meta group still loads as a file.
 TEST_F(Files, ABareDataSetWithDicmInAValueLoadsFromItsStart) {
   constexpr uint32_t kComments = 0x00204000;
   CDicomDataSet made;
   DicomElement* pixelData = addImage(made, 2, 4);
   ASSERT_EQ(made.AddNativeFrame(pixelData, bytesOf("frame 1.")), DCM_SUCCESS);
   ASSERT_EQ(made.AddNativeFrame(pixelData, bytesOf("frame 2.")), DCM_SUCCESS);
-  // The first element, whose value begins after a header of 8 bytes in every encoding.
-  const std::string comments = std::string(DCM_PREAMBLE_BYTES - 8, 'c') + "DICM and more.";
-  put(made, kComments, VR_LT, comments);
-  for (const uint16_t encoding : {DCM_DS_EXPLICIT_LITTLE, DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
-    SCOPED_TRACE(encoding);
-    const std::string bare = savedText(made, kBare | encoding);
-    ASSERT_EQ(bare.substr(DCM_PREAMBLE_BYTES, 4), "DICM");
-    const std::string file = savedText(made, DCM_DS_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | encoding);
-    ASSERT_EQ(file.substr(DCM_PREAMBLE_BYTES + 4), bare);
-    for (const auto& [bytes, meta] : {std::pair(bare, DCM_DS_NO_META_HEADER), {file, DCM_DS_META_HEADER}}) {
-      ASSERT_EQ(load(bytes), DCM_SUCCESS);
-      uint16_t flags = 0;
-      dataSet.GetInfo(nullptr, &flags);
-      EXPECT_EQ(flags, meta | encoding);
-      EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, kComments)), comments);
-      EXPECT_EQ(dataSet.GetFrameCount(nullptr), 2u);
+  for (const std::string& after : {" and more."s, "\x02\x00\x10\x00UI and more."s}) {
+    // The first element, whose value begins after a header of 8 bytes in every encoding.
+    const std::string comments = std::string(DCM_PREAMBLE_BYTES - 8, 'c') + "DICM" + after;
+    put(made, kComments, VR_LT, comments);
+    for (const uint16_t encoding : {DCM_DS_EXPLICIT_LITTLE, DCM_DS_IMPLICIT_LITTLE, DCM_DS_EXPLICIT_BIG}) {
+      SCOPED_TRACE(after + std::to_string(encoding));
+      const std::string bare = savedText(made, kBare | encoding);
+      ASSERT_EQ(bare.substr(DCM_PREAMBLE_BYTES, 4), "DICM");
+      const std::string file = savedText(made, DCM_DS_META_HEADER | DCM_SAVE_OMIT_GROUP_2 | encoding);
+      ASSERT_EQ(file.substr(DCM_PREAMBLE_BYTES + 4), bare);
+      for (const auto& [bytes, meta] : {std::pair(bare, DCM_DS_NO_META_HEADER), {file, DCM_DS_META_HEADER}}) {
+        ASSERT_EQ(load(bytes), DCM_SUCCESS);
+        uint16_t flags = 0;
+        dataSet.GetInfo(nullptr, &flags);
+        EXPECT_EQ(flags, meta | encoding);
+        EXPECT_EQ(storedText(dataSet, kComments), comments);
+        EXPECT_EQ(dataSet.GetFrameCount(nullptr), 2u);
+      }
+      dir.writeText("bare", bare);
+      if (after[0] == ' ') {
+        EXPECT_THAT(dir.run("dcmdump -q -f +L +P 0020,4000 bare"), HasSubstr("[" + comments + "]"));
+      }
     }
-    dir.writeText("bare", bare);
-    EXPECT_THAT(dir.run("dcmdump -q -f +L +P 0020,4000 bare"), HasSubstr("[" + comments + "]"));
   }
 
   // A preamble of zeros opens no data set. Read from its start, this one would be: its "DICM" a tag whose length, the

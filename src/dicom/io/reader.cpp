@@ -33,14 +33,16 @@ struct FileStart {
   uint16_t code = DCM_SUCCESS;
   bool hasMetaHeader = false;
   uint64_t firstElement = 0;
-  // "DICM" after the preamble's place, but no meta group after it, as a value of a bare data set may hold there. Where
-  // the stream does not load from its start, it is a file whose meta group is missing or damaged.
-  bool magicWithoutMetaGroup = false;
+  // "DICM" after the preamble's place, which a value of a bare data set may hold there too: where the stream does not
+  // load the way first taken, as a file where a meta group follows and as a bare data set where none does, it is read
+  // the other way.
+  bool eitherWay = false;
+  uint64_t bareStart = 0;  // past a "DICM" that opens the stream
   std::array<uint8_t, DCM_PREAMBLE_BYTES + kFileMagic.size()> bytes{};
 
-  void takeAsFile() {
-    hasMetaHeader = true;
-    firstElement = bytes.size();
+  void take(bool asFile) {
+    hasMetaHeader = asFile;
+    firstElement = asFile ? bytes.size() : bareStart;
   }
 };
 
@@ -71,18 +73,18 @@ FileStart readFileStart(DicomStream& stream, uint32_t flags) {
   const bool whole = stream.readAt(0, start.bytes.data(), static_cast<uint32_t>(start.bytes.size()));
   const auto hasMagicAt = [&](size_t at) { return std::equal(kFileMagic.begin(), kFileMagic.end(), &start.bytes[at]); };
   const bool magic = whole && hasMagicAt(DCM_PREAMBLE_BYTES);
+  if (demanded) {
+    if (magic) start.take(true);
+    start.code = magic ? DCM_SUCCESS : whole ? DCM_NOT_DICOM : DCM_READ_FAILED;
+    return start;
+  }
+  start.bareStart = hasMagicAt(0) ? kFileMagic.size() : 0;
   // No data set opens with a header of zeros, an element (0000,0000) of no value, so a preamble of zeros, as most files
   // have, and "DICM" make a file whatever follows them.
   const bool zeroPreamble = std::all_of(start.bytes.begin(), start.bytes.begin() + DCM_PREAMBLE_BYTES,
                                         [](uint8_t byte) { return byte == 0; });
-  if (magic && (demanded || zeroPreamble || opensMetaGroup(stream, start.bytes.size()))) {
-    start.takeAsFile();
-  } else if (demanded) {
-    start.code = whole ? DCM_NOT_DICOM : DCM_READ_FAILED;
-  } else {
-    start.magicWithoutMetaGroup = magic;
-    if (hasMagicAt(0)) start.firstElement = kFileMagic.size();
-  }
+  start.eitherWay = magic && !zeroPreamble;
+  start.take(magic && (zeroPreamble || opensMetaGroup(stream, start.bytes.size())));
   return start;
 }
 
@@ -382,8 +384,8 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
   uint16_t code = start.code;
   FragmentsCut cut;
   if (code == DCM_SUCCESS) code = parse(cut);
-  if (code != DCM_SUCCESS && code != DCM_NO_MEMORY && start.magicWithoutMetaGroup) {
-    start.takeAsFile();
+  if (code != DCM_SUCCESS && code != DCM_NO_MEMORY && start.eitherWay) {
+    start.take(!start.hasMetaHeader);
     code = parse(cut);
   }
   if (code == DCM_SUCCESS) {
