@@ -823,8 +823,8 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxDecodesItsFramesByTheSyntaxOfTheirByt
 }
 
 // A data set that names no syntax and holds JPEG-LS frames is saved as lossless JPEG-LS where NEAR is 0 in every scan
-// of its first frame, which only a stream that reaches its EOI shows, and as near-lossless JPEG-LS otherwise, which
-// holds lossless streams too. Its frames are not decoded, as under a syntax that names JPEG-LS, and an independent
+// of every frame, which only a stream that reaches its EOI shows, and as near-lossless JPEG-LS otherwise, which holds
+// lossless streams too. Its frames are not decoded, as under a syntax that names JPEG-LS, and an independent
 // reader takes the save with the frames that the data set counts.
 TEST_F(DamagedFiles, AFileThatNamesNoSyntaxSavesJpegLsFramesAsLosslessOnlyWhereEveryScanIs) {
   // Bytes that the coder stuffed after 0xFF, and a restart marker.
@@ -835,9 +835,11 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxSavesJpegLsFramesAsLosslessOnlyWhereE
   for (int pair = 0; pair < 3000; ++pair) longData += "\xFF\x7F"s;
   const std::string application = "\xFF\xE1\x13\x8A"s + std::string(5000, 'x');
   const std::string lossless = jpegLsFrame({{0, "coded"}});
+  const std::string second = jpegLsFrame({{0, "second"}});
   const struct {
     std::string frame;
     const char* uid;
+    std::string second;
   } cases[] = {
       {lossless, UID_JPEG_LS_LOSSLESS},
       {jpegLsFrame({{2, "coded"}}), UID_JPEG_LS},
@@ -849,15 +851,17 @@ TEST_F(DamagedFiles, AFileThatNamesNoSyntaxSavesJpegLsFramesAsLosslessOnlyWhereE
       // A stream without its EOI, and one without a scan.
       {lossless.substr(0, lossless.size() - 2), UID_JPEG_LS},
       {jpegLsFrame({}), UID_JPEG_LS},
+      // A second frame of NEAR 2 after a lossless first.
+      {lossless, UID_JPEG_LS, jpegLsFrame({{2, "second"}})},
   };
-  const std::string second = jpegLsFrame({{0, "second"}});
   const auto padded = [](const std::string& frame) { return frame.size() % 2 ? frame + '\0' : frame; };
   for (const std::string& start : {fileStart(UID_JPEG_LS_LOSSLESS), ""s}) {
     for (const auto& row : cases) {
       const std::string index = std::to_string(&row - cases);
       SCOPED_TRACE((start.empty() ? "unnamed " : "named ") + index);
-      const std::vector<std::string> expected{padded(row.frame), padded(second)};
-      ASSERT_EQ(load(start + imageAttributes(2) + encapsulated({row.frame, second})), DCM_SUCCESS);
+      const std::string& after = row.second.empty() ? second : row.second;
+      const std::vector<std::string> expected{padded(row.frame), padded(after)};
+      ASSERT_EQ(load(start + imageAttributes(2) + encapsulated({row.frame, after})), DCM_SUCCESS);
       EXPECT_EQ(frames(), expected);
       OwnedBitmap bitmap;
       EXPECT_EQ(dataSet.GetFrame(nullptr, bitmap.get(), sizeof *bitmap, 0, 0, nullptr, 0), DCM_UNSUPPORTED_COMPRESSION);
@@ -878,7 +882,7 @@ while os.path.exists('out%d' % index):
     print(d.file_meta.TransferSyntaxUID[-2:], d.NumberOfFrames, len(frames), end=' ')
     index += 1
 )"),
-            "80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 81 2 2 ");
+            "80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 80 2 2 81 2 2 81 2 2 81 2 2 ");
 }
 
 // Another writer's JPEG-LS frames of three scans each, one a component, lossless and near-lossless, in fragments of a
@@ -997,9 +1001,11 @@ TEST_F(DamagedFiles, TheSyntaxOfASaveAgreesWithItsPixelData) {
   const std::string frameHeader = word(0x0B00) + "\x08"s + word(0x0400) + word(0x0400) + "\x01\x01\x11\x00"s;
   std::string rle =
       longWord(2) + longWord(64) + longWord(70) + std::string(52, '\0') + "\x02\x01\x02\x03\x02\x01\x02\x03"s;
+  const std::string second = jpegLsFrame({{0, "second"}});
   const struct {
     std::string frame;
     const char* uid;
+    std::string second;
   } cases[] = {
       {kJ2kStart + "\0\x29"s + std::string(10, '\0'), UID_J2K},
       {jpeg + "\xC0"s + frameHeader, UID_JPEG_BASELINE},

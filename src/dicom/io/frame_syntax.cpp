@@ -181,11 +181,10 @@ const char* syntaxOfBytes(uint64_t length, Read read) {
   return everyJpegLsScanIsLossless(bytes) ? UID_JPEG_LS_LOSSLESS : UID_JPEG_LS;
 }
 
-// Of the first frame of encapsulated Pixel Data, from its start marker and the segment after it: SOI and its SOF for
-// the JPEG processes, and for JPEG-LS its scans too, SOC and SIZ for JPEG 2000, the segment header of RLE. Null when
-// the bytes show none of them, or cannot be read.
-const char* syntaxOfFirstFrame(const DicomElement& pixelData) {
-  const DicomElement* frame = firstFrameOf(pixelData);
+// Of a frame of encapsulated Pixel Data, from its start marker and the segment after it: SOI and its SOF for the JPEG
+// processes, and for JPEG-LS its scans too, SOC and SIZ for JPEG 2000, the segment header of RLE. Null when the bytes
+// show none of them, or cannot be read.
+const char* syntaxOfFrame(const DicomElement* frame) {
   if (!frame || !frame->isItem() || !frame->hasValue()) return nullptr;
   return syntaxOfBytes(frame->length, [&](uint64_t at, uint8_t* bytes, uint32_t count) {
     return ValueReader(*frame, static_cast<uint32_t>(at)).read(bytes, count);
@@ -202,7 +201,17 @@ const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t 
 
 const char* syntaxOfFrames(const DicomElement& pixelData, const char* shownAtLoad) {
   if (!pixelData.hasUndefinedLength()) return nullptr;
-  return encapsulatedFrameCount(pixelData) > 0 ? syntaxOfFirstFrame(pixelData) : shownAtLoad;
+  return encapsulatedFrameCount(pixelData) > 0 ? syntaxOfFrame(firstFrameOf(pixelData)) : shownAtLoad;
+}
+
+const char* syntaxOfEveryFrame(const DicomElement& pixelData, const char* shownAtLoad) {
+  const char* uid = syntaxOfFrames(pixelData, shownAtLoad);
+  if (!uid || std::string_view(uid) != UID_JPEG_LS_LOSSLESS || encapsulatedFrameCount(pixelData) == 0) return uid;
+  for (const DicomElement* frame = firstFrameOf(pixelData)->next; frame; frame = frame->next) {
+    const char* shown = syntaxOfFrame(frame);
+    if (!shown || std::string_view(shown) != UID_JPEG_LS_LOSSLESS) return UID_JPEG_LS;
+  }
+  return uid;
 }
 
 }  // namespace vexo

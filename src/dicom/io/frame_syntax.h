@@ -15,4 +15,8 @@ const char* syntaxOfCutFrame(DicomStream& stream, uint64_t valueStart, uint64_t 
 // the syntax of its first frame, or where it holds none now, the one that its frames showed at load.
 const char* syntaxOfFrames(const DicomElement& pixelData, const char* shownAtLoad);
 
+// What a save names for them: the same, but that lossless JPEG-LS holds only where NEAR is 0 in every scan of every
+// frame, which a save reads anyway. Every other look at the frames takes the first for the kind of all.
+const char* syntaxOfEveryFrame(const DicomElement& pixelData, const char* shownAtLoad);
+
 }  // namespace vexo

@@ -168,7 +168,7 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const ch
   const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
   if (!element || !element->hasValue()) {
     if (!encapsulated) return {.syntax = transferSyntaxOf("")};
-    if (const char* uid = syntaxOfFrames(*pixelData, shownAtLoad)) {
+    if (const char* uid = syntaxOfEveryFrame(*pixelData, shownAtLoad)) {
       return {.syntax = transferSyntaxOf(uid), .fromFrames = uid};
     }
     if (flags & DCM_SAVE_OMIT_GROUP_2) return {.syntax = {DCM_DS_EXPLICIT_LITTLE, DCM_COMPRESSION_OTHER}};
