@@ -150,8 +150,10 @@ class CDicomDataSet::Parser {
   }
 
   uint16_t readElement(const Level& level, ElementHeader header, uint64_t start) {
-    if (header.tag == TAG_PIXEL_DATA && lengthEndsInZeros(start, header, level.encoding)) {
-      header.length = DCM_UNDEFINED_LENGTH;
+    if (header.tag == TAG_PIXEL_DATA) {
+      const std::optional<bool> cutLength = lengthEndsInZeros(start, header, level.encoding);
+      if (!cutLength) return DCM_SEEK_FAILED;
+      if (*cutLength) header.length = DCM_UNDEFINED_LENGTH;
     }
     const bool undefinedLength = header.length == DCM_UNDEFINED_LENGTH;
     const bool isFragment = level.parentTag == TAG_PIXEL_DATA && header.tag == TAG_ITEM;
@@ -283,8 +285,8 @@ class CDicomDataSet::Parser {
   // Whether a defined length of Pixel Data is an undefined one of which only the first one to three bytes of FF were
   // written, as zeros from there to the end of the file show. So it is taken under a syntax that says encapsulated,
   // which no native value has; and where none is named, unless the value ends with the file, as a native one of that
-  // odd length may. The stream stays where it is.
-  bool lengthEndsInZeros(uint64_t start, const ElementHeader& header, Encoding encoding) {
+  // odd length may. The stream stays where it is; nothing where it cannot be put back.
+  std::optional<bool> lengthEndsInZeros(uint64_t start, const ElementHeader& header, Encoding encoding) {
     if (header.length == DCM_UNDEFINED_LENGTH || namedKind_ == DCM_COMPRESSION_NONE) return false;
     if (!namedKind_ && header.length == stream_.remaining()) return false;
     const uint32_t headerBytes = GetHeaderSize(header, encoding);
@@ -297,7 +299,7 @@ class CDicomDataSet::Parser {
     const auto written =
         static_cast<uint32_t>(std::ranges::find_if(length, [](uint8_t byte) { return byte != 0xFF; }) - length.begin());
     const bool zeros = read && written > 0 && written < kLengthBytes && zerosToTheEnd(lengthStart + written);
-    return stream_.seekTo(valueStart) && zeros;
+    return stream_.seekTo(valueStart) ? std::optional(zeros) : std::nullopt;
   }
 
   // Whether every byte from there to the end of the stream is zero. It moves the stream.
