@@ -84,9 +84,7 @@ bool extendedTablePlacesItems(const DicomElement& pixelData, const DicomElement*
 void keepOnlyAPlacingExtendedTable(CDicomDataSet& dataSet, const DicomElement& pixelData) {
   DicomElement* table = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE);
   DicomElement* lengths = dataSet.FindChildElement(pixelData.parent, TAG_EXTENDED_OFFSET_TABLE_LENGTHS);
-  if ((!table && !lengths) || extendedTablePlacesItems(pixelData, table, lengths)) return;
-  dataSet.DeleteElement(table);
-  dataSet.DeleteElement(lengths);
+  if ((table || lengths) && !extendedTablePlacesItems(pixelData, table, lengths)) dropExtendedTable(dataSet, pixelData);
 }
 
 // Whether an item holds offsets, the first of them 0, as a Basic Offset Table does. No frame opens with four zeros.
@@ -181,22 +179,6 @@ FrameStarts frameStartsOf(const Fragments& fragments, const TabledStarts& table,
   std::vector<size_t> each(count);
   std::iota(each.begin(), each.end(), size_t{0});
   return {std::move(each), Grouping::eachFragment};
-}
-
-// How many of a value's bytes were written: those up to the last that is not zero, as a file reads the bytes that it
-// never had as zeros. `read(offset, buffer, length)` reads the value. A value that cannot be read is taken as written.
-template <class Read>
-uint64_t writtenBytes(uint64_t length, Read read) {
-  std::array<uint8_t, 4096> chunk{};
-  for (uint64_t end = length; end > 0;) {
-    const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(end, chunk.size()));
-    end -= bytes;
-    if (!read(end, chunk.data(), bytes)) return length;
-    for (uint32_t at = bytes; at > 0; --at) {
-      if (chunk[at - 1] != 0) return end + at;
-    }
-  }
-  return 0;
 }
 
 // What a fragment holds that ends in zeros with fewer bytes before them than a frame's opening: nothing, the first

@@ -6,6 +6,7 @@
 #include "dicom/base/allocator.h"
 #include "dicom/codec/rle.h"
 #include "dicom/dataset/data_set.h"
+#include "dicom/dataset/level.h"
 #include "dicom/tables/transfer_syntax.h"
 #include "dicom/values/number_text.h"
 #include "platform/bytes.h"
@@ -128,6 +129,10 @@ std::optional<uint32_t> statedFrameCount(CDicomDataSet& dataSet, DicomElement& p
 uint32_t encapsulatedFrameCount(const DicomElement& pixelData) {
   if (pixelData.childCount == 1) return pixelData.firstChild->length >= sizeof(uint32_t) ? 1 : 0;
   return pixelData.childCount > 0 ? pixelData.childCount - 1 : 0;
+}
+
+void dropExtendedTable(CDicomDataSet& dataSet, const DicomElement& pixelData) {
+  DicomLevel::beside(dataSet, &pixelData).remove({TAG_EXTENDED_OFFSET_TABLE, TAG_EXTENDED_OFFSET_TABLE_LENGTHS});
 }
 
 std::optional<uint32_t> encapsulatedFramesOf(uint32_t items, std::optional<uint32_t> stated, uint32_t kind) {

@@ -2,6 +2,7 @@
 // frames the mark that opens each and the one that ends it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,26 @@ bool framesOpenWithMarker(uint32_t kind);
 // bytes show no RLE header, ends as it may. Nothing where memory cannot be had to decode it.
 std::optional<bool> endsAsFramesOfKindDo(const DicomElement& frame, uint32_t kind, uint32_t lastFragment,
                                          const RleShape* shape);
+
+// Removes the Extended Offset Table and its lengths beside Pixel Data, both together, for where they no longer name its
+// frames as they are: a save writes them as they stand.
+void dropExtendedTable(CDicomDataSet& dataSet, const DicomElement& pixelData);
+
+// How many of a value's bytes were written: those up to the last that is not zero, as a file reads the bytes that it
+// never had as zeros. `read(offset, buffer, length)` reads the value. A value that cannot be read is taken as written.
+template <class Read>
+uint64_t writtenBytes(uint64_t length, Read read) {
+  std::array<uint8_t, 4096> chunk{};
+  for (uint64_t end = length; end > 0;) {
+    const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(end, chunk.size()));
+    end -= bytes;
+    if (!read(end, chunk.data(), bytes)) return length;
+    for (uint32_t at = bytes; at > 0; --at) {
+      if (chunk[at - 1] != 0) return end + at;
+    }
+  }
+  return 0;
+}
 
 // Where the end of the file cut encapsulated Pixel Data as it was read: after its last whole fragment, or within a
 // fragment whose value begins at `valueStart` in the source, of which `valueBytes` are there. Zeros where the next item

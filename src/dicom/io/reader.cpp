@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/element_header.h"
@@ -304,14 +303,10 @@ class CDicomDataSet::Parser {
 
   // Whether every byte from there to the end of the stream is zero. It moves the stream.
   bool zerosToTheEnd(uint64_t from) {
-    std::array<uint8_t, 4096> chunk{};
-    for (uint64_t at = from; at < stream_.size();) {
-      const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(stream_.size() - at, chunk.size()));
-      if (!stream_.readAt(at, chunk.data(), bytes)) return false;
-      if (std::ranges::any_of(std::span(chunk.data(), bytes), [](uint8_t byte) { return byte != 0; })) return false;
-      at += bytes;
-    }
-    return true;
+    const auto read = [&](uint64_t at, uint8_t* bytes, uint32_t count) {
+      return stream_.readAt(from + at, bytes, count);
+    };
+    return from >= stream_.size() || writtenBytes(stream_.size() - from, read) == 0;
   }
 
   // Whether the next header, which the stream stands before, is that of an item or of the sequence's end.

@@ -150,6 +150,22 @@ uint32_t effectiveFlags(uint32_t flags, uint32_t own, const TransferSyntax& synt
 // any other as the data set does, so a file saved under one that is no UID would name no syntax that readers know.
 bool isUid(std::string_view text) { return !text.empty() && text.find_first_not_of("0123456789.") == text.npos; }
 
+// Whether a load of the file would read the frames that the data set holds. Where Number of Frames says 1, a load takes
+// every fragment for that frame (DICOM Part 5 section A.4), so items that the data set holds beside its one frame, as
+// one whose Number of Frames fell short of its items holds them after a frame is deleted, would be read as part of it,
+// unless together they are too long for one item.
+bool framesLoadAsHeld(CDicomDataSet& dataSet) {
+  for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
+       pixelData = dataSet.FindNextElement(pixelData, FALSE)) {
+    if (!pixelData->hasUndefinedLength() || encapsulatedFrameCount(*pixelData) < 2) continue;
+    if (statedFrameCount(dataSet, *pixelData) != 1u) continue;
+    uint64_t length = 0;
+    for (const DicomElement* item = pixelData->firstChild->next; item; item = item->next) length += item->length;
+    if (length <= DCM_MAX_VALUE_LENGTH) return false;
+  }
+  return true;
+}
+
 // What a save writes the data set in, and the UID that goes in the file for it where the data set has none.
 struct SavedSyntax {
   uint16_t code = DCM_SUCCESS;
@@ -162,7 +178,7 @@ struct SavedSyntax {
 // first frame that it loaded with where it holds none now, as when the end of the file cut that frame; or where the
 // file is to name none, it is written in the encoding of every compressed one. A syntax that cannot be read must not
 // pass for an uncompressed one either.
-SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const char* shownAtLoad) {
+SavedSyntax syntaxWritten(const CDicomDataSet& dataSet, uint32_t flags, const char* shownAtLoad) {
   const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
   const bool encapsulated = pixelData && pixelData->hasUndefinedLength();
   const DicomElement* element = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
@@ -184,20 +200,11 @@ SavedSyntax savedSyntaxOf(const CDicomDataSet& dataSet, uint32_t flags, const ch
   return {.syntax = syntax};
 }
 
-// Whether a load of the file would read the frames that the data set holds. Where Number of Frames says 1, a load takes
-// every fragment for that frame (DICOM Part 5 section A.4), so items that the data set holds beside its one frame, as
-// one whose Number of Frames fell short of its items holds them after a frame is deleted, would be read as part of it,
-// unless together they are too long for one item.
-bool framesLoadAsHeld(CDicomDataSet& dataSet) {
-  for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
-       pixelData = dataSet.FindNextElement(pixelData, FALSE)) {
-    if (!pixelData->hasUndefinedLength() || encapsulatedFrameCount(*pixelData) < 2) continue;
-    if (statedFrameCount(dataSet, *pixelData) != 1u) continue;
-    uint64_t length = 0;
-    for (const DicomElement* item = pixelData->firstChild->next; item; item = item->next) length += item->length;
-    if (length <= DCM_MAX_VALUE_LENGTH) return false;
-  }
-  return true;
+// What a save writes the data set in, or why it writes nothing.
+SavedSyntax savedSyntaxOf(CDicomDataSet& dataSet, uint32_t flags, const char* shownAtLoad) {
+  SavedSyntax saved = syntaxWritten(dataSet, flags, shownAtLoad);
+  if (saved.code == DCM_SUCCESS && !framesLoadAsHeld(dataSet)) saved.code = DCM_BAD_PARAMETER;
+  return saved;
 }
 
 // Whether the data set is a command set: elements of the command group, which come first, and no meta group. Command
@@ -291,7 +298,6 @@ class CDicomDataSet::MetaStandIns {
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
-  if (!framesLoadAsHeld(*this)) return DCM_BAD_PARAMETER;
   const uint32_t kind = saved.syntax.kind;
   flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
   if (flags == 0) return DCM_BAD_PARAMETER;
@@ -323,7 +329,6 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
-  if (!framesLoadAsHeld(*this)) return DCM_BAD_PARAMETER;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
   if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
   const auto directory = fileName && DicomStream::namesMeanFiles() ? platform::directoryOf(fileName) : std::nullopt;

@@ -5,7 +5,6 @@
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/dataset/frame_count_update.h"
-#include "dicom/dataset/level.h"
 #include "dicom/io/element_header.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
@@ -15,12 +14,6 @@ namespace vexo {
 namespace {
 
 bool isPixelData(const DicomElement* element) { return element && element->tag == TAG_PIXEL_DATA; }
-
-// The extended table names the frames as they were, and a save writes it as it is, so a change to them removes it, as
-// it does where a frame is encoded.
-void dropExtendedTable(CDicomDataSet& dataSet, const DicomElement& pixelData) {
-  DicomLevel::beside(dataSet, &pixelData).remove({TAG_EXTENDED_OFFSET_TABLE, TAG_EXTENDED_OFFSET_TABLE_LENGTHS});
-}
 
 // Leaves out the padding of the rows. Packed 12-bit rows do not fill the frame, whose rest stays zero.
 uint16_t packRows(const DicomImageInfo& info, std::span<const uint8_t> padded, DicomArray<uint8_t>& packed) {
