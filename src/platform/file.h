@@ -57,8 +57,28 @@ bool setEndOfFile(FileHandle file);
 bool deleteFile(const char* name);
 bool isDirectory(const char* name);
 
-// Renames a file in one step, over any file of the new name. A failure changes neither.
+// Flushes the file to the disk, then renames it in one step over any file of the new name, which keeps its attributes
+// and security where the system holds them apart from the bytes (Windows). A failure changes neither.
 bool replaceFile(const char* from, const char* to);
+
+// How a save that leaves the earlier file whole until it is done puts its bytes under a name.
+enum class SaveRoute {
+  beside,   // into a new file beside the target, which then replaces it
+  inPlace,  // into the file of that name itself
+  refused,  // the caller may not write the file
+};
+
+struct SavePlan {
+  SaveRoute route = SaveRoute::inPlace;
+  Path target{};  // the file that the name leads to, past symbolic links
+  Path beside{};  // empty, in the target's directory; with its mode, owner and group, or a new file's mode
+};
+
+// A careful save, as an editor makes it: the new file takes the place of the target with the target's mode, owner and
+// group, so that the target's owner keeps it as they had it. A name that leads to no regular file, or to one with
+// other names, or whose owner the new file cannot keep, is written in place, and so is one where no file can be made
+// beside it. A file that the caller may not write is refused, as a write would refuse it.
+SavePlan planSave(const char* name, const char* prefix);
 
 // The directory that a file name leads into.
 std::optional<Path> directoryOf(const char* name);

@@ -324,20 +324,25 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 // A save that fails leaves the file of that name as it was: the data set goes to a new file beside it, which takes the
-// name once it is whole. Where names need not be those of files, as with the caller's own file callbacks, or no file
-// can be made beside it, the file is written in place.
+// name once it is whole and on the disk, and keeps the earlier file's owner and mode. Where names need not be those of
+// files, as with the caller's own file callbacks, or the earlier file cannot be replaced as it was, it is written in
+// place.
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
-  if (const uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS) return code;
-  const auto directory = fileName && DicomStream::namesMeanFiles() ? platform::directoryOf(fileName) : std::nullopt;
-  const auto beside = directory ? platform::createUniqueFile(directory->data(), kBesidePrefix) : std::nullopt;
-  DicomStream file;
-  uint16_t code = file.Open(beside ? beside->data() : fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  const platform::SavePlan plan =
+      fileName && DicomStream::namesMeanFiles() ? platform::planSave(fileName, kBesidePrefix) : platform::SavePlan{};
+  if (plan.route == platform::SaveRoute::refused) return DCM_OPEN_FAILED;
+  const bool beside = plan.route == platform::SaveRoute::beside;
+  uint16_t code = source_->mayBeFile(fileName) ? DetachSource() : DCM_SUCCESS;
+  if (code == DCM_SUCCESS) {
+    DicomStream file;
+    code = file.Open(beside ? plan.beside.data() : fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
+  }
   if (!beside) return code;
-  if (code == DCM_SUCCESS && !platform::replaceFile(beside->data(), fileName)) code = DCM_OPEN_FAILED;
-  if (code != DCM_SUCCESS) platform::deleteFile(beside->data());
+  if (code == DCM_SUCCESS && !platform::replaceFile(plan.beside.data(), plan.target.data())) code = DCM_OPEN_FAILED;
+  if (code != DCM_SUCCESS) platform::deleteFile(plan.beside.data());
   return code;
 }
 

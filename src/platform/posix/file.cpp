@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
 
 #include "platform/text.h"
 
@@ -14,12 +18,51 @@ namespace {
 
 int native(FileHandle file) { return static_cast<int>(file); }
 
+constexpr mode_t kReadWriteForAll = 0666;
+constexpr mode_t kOwnerOnly = 0600;
+constexpr mode_t kPermissionBits = 07777;
+
+// Creates a file of a new name, which begins with the first three characters of the prefix, with that mode as the
+// umask leaves it. The file stays open.
+std::optional<std::pair<Path, File>> createUnique(const char* directory, const char* prefix, mode_t mode) {
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kSuffixLength = 6;
+  constexpr int kAttempts = 100;
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
+  Path name{};
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::array<char, kSuffixLength + 1> suffix{};
+    std::generate_n(suffix.begin(), kSuffixLength, [&] { return kLetters[letter(generator)]; });
+    if (std::snprintf(name.data(), name.size(), "%s/%.3s%s", directory, prefix, suffix.data()) >= MAX_PATH) break;
+    File file(open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file) return std::pair(name, std::move(file));
+    if (errno != EEXIST) break;
+  }
+  return std::nullopt;
+}
+
+// The file that a name leads to, past symbolic links; nothing for a link that leads nowhere.
+std::optional<Path> resolved(const char* name) {
+  const std::unique_ptr<char, decltype(&std::free)> whole(realpath(name, nullptr), &std::free);
+  Path path{};
+  if (!whole || !copyText(path, whole.get())) return std::nullopt;
+  return path;
+}
+
+// The directory's entries reach the disk, as the name that a rename gave.
+void flushDirectory(const char* name) {
+  const auto directory = directoryOf(name);
+  if (!directory) return;
+  const File file(open(directory->data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (file) fsync(native(file.get()));
+}
+
 }  // namespace
 
 FileHandle openFile(const char* name, const OpenOptions& options) {
   constexpr int kAccess[] = {O_RDONLY, O_WRONLY, O_RDWR};
   constexpr int kDisposition[] = {0, O_TRUNC, O_CREAT | O_TRUNC, O_CREAT};
-  constexpr mode_t kReadWriteForAll = 0666;
   if (isDirectory(name)) return INVALID_FILE;
   const int flags = kAccess[static_cast<int>(options.access)] | kDisposition[static_cast<int>(options.disposition)];
   const int file = open(name, flags | O_CLOEXEC, kReadWriteForAll);
@@ -54,7 +97,50 @@ bool isDirectory(const char* name) {
   return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool replaceFile(const char* from, const char* to) {
+  const File file(open(from, O_RDONLY | O_CLOEXEC));
+  if (!file || !flushFile(file.get()) || std::rename(from, to) != 0) return false;
+  flushDirectory(to);
+  return true;
+}
+
+// The file is opened for writing to learn whether the caller may write it, and not for a FIFO, whose open would wait
+// for a reader. A file with other names is written in place, so that they show its new bytes too.
+SavePlan planSave(const char* name, const char* prefix) {
+  SavePlan plan;
+  if (!copyText(plan.target, name)) return plan;
+  struct stat status {};
+  const bool exists = lstat(name, &status) == 0;
+  if (!exists && errno != ENOENT) return plan;
+  if (exists && S_ISLNK(status.st_mode)) {
+    const auto target = resolved(name);
+    if (!target || stat(target->data(), &status) != 0) return plan;
+    plan.target = *target;
+  }
+  if (exists && !S_ISREG(status.st_mode)) return plan;
+  if (exists) {
+    const File file(open(plan.target.data(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
+      plan.route = errno == EACCES || errno == EPERM || errno == EROFS ? SaveRoute::refused : SaveRoute::inPlace;
+      return plan;
+    }
+    if (fstat(native(file.get()), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) return plan;
+  }
+  const auto directory = directoryOf(plan.target.data());
+  const auto made =
+      directory ? createUnique(directory->data(), prefix, exists ? kOwnerOnly : kReadWriteForAll) : std::nullopt;
+  if (!made) return plan;
+  // The owner goes first, as a change of owner may clear the set-user-ID and set-group-ID bits.
+  const int beside = native(made->second.get());
+  if (exists &&
+      (fchown(beside, status.st_uid, status.st_gid) != 0 || fchmod(beside, status.st_mode & kPermissionBits) != 0)) {
+    deleteFile(made->first.data());
+    return plan;
+  }
+  plan.route = SaveRoute::beside;
+  plan.beside = made->first;
+  return plan;
+}
 
 std::optional<Path> directoryOf(const char* name) {
   const std::string_view whole = name;
@@ -85,10 +171,8 @@ Path systemTempDirectory() {
 }
 
 std::optional<Path> createUniqueFile(const char* directory, const char* prefix) {
-  Path name{};
-  if (std::snprintf(name.data(), name.size(), "%s/%.3sXXXXXX", directory, prefix) >= MAX_PATH) return std::nullopt;
-  if (!File(mkstemp(name.data()))) return std::nullopt;
-  return name;
+  const auto made = createUnique(directory, prefix, kOwnerOnly);
+  return made ? std::optional(made->first) : std::nullopt;
 }
 
 }  // namespace vexo::platform

@@ -1,9 +1,13 @@
 #include "platform/file.h"
 
+#include "platform/text.h"
+
 namespace vexo::platform {
 namespace {
 
 HANDLE native(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 DWORD flagsOf(const OpenOptions& options) {
   DWORD flags = 0;
@@ -14,6 +18,13 @@ DWORD flagsOf(const OpenOptions& options) {
   if (options.hiddenAttribute) flags |= FILE_ATTRIBUTE_HIDDEN;
   if (options.systemAttribute) flags |= FILE_ATTRIBUTE_SYSTEM;
   return flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::optional<Path> fullPath(const char* name) {
+  Path full{};
+  const DWORD length = GetFullPathNameA(name, MAX_PATH, full.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return full;
 }
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -68,8 +79,59 @@ bool isDirectory(const char* name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Without a backup name, a replacement that could not be renamed leaves the target gone and the new file under its own
+// name, which then takes the target's name as a new file.
 bool replaceFile(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  {
+    const File file(from, {.access = Access::write, .sharing = Sharing::read});
+    if (!file || !flushFile(file.get())) return false;
+  }
+  constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES) return MoveFileExA(from, to, kMoveFlags);
+  // A file that someone holds open without leave to delete it cannot be replaced, and some systems' ReplaceFile leaves
+  // a file of its own beside it when it finds that out.
+  if (!File(reinterpret_cast<FileHandle>(CreateFileA(to, DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)))) {
+    return false;
+  }
+  // Some systems' ReplaceFile takes only full names.
+  const auto replaced = fullPath(to);
+  const auto replacement = fullPath(from);
+  if (!replaced || !replacement) return false;
+  if (ReplaceFileA(replaced->data(), replacement->data(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return true;
+  }
+  return GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT && MoveFileExA(from, to, kMoveFlags);
+}
+
+// Names of devices, such as NUL, lead to no file on a disk.
+SavePlan planSave(const char* name, const char* prefix) {
+  SavePlan plan;
+  if (!copyText(plan.target, name)) return plan;
+  const DWORD attributes = GetFileAttributesA(name);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return plan;
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+    return plan;
+  }
+  if (exists) {
+    const File file(reinterpret_cast<FileHandle>(
+        CreateFileA(name, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file) {
+      plan.route = GetLastError() == ERROR_FILE_NOT_FOUND ? SaveRoute::inPlace : SaveRoute::refused;
+      return plan;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(native(file.get())) != FILE_TYPE_DISK || !GetFileInformationByHandle(native(file.get()), &info) ||
+        info.nNumberOfLinks > 1) {
+      return plan;
+    }
+  }
+  const auto directory = directoryOf(name);
+  const auto beside = directory ? createUniqueFile(directory->data(), prefix) : std::nullopt;
+  if (!beside) return plan;
+  plan.route = SaveRoute::beside;
+  plan.beside = *beside;
+  return plan;
 }
 
 std::optional<Path> directoryOf(const char* name) {
@@ -83,7 +145,6 @@ std::optional<Path> directoryOf(const char* name) {
 
 // A handle without access rights conflicts with no other.
 std::optional<FileIdentity> fileIdentity(const char* name) {
-  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const File file(reinterpret_cast<FileHandle>(CreateFileA(name, 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !GetFileInformationByHandle(native(file.get()), &info)) return std::nullopt;

@@ -1,0 +1,156 @@
+// A save over a file leaves it as its owner had it, with the new bytes under every name that leads to it.
+#include <gmock/gmock.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/file.h"
+#include "support/file_calls.h"
+#endif
+
+#include "fixtures.h"
+#include "platform/guard.h"
+
+namespace vexo::test {
+namespace {
+
+using namespace testing;
+
+class CarefulSave : public Test {
+ protected:
+  CarefulSave() { put(dataSet, TAG_PATIENT_NAME, VR_PN, "New"); }
+
+  uint16_t save(const std::string& name) { return dataSet.SaveDS(dir.path(name).c_str(), 0); }
+
+  // Whether the file holds what a save writes, and nothing else.
+  bool holdsTheSave(const std::string& name) { return dir.readText(name) == savedText(dataSet); }
+
+  const ScratchDir dir;
+  CDicomDataSet dataSet;
+};
+
+// The caller may not write the file, though the folder would let them make one beside it.
+TEST_F(CarefulSave, AFileThatTheCallerMayNotWriteIsRefusedAndLeftAsItWas) {
+  dir.writeText("locked", "earlier");
+  const std::string path = dir.path("locked");
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  const ScopeExit writable([&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); });
+  const uint16_t code = save("locked");
+#else
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  uint16_t code = DCM_SUCCESS;
+  if (geteuid() != 0) {
+    code = save("locked");
+  } else {
+    // Permissions do not bind the superuser, so the save runs as another user, in a folder that anyone may write.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? save("locked") : UINT8_MAX);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    code = static_cast<uint16_t>(WEXITSTATUS(status));
+  }
+#endif
+  EXPECT_EQ(code, DCM_OPEN_FAILED);
+  EXPECT_EQ(dir.readText("locked"), "earlier");
+  EXPECT_THAT(dir.list(), ElementsAre("locked"));
+}
+
+#ifndef _WIN32
+struct stat statusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+mode_t permissionsOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
+
+TEST_F(CarefulSave, AFileKeepsItsModeOwnerAndGroup) {
+  const mode_t umaskBefore = umask(022);
+  const ScopeExit restore([&] { umask(umaskBefore); });
+  ASSERT_EQ(save("new"), DCM_SUCCESS);
+  EXPECT_EQ(permissionsOf(dir.path("new")), 0644u);
+
+  dir.writeText("mine", "earlier");
+  ASSERT_EQ(chmod(dir.path("mine").c_str(), 0640), 0);
+  ASSERT_EQ(save("mine"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("mine"));
+  EXPECT_EQ(permissionsOf(dir.path("mine")), 0640u);
+
+  if (geteuid() == 0) {
+    constexpr uid_t kOwner = 4321;
+    constexpr gid_t kGroup = 4322;
+    dir.writeText("theirs", "earlier");
+    ASSERT_EQ(chown(dir.path("theirs").c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(dir.path("theirs").c_str(), 0664), 0);
+    ASSERT_EQ(save("theirs"), DCM_SUCCESS);
+    EXPECT_TRUE(holdsTheSave("theirs"));
+    const struct stat status = statusOf(dir.path("theirs"));
+    EXPECT_EQ(status.st_uid, kOwner);
+    EXPECT_EQ(status.st_gid, kGroup);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+  }
+  EXPECT_THAT(dir.list(), Each(Not(StartsWith("DIC"))));
+}
+
+// A link stays a link, every name of a file shows its new bytes, and what is no regular file stays what it was.
+TEST_F(CarefulSave, EveryNameOfTheFileShowsTheNewBytes) {
+  dir.writeText("target", "earlier");
+  ASSERT_EQ(symlink("target", dir.path("link").c_str()), 0);
+  ASSERT_EQ(save("link"), DCM_SUCCESS);
+  EXPECT_TRUE(S_ISLNK(statusOf(dir.path("link")).st_mode));
+  EXPECT_TRUE(holdsTheSave("target"));
+
+  dir.writeText("one", "earlier");
+  ASSERT_EQ(link(dir.path("one").c_str(), dir.path("two").c_str()), 0);
+  ASSERT_EQ(save("one"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("two"));
+  EXPECT_EQ(statusOf(dir.path("one")).st_ino, statusOf(dir.path("two")).st_ino);
+
+  // A reader keeps the open from waiting. The stream cannot seek in it, and so the save fails as it always did.
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0644), 0);
+  const platform::File reader(open(dir.path("fifo").c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(save("fifo"), DCM_OPEN_FAILED);
+  EXPECT_TRUE(S_ISFIFO(statusOf(dir.path("fifo")).st_mode));
+
+  // The null device, where the system lets the caller make one.
+  if (mknod(dir.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(save("null"), DCM_SUCCESS);
+    EXPECT_TRUE(S_ISCHR(statusOf(dir.path("null")).st_mode));
+  }
+  EXPECT_THAT(dir.list(), Each(Not(StartsWith("DIC"))));
+}
+
+// Else a power cut just after the rename could leave the name on bytes that never reached the disk.
+TEST_F(CarefulSave, TheNewFileReachesTheDiskBeforeItTakesTheName) {
+  dir.writeText("out", "earlier");
+  const FileCallLog log;
+  ASSERT_EQ(save("out"), DCM_SUCCESS);
+  ASSERT_TRUE(holdsTheSave("out"));
+  const uint64_t saved = statusOf(dir.path("out")).st_ino;
+  const std::vector<FileCall> calls = log.calls();
+  const auto renamed = std::ranges::find_if(
+      calls, [&](const FileCall& call) { return call.kind == FileCall::Kind::rename && call.to == dir.path("out"); });
+  ASSERT_NE(renamed, calls.end());
+  EXPECT_EQ(renamed->file, saved);
+  EXPECT_TRUE(std::any_of(calls.begin(), renamed, [&](const FileCall& call) {
+    return call.kind == FileCall::Kind::flush && call.file == saved;
+  }));
+}
+#endif
+
+}  // namespace
+}  // namespace vexo::test
