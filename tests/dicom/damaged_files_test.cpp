@@ -157,11 +157,21 @@ bool holdsRleSegment(const std::string& frame, size_t bytes) {
   return true;
 }
 
+enum class Source { file, memory };
+
 class DamagedFiles : public Test {
  protected:
-  uint16_t load(const std::string& bytes, uint32_t flags = 0) {
-    dir.writeText("in", bytes);
-    const uint16_t code = dataSet.LoadDS(dir.path("in").c_str(), flags);
+  uint16_t load(const std::string& bytes, uint32_t flags = 0, Source from = Source::file) {
+    uint16_t code = DCM_SUCCESS;
+    if (from == Source::file) {
+      dir.writeText("in", bytes);
+      code = dataSet.LoadDS(dir.path("in").c_str(), flags);
+    } else {
+      dataSet.ClearDS();
+      memory.Open(nullptr, DCM_STREAM_MEMORY);
+      memory.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      code = dataSet.LoadStream(&memory, flags, FALSE);
+    }
     pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
     return code;
   }
@@ -215,9 +225,6 @@ class DamagedFiles : public Test {
                            size_t cut, bool zeros, size_t rleSegmentBytes = 0) {
     SCOPED_TRACE(std::to_string(static_cast<ptrdiff_t>(cut) - static_cast<ptrdiff_t>(layout.firstFragment)) +
                  (zeros ? " and zeros" : ""));
-    ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : "")), DCM_SUCCESS);
-    EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
-    const std::vector<std::string> read = frames();
     const size_t kept = layout.wholeAt(cut, zeros);
     std::vector<std::string> expected(whole.begin(), whole.begin() + kept);
     if (rleSegmentBytes > 0 && zeros && kept < whole.size()) {
@@ -225,12 +232,18 @@ class DamagedFiles : public Test {
       const bool allThere = file.find_last_not_of('\0', layout.lastItems[kept] + 7) < cut;
       if (allThere && holdsRleSegment(completed, rleSegmentBytes)) expected.push_back(completed);
     }
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
-    saveAndLoad();
-    EXPECT_EQ(frames(), expected);
-    EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
-    expectNoTableMisplacesItems();
+    for (const Source from : {Source::file, Source::memory}) {
+      SCOPED_TRACE(from == Source::file ? "from a file" : "from memory");
+      ASSERT_EQ(load(file.substr(0, cut) + (zeros ? std::string(file.size() - cut + 64, '\0') : ""), 0, from),
+                DCM_SUCCESS);
+      EXPECT_EQ(loadedFlags() & DCM_DS_READ_IN_PART, layout.inPartAt(cut, zeros) ? DCM_DS_READ_IN_PART : 0);
+      EXPECT_EQ(frames(), expected);
+      EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+      saveAndLoad(from);
+      EXPECT_EQ(frames(), expected);
+      EXPECT_EQ(numberOfFrames(), std::to_string(expected.size()));
+      expectNoTableMisplacesItems();
+    }
   }
 
   // A save's Extended Offset Table, where it has one, gives the offset of every item after the basic table as it lies
@@ -261,12 +274,20 @@ class DamagedFiles : public Test {
   // Those after the offset table, whatever frames they make.
   size_t fragmentCount() const { return pixelData && pixelData->childCount > 0 ? pixelData->childCount - 1 : 0; }
 
-  void saveAndLoad() {
-    ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
-    ASSERT_EQ(load(dir.readText("out")), DCM_SUCCESS);
+  // Through a file, or through memory alone.
+  void saveAndLoad(Source through = Source::file) {
+    if (through == Source::file) {
+      ASSERT_EQ(dataSet.SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+      ASSERT_EQ(load(dir.readText("out")), DCM_SUCCESS);
+      return;
+    }
+    const std::string saved = savedText(dataSet);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(load(saved, 0, Source::memory), DCM_SUCCESS);
   }
 
   const ScratchDir dir;
+  DicomStream memory;  // the source of a load from memory; it outlives the data set
   CDicomDataSet dataSet;
   DicomElement* pixelData = nullptr;
 };

@@ -379,6 +379,98 @@ TEST_F(Files, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_GE(failEachInTurn(Fault::write, save, expectEarlier), 4);
 }
 
+// What a load holds of a value and of its one frame: the value's length, the frame count, and the frame's result and
+// bytes.
+using ValueSeen = std::tuple<uint32_t, uint32_t, uint16_t, std::string>;
+
+ValueSeen seenIn(CDicomDataSet& dataSet) {
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  std::string frame(4096, '?');
+  auto size = static_cast<uint32_t>(frame.size());
+  const uint16_t code = dataSet.ReadFrameBytes(pixelData, 0, frame.data(), &size);
+  frame.resize(code == DCM_SUCCESS ? size : 0);
+  return {pixelData->length, dataSet.GetFrameCount(pixelData), code, frame};
+}
+
+uint16_t loadFromMemory(CDicomDataSet& dataSet, DicomStream& memory, const std::string& bytes) {
+  memory.Open(nullptr, DCM_STREAM_MEMORY);
+  memory.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return dataSet.LoadStream(&memory, 0, FALSE);
+}
+
+// A value of odd length, as the end of a file can leave one, reads alike from the disk and from memory: with its pad
+// byte. A save of either loads again as it was, through a file and through memory.
+TEST_F(Files, AValueOfOddLengthReadsAlikeFromEveryStream) {
+  const auto us = [](uint32_t tag, uint16_t value) { return shortElement(tag, "US", word(value)); };
+  const auto image = [&](uint16_t rows, uint16_t columns) {
+    return us(TAG_SAMPLES_PER_PIXEL, 1) + shortElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ") +
+           us(TAG_ROWS, rows) + us(TAG_COLUMNS, columns) + us(TAG_BITS_ALLOCATED, 8) + us(TAG_BITS_STORED, 8) +
+           us(TAG_HIGH_BIT, 7) + us(TAG_PIXEL_REPRESENTATION, 0);
+  };
+  const struct {
+    std::string bytes;
+    ValueSeen expected;
+  } cases[] = {
+      // A native frame of 1920 bytes that the end of the file cut by one.
+      {explicitStart + image(48, 40) + longHeader(TAG_PIXEL_DATA, "OB", 1919) + std::string(1919, 'p'),
+       {1920, 1, DCM_SUCCESS, std::string(1919, 'p') + '\0'}},
+      // Zeros, natively, under a compressed syntax that the library does not know, and an element out of order after
+      // them, which a save puts first. Saved odd, the length of Pixel Data would begin with FF, and zeros would follow
+      // it to the end of the file, as they do where the end of a file cut an undefined length.
+      {fileStart("1.2.840.10008.1.2.4.201") + image(16, 16) + longHeader(TAG_PIXEL_DATA, "OB", 255) +
+           std::string(255, '\0') + name,
+       {256, 1, DCM_SUCCESS, std::string(256, '\0')}},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(bytes.size());
+    ASSERT_EQ(load(bytes), DCM_SUCCESS);
+    EXPECT_EQ(seenIn(dataSet), expected);
+    DicomStream memory;
+    CDicomDataSet fromMemory;
+    ASSERT_EQ(loadFromMemory(fromMemory, memory, bytes), DCM_SUCCESS);
+    EXPECT_EQ(seenIn(fromMemory), expected);
+
+    for (CDicomDataSet* loaded : {&dataSet, &fromMemory}) {
+      ASSERT_EQ(loaded->SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+      const std::string saved = savedText(*loaded);
+      EXPECT_TRUE(saved == dir.readText("out"));
+      CDicomDataSet again;
+      ASSERT_EQ(again.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
+      EXPECT_EQ(seenIn(again), expected);
+      DicomStream savedInMemory;
+      ASSERT_EQ(loadFromMemory(again, savedInMemory, saved), DCM_SUCCESS);
+      EXPECT_EQ(seenIn(again), expected);
+    }
+  }
+}
+
+// Elements read without the load's mending keep the odd lengths of their stream, and a save pads each as DICOM Part 5
+// section 7.1.1 says: a UID with NUL, other text with a space, and binary values, fragments among them, with a zero.
+TEST_F(Files, ASaveWritesNoOddLength) {
+  const std::string fragment = "\xFF\xD8\xFF";
+  const std::string elements = shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3") +
+                               shortElement(TAG_PATIENT_NAME, "PN", "Odd") + longHeader(kPrivate, "OB", 3) + "abc" +
+                               longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) +
+                               implicitElement(TAG_ITEM, fragment) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  DicomStream stream;
+  stream.Open(nullptr, DCM_STREAM_MEMORY);
+  stream.Write(elements.data(), static_cast<uint32_t>(elements.size()));
+  stream.Seek(0, ORIGIN_BEGIN);
+  auto length = static_cast<uint32_t>(elements.size());
+  ASSERT_EQ(dataSet.ReadElements(&stream, nullptr, DCM_DS_EXPLICIT_LITTLE | DCM_DS_META_HEADER, &length), DCM_SUCCESS);
+  ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_PATIENT_NAME)->length, 3u);
+
+  const std::string padded = shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3"s + '\0') +
+                             shortElement(TAG_PATIENT_NAME, "PN", "Odd ") + longHeader(kPrivate, "OB", 4) + "abc\0"s +
+                             longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) +
+                             implicitElement(TAG_ITEM, fragment + '\0') + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  const uint32_t flags = kBare | DCM_DS_EXPLICIT_LITTLE;
+  EXPECT_EQ(savedText(dataSet, flags), padded);
+  EXPECT_EQ(dataSet.GetItemsLength(nullptr, flags), padded.size());
+  EXPECT_EQ(dataSet.GetItemOffset(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA)->lastChild, flags),
+            padded.find(implicitElement(TAG_ITEM, fragment + '\0')));
+}
+
 TEST_F(Files, DirectoryOffsetsPointAtTheirRecords) {
   dataSet.InitDS(DCM_CLASS_BASIC_DIRECTORY, 0);
   DicomElement* records = dataSet.FindChildElement(nullptr, TAG_DIRECTORY_RECORD_SEQUENCE);

@@ -207,7 +207,8 @@ class CDicomDataSet {
   // The flags narrow down the encodings that are tried. The source stays open, as the values are still in it.
 
   uint16_t LoadDS(const char* fileName, uint32_t flags);
-  // The stream must live until the next reset. `imagesOnly` demands Pixel Data and at least 11 elements.
+  // The stream must live until the next reset. `imagesOnly` demands Pixel Data and at least 11 elements. Values of odd
+  // length come padded, whatever the stream.
   uint16_t LoadStream(DicomStream* stream, uint32_t flags, BOOL imagesOnly);
   // From the stream's position, for at most *length bytes. That receives the number consumed, if it can express it.
   uint16_t ReadElements(DicomStream* stream, DicomElement* parent, uint32_t attemptFlags, uint32_t* length);
@@ -219,7 +220,8 @@ class CDicomDataSet {
   // What the flags leave open comes from the data set. Saving changes nothing in it, and reports every failed write and
   // a failed close. It writes to the value store only when the target is the loaded file, and does that first.
 
-  // A failure leaves the file of that name as it was, where the thread's file callbacks take names for files.
+  // A failure leaves the file of that name as it was, where the thread's file callbacks take names for files. A value
+  // of odd length is written with its pad byte.
   uint16_t SaveDS(const char* fileName, uint32_t flags);
   uint16_t SaveStream(DicomStream* stream, uint32_t flags);
   uint16_t WriteElements(DicomStream* stream, DicomElement* level, uint32_t flags);

@@ -19,11 +19,13 @@ bool isWritableVr(uint16_t vr) { return hasLongHeader(vr) || dicomVrTable().Find
 // DICOM Part 5 allows an undefined length only for SQ and for OB Pixel Data.
 uint16_t containerVr(const DicomElement& container) { return container.tag == TAG_PIXEL_DATA ? VR_OB : VR_SQ; }
 
+// A value of odd length, as a file or a stream can give one, goes with its pad byte.
 ElementHeader valueHeader(const DicomElement& element) {
   if (isDirectoryOffset(element.tag)) return {element.tag, VR_UL, sizeof element.directoryKey};
+  const uint32_t length = element.length + element.length % 2;
   uint16_t vr = isWritableVr(element.vr) ? element.vr : VR_UN;
-  if (!hasLongHeader(vr) && element.length > kMaxShortLength) vr = element.tag == TAG_LUT_DATA ? VR_OW : VR_UN;
-  return {element.tag, vr, element.length};
+  if (!hasLongHeader(vr) && length > kMaxShortLength) vr = element.tag == TAG_LUT_DATA ? VR_OW : VR_UN;
+  return {element.tag, vr, length};
 }
 
 }  // namespace

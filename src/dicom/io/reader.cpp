@@ -390,6 +390,7 @@ uint16_t CDicomDataSet::LoadStream(DicomStream* stream, uint32_t flags, BOOL ima
     code = joinFrameFragments(cut);
   }
   if (code == DCM_SUCCESS && flags & DCM_LOAD_INTO_MEMORY) code = DetachSource();
+  if (code == DCM_SUCCESS) code = FixOddLengthValues();
   if (code != DCM_SUCCESS) {
     ResetDS(TRUE);
   } else if (start.hasMetaHeader) {
@@ -403,8 +404,7 @@ uint16_t CDicomDataSet::LoadDS(const char* fileName, uint32_t flags) {
   if (frozen_) return DCM_OPERATION_FAILED;
   ResetDS(TRUE);
   if (!fileStream_.Open(fileName, kLoadMode)) return DCM_OPEN_FAILED;
-  const uint16_t code = LoadStream(&fileStream_, flags, FALSE);
-  return code == DCM_SUCCESS ? FixOddLengthValues() : code;
+  return LoadStream(&fileStream_, flags, FALSE);
 }
 
 uint16_t CDicomDataSet::FixOddLengthValues() {

@@ -9,6 +9,7 @@
 #include "dicom/io/file_layout.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/io/frame_syntax.h"
+#include "dicom/tables/vr_table.h"
 #include "platform/file.h"
 #include "platform/guard.h"
 
@@ -37,13 +38,17 @@ class BufferedOutput {
     return WriteSwapped(encodeHeader(header, encoding).data(), GetHeaderSize(header, encoding), VR_OB, true);
   }
 
-  bool writeValue(ValueReader value, uint32_t length, uint16_t vr, bool littleEndian) {
-    while (length > 0) {
+  // The first `length` bytes of the value, then pad bytes up to `written`, which are swapped with the value's units.
+  bool writeValue(ValueReader value, uint32_t length, uint32_t written, uint8_t pad, uint16_t vr, bool littleEndian) {
+    for (uint32_t done = 0; done < written;) {
       if (room() < kLargestUnit && !flush()) return false;
-      const uint32_t chunk = std::min(length, room() - room() % kLargestUnit);
-      if (!value.read(&buffer_[used_], chunk)) return false;
+      const uint32_t chunk = std::min(written - done, room() - room() % kLargestUnit);
+      const uint32_t stored = done < length ? std::min(chunk, length - done) : 0;
+      const std::span<uint8_t> piece = buffer_.subspan(used_, chunk);
+      if (!value.read(piece.data(), stored)) return false;
+      std::ranges::fill(piece.subspan(stored), pad);
       take(chunk, vr, littleEndian);
-      length -= chunk;
+      done += chunk;
     }
     return true;
   }
@@ -101,10 +106,12 @@ class ElementWriter {
       const auto offset = offsetOfRecord(element.directoryKey);
       return offset && writeNumber(element.tag, *offset);
     }
+    // The header has the even length of the value with its pad byte (DICOM Part 5 section 7.1.1).
     const ElementHeader header = layout_.headerOf(element);
     const Encoding encoding = layout_.encoding().forTag(element.tag);
     return output_.WriteElementHeader(header, encoding) &&
-           output_.writeValue(ValueReader(element), header.length, header.vr, encoding.littleEndian);
+           output_.writeValue(ValueReader(element), element.length, header.length, vrPadByte(element.vr), header.vr,
+                              encoding.littleEndian);
   }
 
   bool writeNumber(uint32_t tag, uint32_t value) {
@@ -235,7 +242,7 @@ BOOL CDicomDataSet::CopyValueToStream(DicomElement* element, uint32_t offset, ui
   if (length == 0) return TRUE;
   if (!element || !target || !target->seekTo(targetOffset)) return FALSE;
   BufferedOutput output(*target);
-  return output.writeValue(ValueReader(*element, offset), length, vr, littleEndian) && output.flush();
+  return output.writeValue(ValueReader(*element, offset), length, length, 0, vr, littleEndian) && output.flush();
 }
 
 // Values of the meta group for the time of one write, which live in memory, as the disk may be full. Leaving puts back
