@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "dicom/dataset/data_set.h"
 #include "dicom/pixels/image_info.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
+#include "platform/file.h"
 
 namespace vexo {
 namespace {
@@ -183,14 +186,19 @@ bool holdsGroup0200(CDicomDataSet& dataSet) {
   return false;
 }
 
+// The stream must live as long as the data set that it was loaded into.
+uint16_t loadFromMemory(CDicomDataSet& dataSet, DicomStream& stream, std::span<const uint8_t> bytes, uint32_t flags) {
+  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
+  stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return dataSet.LoadStream(&stream, flags, FALSE);
+}
+
 // Loads what was saved, and saves it again.
 std::vector<uint8_t> reloadAndSave(const std::vector<uint8_t>& saved, uint32_t flags) {
   DicomStream stream;
-  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
-  stream.Write(saved.data(), static_cast<uint32_t>(saved.size()));
   CDicomDataSet reloaded;
-  require(reloaded.LoadStream(&stream, (flags & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS)) | DCM_DS_NO_META_HEADER, FALSE) ==
-          DCM_SUCCESS);
+  require(loadFromMemory(reloaded, stream, saved,
+                         (flags & (DCM_DS_ORDER_BITS | DCM_DS_VR_BITS)) | DCM_DS_NO_META_HEADER) == DCM_SUCCESS);
   DicomStream again;
   again.Open(nullptr, DCM_STREAM_MEMORY);
   require(reloaded.SaveStream(&again, flags) == DCM_SUCCESS);
@@ -264,31 +272,64 @@ std::vector<PixelDataSeen> pixelDataInFile(CDicomDataSet& dataSet, bool partTen)
   return seen;
 }
 
-// A file that a save writes loads again, with the frames that the data set held, each of the same bytes.
-void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
-  DicomStream saved;
-  saved.Open(nullptr, DCM_STREAM_MEMORY);
-  const bool written = dataSet.SaveStream(&saved, flags) == DCM_SUCCESS;
-  const std::vector<uint8_t> bytes = bytesOf(saved);
-  saved.Close(TRUE);
-  if (!written) return;
-  DicomStream stream;
-  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
-  stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  CDicomDataSet reloaded;
-  require(reloaded.LoadStream(&stream, 0, FALSE) == DCM_SUCCESS);
+// Where SaveDS writes: in memory, where the system has a file system there, so that flushing costs nothing.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const Path memory{"/dev/shm"};
+    const bool inMemory = platform::isDirectory(memory.data());
+    name_ = platform::createUniqueFile(inMemory ? memory.data() : platform::systemTempDirectory().data(), "FUZ");
+    require(name_.has_value());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile() { platform::deleteFile(name()); }
+
+  const char* name() const { return name_->data(); }
+
+  std::vector<uint8_t> bytes() const {
+    DicomStream file;
+    require(file.Open(name(), DCM_STREAM_READ | DCM_STREAM_AUTO_CLOSE) == TRUE);
+    return bytesOf(file);
+  }
+
+ private:
+  std::optional<Path> name_;
+};
+
+// A load of what a save wrote holds the frames that the data set held, each of the same bytes.
+void requireFramesOf(CDicomDataSet& dataSet, CDicomDataSet& reloaded, uint16_t loadCode) {
+  require(loadCode == DCM_SUCCESS);
   uint16_t loaded = 0;
   reloaded.GetInfo(nullptr, &loaded);
   const bool partTen = loaded & DCM_DS_META_HEADER;
   require(pixelDataInFile(reloaded, false) == pixelDataInFile(dataSet, partTen));
 }
 
+// SaveStream into memory and SaveDS into a file write the same bytes, or both fail, and they load again from memory and
+// from the file alike.
+void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
+  static const ScratchFile file;
+  DicomStream saved;
+  saved.Open(nullptr, DCM_STREAM_MEMORY);
+  const bool written = dataSet.SaveStream(&saved, flags) == DCM_SUCCESS;
+  const std::vector<uint8_t> bytes = bytesOf(saved);
+  saved.Close(TRUE);
+  require((dataSet.SaveDS(file.name(), flags) == DCM_SUCCESS) == written);
+  if (!written) return;
+  require(file.bytes() == bytes);
+
+  DicomStream stream;
+  CDicomDataSet fromMemory;
+  requireFramesOf(dataSet, fromMemory, loadFromMemory(fromMemory, stream, bytes, 0));
+  CDicomDataSet fromFile;
+  requireFramesOf(dataSet, fromFile, fromFile.LoadDS(file.name(), 0));
+}
+
 void exercise(std::span<const uint8_t> input) {
   DicomStream stream;
-  stream.Open(nullptr, DCM_STREAM_MEMORY | DCM_STREAM_AUTO_CLOSE);
-  stream.Write(input.data(), static_cast<uint32_t>(input.size()));
   CDicomDataSet dataSet;
-  if (dataSet.LoadStream(&stream, 0, FALSE) != DCM_SUCCESS) return;
+  if (loadFromMemory(dataSet, stream, input, 0) != DCM_SUCCESS) return;
   dataSet.FixOddLengthValues();
   dataSet.ValidateDS(nullptr, 0);
   dataSet.CheckFrames(nullptr, nullptr);
