@@ -58,7 +58,9 @@ bool deleteFile(const char* name);
 bool isDirectory(const char* name);
 
 // Flushes the file to the disk, then renames it in one step over any file of the new name, which keeps its attributes
-// and security where the system holds them apart from the bytes (Windows). A failure changes neither.
+// and security where the system holds them apart from the bytes (Windows). A failure changes neither, but for one case
+// on Windows: where the system took the file of the new name away and then could not give the name, it is gone and the
+// file keeps its own name.
 bool replaceFile(const char* from, const char* to);
 
 // How a save that leaves the earlier file whole until it is done puts its bytes under a name.
@@ -70,14 +72,15 @@ enum class SaveRoute {
 
 struct SavePlan {
   SaveRoute route = SaveRoute::inPlace;
-  Path target{};  // the file that the name leads to, past symbolic links
-  Path beside{};  // empty, in the target's directory; with its mode, owner and group, or a new file's mode
+  bool replaces = false;  // a file of that name exists
+  Path target{};          // the file that the name leads to, past symbolic links
+  Path beside{};          // empty, in the target's directory; with its mode, owner and group, or a new file's mode
 };
 
 // A careful save, as an editor makes it: the new file takes the place of the target with the target's mode, owner and
 // group, so that the target's owner keeps it as they had it. A name that leads to no regular file, or to one with
-// other names, or whose owner the new file cannot keep, is written in place, and so is one where no file can be made
-// beside it. A file that the caller may not write is refused, as a write would refuse it.
+// other names, or whose owner or access control list the new file cannot keep, is written in place, and so is one
+// where no file can be made beside it. A file that the caller may not write is refused, as a write would refuse it.
 SavePlan planSave(const char* name, const char* prefix);
 
 // The directory that a file name leads into.

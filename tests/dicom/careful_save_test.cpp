@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/file.h"
 #include "support/file_calls.h"
@@ -77,7 +79,7 @@ struct stat statusOf(const std::string& path) {
 
 mode_t permissionsOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
 
-TEST_F(CarefulSave, AFileKeepsItsModeOwnerAndGroup) {
+TEST_F(CarefulSave, AFileKeepsItsMode) {
   const mode_t umaskBefore = umask(022);
   const ScopeExit restore([&] { umask(umaskBefore); });
   ASSERT_EQ(save("new"), DCM_SUCCESS);
@@ -88,21 +90,51 @@ TEST_F(CarefulSave, AFileKeepsItsModeOwnerAndGroup) {
   ASSERT_EQ(save("mine"), DCM_SUCCESS);
   EXPECT_TRUE(holdsTheSave("mine"));
   EXPECT_EQ(permissionsOf(dir.path("mine")), 0640u);
+  EXPECT_THAT(dir.list(), ElementsAre("mine", "new"));
+}
 
-  if (geteuid() == 0) {
-    constexpr uid_t kOwner = 4321;
-    constexpr gid_t kGroup = 4322;
-    dir.writeText("theirs", "earlier");
-    ASSERT_EQ(chown(dir.path("theirs").c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(dir.path("theirs").c_str(), 0664), 0);
-    ASSERT_EQ(save("theirs"), DCM_SUCCESS);
-    EXPECT_TRUE(holdsTheSave("theirs"));
-    const struct stat status = statusOf(dir.path("theirs"));
-    EXPECT_EQ(status.st_uid, kOwner);
-    EXPECT_EQ(status.st_gid, kGroup);
-    EXPECT_EQ(status.st_mode & 07777, 0664u);
+TEST_F(CarefulSave, AFileOfAnotherOwnerKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another owner";
+  constexpr uid_t kOwner = 4321;
+  constexpr gid_t kGroup = 4322;
+  dir.writeText("theirs", "earlier");
+  ASSERT_EQ(chown(dir.path("theirs").c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(dir.path("theirs").c_str(), 0664), 0);
+  ASSERT_EQ(save("theirs"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("theirs"));
+  const struct stat status = statusOf(dir.path("theirs"));
+  EXPECT_EQ(status.st_uid, kOwner);
+  EXPECT_EQ(status.st_gid, kGroup);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+  EXPECT_THAT(dir.list(), ElementsAre("theirs"));
+}
+
+// An access control list that lets one more user write the file, in the form that the system keeps it in: a version,
+// then entries of a tag, permissions and an identifier, in the order of their tags.
+TEST_F(CarefulSave, AFileKeepsItsAccessControlList) {
+  constexpr char kAccessList[] = "system.posix_acl_access";
+  constexpr uint16_t kOwnerEntry = 1, kUserEntry = 2, kGroupEntry = 4, kMaskEntry = 0x10, kOtherEntry = 0x20;
+  constexpr uint16_t kRead = 4, kReadWrite = 6;
+  constexpr uint32_t kAnyone = UINT32_MAX, kUser = 4321;
+  std::string list = longWord(2);
+  for (const auto& [tag, permissions, id] : {std::tuple{kOwnerEntry, kReadWrite, kAnyone},
+                                             {kUserEntry, kReadWrite, kUser},
+                                             {kGroupEntry, kRead, kAnyone},
+                                             {kMaskEntry, kReadWrite, kAnyone},
+                                             {kOtherEntry, kRead, kAnyone}}) {
+    list += word(tag) + word(permissions) + longWord(id);
   }
-  EXPECT_THAT(dir.list(), Each(Not(StartsWith("DIC"))));
+  dir.writeText("shared", "earlier");
+  const std::string path = dir.path("shared");
+  if (setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no access control lists";
+  }
+  ASSERT_EQ(save("shared"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("shared"));
+  std::string kept(list.size() + 1, '\0');
+  kept.resize(std::max<ssize_t>(getxattr(path.c_str(), kAccessList, kept.data(), kept.size()), 0));
+  EXPECT_TRUE(kept == list);
+  EXPECT_THAT(dir.list(), ElementsAre("shared"));
 }
 
 // A link stays a link, every name of a file shows its new bytes, and what is no regular file stays what it was.
@@ -119,7 +151,8 @@ TEST_F(CarefulSave, EveryNameOfTheFileShowsTheNewBytes) {
   EXPECT_TRUE(holdsTheSave("two"));
   EXPECT_EQ(statusOf(dir.path("one")).st_ino, statusOf(dir.path("two")).st_ino);
 
-  // A reader keeps the open from waiting. The stream cannot seek in it, and so the save fails as it always did.
+  // A FIFO is written in place, where a reader keeps the open from waiting, and the save fails there, as the stream
+  // cannot seek in it.
   ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0644), 0);
   const platform::File reader(open(dir.path("fifo").c_str(), O_RDONLY | O_NONBLOCK));
   ASSERT_TRUE(reader);

@@ -1,5 +1,5 @@
-// The flushes and renames of files that a program makes, in their order. The product has no hook for this: natively
-// the linker routes the calls through here. Windows builds record nothing.
+// The flushes and renames of files that a program makes, in their order, in native builds only. The product has no
+// hook for this: the linker routes the calls through here.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +51,8 @@ std::optional<Path> resolved(const char* name) {
   return path;
 }
 
-// The directory's entries reach the disk, as the name that a rename gave.
+// The directory's entries reach the disk, as the name that a rename gave. Not every file system can flush a directory,
+// and the rename stands all the same.
 void flushDirectory(const char* name) {
   const auto directory = directoryOf(name);
   if (!directory) return;
@@ -104,35 +106,35 @@ bool replaceFile(const char* from, const char* to) {
   return true;
 }
 
-// The file is opened for writing to learn whether the caller may write it, and not for a FIFO, whose open would wait
-// for a reader. A file with other names is written in place, so that they show its new bytes too.
+// Whether the caller may write the file is asked of the system, as opening it for writing would tell watchers and
+// holders of leases that it was written. A file with other names is written in place, so that they show its new bytes
+// too, and so is one with an access control list, which the new file would lack.
 SavePlan planSave(const char* name, const char* prefix) {
   SavePlan plan;
   if (!copyText(plan.target, name)) return plan;
   struct stat status {};
-  const bool exists = lstat(name, &status) == 0;
-  if (!exists && errno != ENOENT) return plan;
-  if (exists && S_ISLNK(status.st_mode)) {
+  plan.replaces = lstat(name, &status) == 0;
+  if (!plan.replaces && errno != ENOENT) return plan;
+  if (plan.replaces && S_ISLNK(status.st_mode)) {
     const auto target = resolved(name);
     if (!target || stat(target->data(), &status) != 0) return plan;
     plan.target = *target;
   }
-  if (exists && !S_ISREG(status.st_mode)) return plan;
-  if (exists) {
-    const File file(open(plan.target.data(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (!file) {
-      plan.route = errno == EACCES || errno == EPERM || errno == EROFS ? SaveRoute::refused : SaveRoute::inPlace;
+  if (plan.replaces) {
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return plan;
+    if (faccessat(AT_FDCWD, plan.target.data(), W_OK, AT_EACCESS) != 0) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) plan.route = SaveRoute::refused;
       return plan;
     }
-    if (fstat(native(file.get()), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) return plan;
+    if (getxattr(plan.target.data(), "system.posix_acl_access", nullptr, 0) > 0) return plan;
   }
   const auto directory = directoryOf(plan.target.data());
   const auto made =
-      directory ? createUnique(directory->data(), prefix, exists ? kOwnerOnly : kReadWriteForAll) : std::nullopt;
+      directory ? createUnique(directory->data(), prefix, plan.replaces ? kOwnerOnly : kReadWriteForAll) : std::nullopt;
   if (!made) return plan;
   // The owner goes first, as a change of owner may clear the set-user-ID and set-group-ID bits.
   const int beside = native(made->second.get());
-  if (exists &&
+  if (plan.replaces &&
       (fchown(beside, status.st_uid, status.st_gid) != 0 || fchmod(beside, status.st_mode & kPermissionBits) != 0)) {
     deleteFile(made->first.data());
     return plan;

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace vexo::platform {
@@ -108,12 +110,13 @@ SavePlan planSave(const char* name, const char* prefix) {
   SavePlan plan;
   if (!copyText(plan.target, name)) return plan;
   const DWORD attributes = GetFileAttributesA(name);
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return plan;
-  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+  plan.replaces = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!plan.replaces && GetLastError() != ERROR_FILE_NOT_FOUND) return plan;
+  if (plan.replaces &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
     return plan;
   }
-  if (exists) {
+  if (plan.replaces) {
     const File file(reinterpret_cast<FileHandle>(
         CreateFileA(name, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!file) {
@@ -134,12 +137,13 @@ SavePlan planSave(const char* name, const char* prefix) {
   return plan;
 }
 
+// A full name separates its parts with backslashes.
 std::optional<Path> directoryOf(const char* name) {
-  Path full{};
-  char* lastPart = nullptr;
-  const DWORD length = GetFullPathNameA(name, MAX_PATH, full.data(), &lastPart);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  if (lastPart) *lastPart = '\0';
+  auto full = fullPath(name);
+  if (!full) return std::nullopt;
+  const size_t separator = textOf(*full).rfind('\\');
+  if (separator == std::string_view::npos) return std::nullopt;
+  std::fill(full->begin() + static_cast<ptrdiff_t>(separator + 1), full->end(), '\0');
   return full;
 }
 
