@@ -162,16 +162,9 @@ enum class Source { file, memory };
 class DamagedFiles : public Test {
  protected:
   uint16_t load(const std::string& bytes, uint32_t flags = 0, Source from = Source::file) {
-    uint16_t code = DCM_SUCCESS;
-    if (from == Source::file) {
-      dir.writeText("in", bytes);
-      code = dataSet.LoadDS(dir.path("in").c_str(), flags);
-    } else {
-      dataSet.ClearDS();
-      memory.Open(nullptr, DCM_STREAM_MEMORY);
-      memory.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-      code = dataSet.LoadStream(&memory, flags, FALSE);
-    }
+    if (from == Source::file) dir.writeText("in", bytes);
+    const uint16_t code = from == Source::file ? dataSet.LoadDS(dir.path("in").c_str(), flags)
+                                               : loadFromMemory(dataSet, memory, bytes, flags);
     pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
     return code;
   }

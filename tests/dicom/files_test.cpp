@@ -392,12 +392,6 @@ ValueSeen seenIn(CDicomDataSet& dataSet) {
   return {pixelData->length, dataSet.GetFrameCount(pixelData), code, frame};
 }
 
-uint16_t loadFromMemory(CDicomDataSet& dataSet, DicomStream& memory, const std::string& bytes) {
-  memory.Open(nullptr, DCM_STREAM_MEMORY);
-  memory.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return dataSet.LoadStream(&memory, 0, FALSE);
-}
-
 // A value of odd length, as the end of a file can leave one, reads alike from the disk and from memory: with its pad
 // byte. A save of either loads again as it was, through a file and through memory.
 TEST_F(Files, AValueOfOddLengthReadsAlikeFromEveryStream) {
@@ -434,10 +428,10 @@ TEST_F(Files, AValueOfOddLengthReadsAlikeFromEveryStream) {
       ASSERT_EQ(loaded->SaveDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
       const std::string saved = savedText(*loaded);
       EXPECT_TRUE(saved == dir.readText("out"));
+      DicomStream savedInMemory;
       CDicomDataSet again;
       ASSERT_EQ(again.LoadDS(dir.path("out").c_str(), 0), DCM_SUCCESS);
       EXPECT_EQ(seenIn(again), expected);
-      DicomStream savedInMemory;
       ASSERT_EQ(loadFromMemory(again, savedInMemory, saved), DCM_SUCCESS);
       EXPECT_EQ(seenIn(again), expected);
     }
@@ -446,12 +440,13 @@ TEST_F(Files, AValueOfOddLengthReadsAlikeFromEveryStream) {
 
 // Elements read without the load's mending keep the odd lengths of their stream, and a save pads each as DICOM Part 5
 // section 7.1.1 says: a UID with NUL, other text with a space, and binary values, fragments among them, with a zero.
+// The offset table points at the fragments as the save lays them out.
 TEST_F(Files, ASaveWritesNoOddLength) {
-  const std::string fragment = "\xFF\xD8\xFF";
-  const std::string elements = shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3") +
-                               shortElement(TAG_PATIENT_NAME, "PN", "Odd") + longHeader(kPrivate, "OB", 3) + "abc" +
-                               longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) +
-                               implicitElement(TAG_ITEM, fragment) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  const std::string first = "\xFF\xD8\xFF", second = "\xFF\xD9";
+  const std::string elements =
+      shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3") + shortElement(TAG_PATIENT_NAME, "PN", "Odd") +
+      longHeader(kPrivate, "OB", 3) + "abc" + longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) +
+      implicitElement(TAG_ITEM, first) + implicitElement(TAG_ITEM, second) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY);
   stream.Write(elements.data(), static_cast<uint32_t>(elements.size()));
@@ -459,16 +454,18 @@ TEST_F(Files, ASaveWritesNoOddLength) {
   auto length = static_cast<uint32_t>(elements.size());
   ASSERT_EQ(dataSet.ReadElements(&stream, nullptr, DCM_DS_EXPLICIT_LITTLE | DCM_DS_META_HEADER, &length), DCM_SUCCESS);
   ASSERT_EQ(dataSet.FindChildElement(nullptr, TAG_PATIENT_NAME)->length, 3u);
+  DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  ASSERT_EQ(dataSet.RebuildOffsetTable(pixelData), DCM_SUCCESS);
 
-  const std::string padded = shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3"s + '\0') +
-                             shortElement(TAG_PATIENT_NAME, "PN", "Odd ") + longHeader(kPrivate, "OB", 4) + "abc\0"s +
-                             longHeader(TAG_PIXEL_DATA, "OB", -1) + implicitHeader(TAG_ITEM, 0) +
-                             implicitElement(TAG_ITEM, fragment + '\0') + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+  const std::string padded =
+      shortElement(TAG_SOP_INSTANCE_UID, "UI", "1.2.3"s + '\0') + shortElement(TAG_PATIENT_NAME, "PN", "Odd ") +
+      longHeader(kPrivate, "OB", 4) + "abc\0"s + longHeader(TAG_PIXEL_DATA, "OB", -1) +
+      implicitElement(TAG_ITEM, longWord(0) + longWord(12)) + implicitElement(TAG_ITEM, first + '\0') +
+      implicitElement(TAG_ITEM, second) + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
   const uint32_t flags = kBare | DCM_DS_EXPLICIT_LITTLE;
   EXPECT_EQ(savedText(dataSet, flags), padded);
   EXPECT_EQ(dataSet.GetItemsLength(nullptr, flags), padded.size());
-  EXPECT_EQ(dataSet.GetItemOffset(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA)->lastChild, flags),
-            padded.find(implicitElement(TAG_ITEM, fragment + '\0')));
+  EXPECT_EQ(dataSet.GetItemOffset(pixelData->lastChild, flags), padded.find(implicitElement(TAG_ITEM, second)));
 }
 
 TEST_F(Files, DirectoryOffsetsPointAtTheirRecords) {

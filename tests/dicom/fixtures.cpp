@@ -65,6 +65,13 @@ std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length) {
   return bytes;
 }
 
+uint16_t loadFromMemory(CDicomDataSet& dataSet, DicomStream& memory, const std::string& bytes, uint32_t flags) {
+  dataSet.ClearDS();
+  memory.Open(nullptr, DCM_STREAM_MEMORY);
+  memory.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return dataSet.LoadStream(&memory, flags, FALSE);
+}
+
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags) {
   DicomStream stream;
   stream.Open(nullptr, DCM_STREAM_MEMORY);

@@ -28,6 +28,9 @@ std::vector<uint32_t> tagsOf(CDicomDataSet& dataSet);
 // What GetPreamble gives for `length` bytes, in a buffer of '?' that is two bytes longer than a preamble.
 std::string preambleOf(const CDicomDataSet& dataSet, uint16_t length = DCM_PREAMBLE_BYTES);
 
+// Loads the bytes from memory. The stream must outlive the data set's use of it.
+uint16_t loadFromMemory(CDicomDataSet& dataSet, DicomStream& memory, const std::string& bytes, uint32_t flags = 0);
+
 // The file that a save gives, or nothing when it fails.
 std::string savedText(CDicomDataSet& dataSet, uint32_t flags = 0);
 

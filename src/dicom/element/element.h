@@ -44,6 +44,8 @@ struct DicomElement : DicomTreeNode<DicomElement> {
   bool hasUndefinedLength() const { return length == DCM_UNDEFINED_LENGTH; }
   bool hasValue() const { return length != 0 && !hasUndefinedLength(); }
   uint32_t unpaddedLength() const { return length - (value.padded ? 1 : 0); }
+  // Of a defined length: what a file holds, where an odd length takes a pad byte.
+  uint32_t paddedLength() const { return length + length % 2; }
 };
 
 // Whether `element` is `root` or lies below it. A null root is the whole data set.

@@ -22,7 +22,7 @@ uint16_t containerVr(const DicomElement& container) { return container.tag == TA
 // A value of odd length, as a file or a stream can give one, goes with its pad byte.
 ElementHeader valueHeader(const DicomElement& element) {
   if (isDirectoryOffset(element.tag)) return {element.tag, VR_UL, sizeof element.directoryKey};
-  const uint32_t length = element.length + element.length % 2;
+  const uint32_t length = element.paddedLength();
   uint16_t vr = isWritableVr(element.vr) ? element.vr : VR_UN;
   if (!hasLongHeader(vr) && length > kMaxShortLength) vr = element.tag == TAG_LUT_DATA ? VR_OW : VR_UN;
   return {element.tag, vr, length};

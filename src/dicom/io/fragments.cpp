@@ -72,7 +72,7 @@ bool extendedTablePlacesItems(const DicomElement& pixelData, const DicomElement*
   uint64_t position = 0;
   size_t index = 0;
   for (const DicomElement* item = pixelData.firstChild->next; item; item = item->next, ++index) {
-    const uint64_t padded = item->length + uint64_t{item->length % 2};
+    const uint64_t padded = item->paddedLength();
     if (offsets[index] != position || frameLengths[index] > padded || frameLengths[index] + 1 < padded) return false;
     position += kShortHeaderBytes + padded;
   }

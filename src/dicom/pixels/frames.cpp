@@ -143,7 +143,8 @@ uint16_t CDicomDataSet::AddEncapsulatedFrame(DicomElement* pixelData, std::span<
   return DCM_SUCCESS;
 }
 
-// Frames beyond the reach of 32-bit offsets leave the table empty, which is always valid.
+// Frames beyond the reach of 32-bit offsets leave the table empty, which is always valid. The offsets are those of the
+// items as a save writes them, padded to even lengths.
 uint16_t CDicomDataSet::fillOffsetTable(DicomElement* pixelData) {
   DicomElement* table = pixelData->firstChild;
   DicomArray<uint32_t> offsets;
@@ -156,7 +157,7 @@ uint16_t CDicomDataSet::fillOffsetTable(DicomElement* pixelData) {
       break;
     }
     offsets.insert(offsets.size(), static_cast<uint32_t>(offset));
-    offset += uint64_t{kShortHeaderBytes} + item->length;
+    offset += uint64_t{kShortHeaderBytes} + item->paddedLength();
   }
   FreeValue(table);
   const auto bytes = static_cast<uint32_t>(offsets.size() * sizeof(uint32_t));
