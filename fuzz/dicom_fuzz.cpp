@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
+#include "dicom/tables/vr_table.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
 #include "platform/file.h"
@@ -251,6 +253,16 @@ struct PixelDataSeen {
   bool operator==(const PixelDataSeen&) const = default;
 };
 
+// Where nothing but the length counts native frames of one byte, the pad byte of an odd number of them is one more in a
+// file, which cannot say otherwise without Number of Frames.
+bool padMakesAFrame(CDicomDataSet& dataSet, DicomElement& pixelData, uint32_t frames) {
+  if (pixelData.hasUndefinedLength() || !pixelData.value.padded || frames != pixelData.unpaddedLength()) return false;
+  DicomImageInfo info;
+  dataSet.GetImageInfo(&pixelData, &info, DCM_NO_FRAME, FALSE);
+  const std::optional<uint32_t> stated = statedFrameCount(dataSet, pixelData);
+  return info.compression == DCM_COMPRESSION_NONE && info.frameSize == 1 && (!stated || *stated > frames);
+}
+
 std::vector<PixelDataSeen> pixelDataInFile(CDicomDataSet& dataSet, bool partTen) {
   std::vector<PixelDataSeen> seen;
   for (DicomElement* pixelData = dataSet.FindFirstElement(nullptr, TAG_PIXEL_DATA, FALSE); pixelData;
@@ -267,6 +279,9 @@ std::vector<PixelDataSeen> pixelDataInFile(CDicomDataSet& dataSet, bool partTen)
       const uint16_t code = dataSet.ReadFrameBytes(pixelData, index, frame.data(), &size);
       frame.resize(code == DCM_SUCCESS ? size : 0);
       pixels.first.emplace_back(code, std::move(frame));
+    }
+    if (padMakesAFrame(dataSet, *pixelData, pixels.frames) && ++pixels.frames <= kFramesTried) {
+      pixels.first.emplace_back(DCM_SUCCESS, std::vector<uint8_t>{vrPadByte(pixelData->vr)});
     }
   }
   return seen;
