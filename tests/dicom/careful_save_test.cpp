@@ -3,6 +3,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "platform/file.h"
 #include "support/file_calls.h"
@@ -33,6 +35,20 @@ class CarefulSave : public Test {
   // Whether the file holds what a save writes, and nothing else.
   bool holdsTheSave(const std::string& name) { return dir.readText(name) == savedText(dataSet); }
 
+#ifndef _WIN32
+  // The superuser saves as another user, in a child process, and gets the code of that save.
+  uint16_t saveAs(uid_t user, gid_t group, const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0)
+      _exit(setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0 ? save(name) : UINT8_MAX);
+    int status = 0;
+    if (child == -1 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return UINT16_MAX;
+    return static_cast<uint16_t>(WEXITSTATUS(status));
+  }
+
+  static constexpr uid_t kNobody = 65534;
+#endif
+
   const ScratchDir dir;
   CDicomDataSet dataSet;
 };
@@ -47,23 +63,9 @@ TEST_F(CarefulSave, AFileThatTheCallerMayNotWriteIsRefusedAndLeftAsItWas) {
   const uint16_t code = save("locked");
 #else
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  uint16_t code = DCM_SUCCESS;
-  if (geteuid() != 0) {
-    code = save("locked");
-  } else {
-    // Permissions do not bind the superuser, so the save runs as another user, in a folder that anyone may write.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      constexpr uid_t kNobody = 65534;
-      _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? save("locked") : UINT8_MAX);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    code = static_cast<uint16_t>(WEXITSTATUS(status));
-  }
+  // Permissions do not bind the superuser, so the save runs as another user, in a folder that anyone may write.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const uint16_t code = geteuid() == 0 ? saveAs(kNobody, kNobody, "locked") : save("locked");
 #endif
   EXPECT_EQ(code, DCM_OPEN_FAILED);
   EXPECT_EQ(dir.readText("locked"), "earlier");
@@ -93,20 +95,37 @@ TEST_F(CarefulSave, AFileKeepsItsMode) {
   EXPECT_THAT(dir.list(), ElementsAre("mine", "new"));
 }
 
+// The superuser gives the new file the owner and group. A member of the file's group, who may write it but not give a
+// file to its owner, writes it in place, in a folder where the saver could make a file beside it. Any other caller
+// keeps a group of its own that is not its first one, where it has one.
 TEST_F(CarefulSave, AFileOfAnotherOwnerKeepsItsOwnerGroupAndMode) {
-  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another owner";
-  constexpr uid_t kOwner = 4321;
-  constexpr gid_t kGroup = 4322;
+  const bool superuser = geteuid() == 0;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  const auto other = std::ranges::find_if(groups, [](gid_t group) { return group != getegid(); });
+  const uid_t owner = superuser ? 4321 : geteuid();
+  const gid_t group = superuser ? 4322 : other != groups.end() ? *other : getegid();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir.path("theirs");
+  const auto expectKept = [&] {
+    EXPECT_TRUE(holdsTheSave("theirs"));
+    const struct stat status = statusOf(path);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    EXPECT_THAT(dir.list(), ElementsAre("theirs"));
+  };
+
   dir.writeText("theirs", "earlier");
-  ASSERT_EQ(chown(dir.path("theirs").c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(chmod(dir.path("theirs").c_str(), 0664), 0);
+  ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
   ASSERT_EQ(save("theirs"), DCM_SUCCESS);
-  EXPECT_TRUE(holdsTheSave("theirs"));
-  const struct stat status = statusOf(dir.path("theirs"));
-  EXPECT_EQ(status.st_uid, kOwner);
-  EXPECT_EQ(status.st_gid, kGroup);
-  EXPECT_EQ(status.st_mode & 07777, 0664u);
-  EXPECT_THAT(dir.list(), ElementsAre("theirs"));
+  expectKept();
+  if (superuser) {
+    dir.writeText("theirs", "earlier");
+    ASSERT_EQ(saveAs(kNobody, group, "theirs"), DCM_SUCCESS);
+    expectKept();
+  }
 }
 
 // An access control list that lets one more user write the file, in the form that the system keeps it in: a version,
@@ -126,9 +145,8 @@ TEST_F(CarefulSave, AFileKeepsItsAccessControlList) {
   }
   dir.writeText("shared", "earlier");
   const std::string path = dir.path("shared");
-  if (setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0) != 0) {
-    GTEST_SKIP() << "the file system keeps no access control lists";
-  }
+  ASSERT_EQ(setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0), 0)
+      << "the file system of the scratch folder keeps no access control lists";
   ASSERT_EQ(save("shared"), DCM_SUCCESS);
   EXPECT_TRUE(holdsTheSave("shared"));
   std::string kept(list.size() + 1, '\0');
