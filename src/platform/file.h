@@ -74,14 +74,20 @@ struct SavePlan {
   SaveRoute route = SaveRoute::inPlace;
   bool replaces = false;  // a file of that name exists
   Path target{};          // the file that the name leads to, past symbolic links
-  Path beside{};          // empty, in the target's directory; with its mode, owner and group, or a new file's mode
+  Path beside{};          // empty, in the target's directory, with what it keeps of the target, or a new file's mode
 };
 
-// A careful save, as an editor makes it: the new file takes the place of the target with the target's mode, owner and
-// group, so that the target's owner keeps it as they had it. A name that leads to no regular file, or to one with
-// other names, or whose owner or access control list the new file cannot keep, is written in place, and so is one
-// where no file can be made beside it. A file that the caller may not write is refused, as a write would refuse it.
+// A careful save, as an editor makes it: the new file takes the place of the target with all that the system keeps of
+// the target apart from its bytes, so that the target's owner keeps it as they had it: its mode, owner and group, its
+// extended attributes and access control list (posix), its attributes and security (Windows). A name that leads to no
+// regular file, or to one with other names, or to one of which the new file cannot have all that, or that the system
+// would not let the new file replace, is written in place, and so is one where no file can be made beside it. A file
+// that the caller may not write is refused, as a write would refuse it.
 SavePlan planSave(const char* name, const char* prefix);
+
+// Gives the plan's new file, once its bytes are written, what the write took from it, then replaces the target with it
+// through replaceFile.
+bool completeSave(const SavePlan& plan);
 
 // The directory that a file name leads into.
 std::optional<Path> directoryOf(const char* name);

@@ -331,9 +331,9 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 }
 
 // A save that fails leaves the file of that name as it was: the data set goes to a new file beside it, which takes the
-// name once it is whole and on the disk, and keeps the earlier file's owner and mode. Where names need not be those of
-// files, as with the caller's own file callbacks, or the earlier file cannot be replaced as it was (see planSave), it
-// is written in place.
+// name once it is whole and on the disk, and keeps all that the system holds of the earlier file besides its bytes.
+// Where names need not be those of files, as with the caller's own file callbacks, or the earlier file cannot be
+// replaced as it was (see planSave), it is written in place.
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
   const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
@@ -348,7 +348,7 @@ uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
     code = file.Open(beside ? plan.beside.data() : fileName, kSaveMode) ? SaveStream(&file, flags) : DCM_OPEN_FAILED;
   }
   if (!beside) return code;
-  if (code == DCM_SUCCESS && !platform::replaceFile(plan.beside.data(), plan.target.data())) {
+  if (code == DCM_SUCCESS && !platform::completeSave(plan)) {
     code = DCM_OPEN_FAILED;
     // Where the failed replacement took the earlier file away, the new one is the only copy, whole, and it stays.
     if (plan.replaces && !platform::fileIdentity(plan.target.data())) return code;

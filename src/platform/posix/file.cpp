@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "platform/text.h"
 
@@ -60,6 +62,81 @@ void flushDirectory(const char* name) {
   if (file) fsync(native(file.get()));
 }
 
+// Flushes the open file of the name `from`, then gives it the name `to`.
+bool renameFlushed(const File& file, const char* from, const char* to) {
+  if (!file || !flushFile(file.get()) || std::rename(from, to) != 0) return false;
+  flushDirectory(to);
+  return true;
+}
+
+// A call that fills a buffer with a file's attribute names or with one attribute's value, as listxattr and getxattr
+// do: a null buffer asks for the size, and ERANGE says that it grew meanwhile.
+template <class Read>
+std::optional<std::string> readAttribute(Read read) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    const ssize_t got = read(bytes.data(), bytes.size());
+    if (got >= 0) return bytes.substr(0, static_cast<size_t>(got));
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+// The extended attributes that the caller may see, by name: access control lists and security labels among them.
+using Attributes = std::map<std::string, std::string>;
+
+// Those of a file, by its name or by its descriptor: `list` and `get` are listxattr and getxattr, or their forms for
+// descriptors. A file system that keeps none gives none.
+template <class List, class Get>
+std::optional<Attributes> attributesOf(List list, Get get) {
+  const auto names = readAttribute(list);
+  if (!names) return errno == ENOTSUP ? std::optional(Attributes{}) : std::nullopt;
+  Attributes attributes;
+  for (size_t at = 0; at < names->size();) {
+    const std::string name = names->substr(at, names->find('\0', at) - at);
+    at += name.size() + 1;
+    const auto value = readAttribute([&](char* buffer, size_t size) { return get(name.c_str(), buffer, size); });
+    // One that went meanwhile is not the file's any more.
+    if (!value && errno != ENODATA) return std::nullopt;
+    if (value) attributes.emplace(name, *value);
+  }
+  return attributes;
+}
+
+// Gives the open file exactly the extended attributes of the named one. It loses those that it had of its own, as a
+// new file has an access control list from its folder's default one.
+bool takeAttributes(int file, const char* from) {
+  const auto wanted =
+      attributesOf([&](char* buffer, size_t size) { return listxattr(from, buffer, size); },
+                   [&](const char* name, char* buffer, size_t size) { return getxattr(from, name, buffer, size); });
+  const auto had =
+      attributesOf([&](char* buffer, size_t size) { return flistxattr(file, buffer, size); },
+                   [&](const char* name, char* buffer, size_t size) { return fgetxattr(file, name, buffer, size); });
+  if (!wanted || !had) return false;
+  for (const auto& [name, value] : *had) {
+    if (!wanted->contains(name) && fremovexattr(file, name.c_str()) != 0) return false;
+  }
+  for (const auto& [name, value] : *wanted) {
+    const auto found = had->find(name);
+    if (found != had->end() && found->second == value) continue;
+    if (fsetxattr(file, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the open file the owner, group, extended attributes and mode of the named one, whose status that is. False
+// where the file does not have them all then, as where the system clears the set-group-ID bit for a caller outside the
+// group. The owner comes first, as a change of owner clears the set-ID bits and file capabilities, and the mode last,
+// as an access control list sets it too.
+bool takeStatus(int file, const char* from, const struct stat& status) {
+  struct stat given {};
+  return fchown(file, status.st_uid, status.st_gid) == 0 && takeAttributes(file, from) &&
+         fchmod(file, status.st_mode & kPermissionBits) == 0 && fstat(file, &given) == 0 &&
+         given.st_uid == status.st_uid && given.st_gid == status.st_gid &&
+         (given.st_mode & kPermissionBits) == (status.st_mode & kPermissionBits);
+}
+
 }  // namespace
 
 FileHandle openFile(const char* name, const OpenOptions& options) {
@@ -100,15 +177,12 @@ bool isDirectory(const char* name) {
 }
 
 bool replaceFile(const char* from, const char* to) {
-  const File file(open(from, O_RDONLY | O_CLOEXEC));
-  if (!file || !flushFile(file.get()) || std::rename(from, to) != 0) return false;
-  flushDirectory(to);
-  return true;
+  return renameFlushed(File(open(from, O_RDONLY | O_CLOEXEC)), from, to);
 }
 
 // Whether the caller may write the file is asked of the system, as opening it for writing would tell watchers and
 // holders of leases that it was written. A file with other names is written in place, so that they show its new bytes
-// too, and so is one with an access control list, which the new file would lack.
+// too.
 SavePlan planSave(const char* name, const char* prefix) {
   SavePlan plan;
   if (!copyText(plan.target, name)) return plan;
@@ -126,22 +200,30 @@ SavePlan planSave(const char* name, const char* prefix) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) plan.route = SaveRoute::refused;
       return plan;
     }
-    if (getxattr(plan.target.data(), "system.posix_acl_access", nullptr, 0) > 0) return plan;
   }
   const auto directory = directoryOf(plan.target.data());
   const auto made =
       directory ? createUnique(directory->data(), prefix, plan.replaces ? kOwnerOnly : kReadWriteForAll) : std::nullopt;
   if (!made) return plan;
-  // The owner goes first, as a change of owner may clear the set-user-ID and set-group-ID bits.
-  const int beside = native(made->second.get());
-  if (plan.replaces &&
-      (fchown(beside, status.st_uid, status.st_gid) != 0 || fchmod(beside, status.st_mode & kPermissionBits) != 0)) {
+  if (plan.replaces && !takeStatus(native(made->second.get()), plan.target.data(), status)) {
     deleteFile(made->first.data());
     return plan;
   }
   plan.route = SaveRoute::beside;
   plan.beside = made->first;
   return plan;
+}
+
+// Writing to the file cleared its set-ID bits and file capabilities, unless the caller is privileged.
+bool completeSave(const SavePlan& plan) {
+  const File file(open(plan.beside.data(), O_RDONLY | O_CLOEXEC));
+  if (!file) return false;
+  struct stat status {};
+  if (plan.replaces && stat(plan.target.data(), &status) == 0 &&
+      !takeStatus(native(file.get()), plan.target.data(), status)) {
+    return false;
+  }
+  return renameFlushed(file, plan.beside.data(), plan.target.data());
 }
 
 std::optional<Path> directoryOf(const char* name) {
