@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -105,6 +106,8 @@ bool replaceFile(const char* from, const char* to) {
   return GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT && MoveFileExA(from, to, kMoveFlags);
 }
 
+bool completeSave(const SavePlan& plan) { return replaceFile(plan.beside.data(), plan.target.data()); }
+
 // Names of devices, such as NUL, lead to no file on a disk.
 SavePlan planSave(const char* name, const char* prefix) {
   SavePlan plan;
@@ -126,6 +129,11 @@ SavePlan planSave(const char* name, const char* prefix) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(native(file.get())) != FILE_TYPE_DISK || !GetFileInformationByHandle(native(file.get()), &info) ||
         info.nNumberOfLinks > 1) {
+      return plan;
+    }
+    // One that a viewer holds open without leave to delete it, or that its security keeps from being deleted, can be
+    // written but not replaced.
+    if (!File(reinterpret_cast<FileHandle>(CreateFileA(name, DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)))) {
       return plan;
     }
   }
@@ -171,8 +179,11 @@ Path systemTempDirectory() {
   return GetTempPathA(MAX_PATH, directory.data()) < MAX_PATH ? directory : Path{};
 }
 
-// Some systems give the name also when the file could not be made, as in a folder where no one may write.
+// Some systems give the name also when the file could not be made, as in a folder where no one may write, and some make
+// a file of a name cut short in a folder whose name is longer than GetTempFileName takes.
 std::optional<Path> createUniqueFile(const char* directory, const char* prefix) {
+  constexpr size_t kLongestDirectory = MAX_PATH - 14;
+  if (std::strlen(directory) > kLongestDirectory) return std::nullopt;
   Path name{};
   if (GetTempFileNameA(directory, prefix, 0, name.data()) == 0) return std::nullopt;
   if (GetFileAttributesA(name.data()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
