@@ -1,9 +1,13 @@
 // A save over a file leaves it as its owner had it, with the new bytes under every name that leads to it.
 #include <gmock/gmock.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <filesystem>
+#include <iterator>
+#else
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/limits.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -12,13 +16,14 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 #include <vector>
 
-#include "platform/file.h"
 #include "support/file_calls.h"
 #endif
 
 #include "fixtures.h"
+#include "platform/file.h"
 #include "platform/guard.h"
 
 namespace vexo::test {
@@ -47,6 +52,8 @@ class CarefulSave : public Test {
   }
 
   static constexpr uid_t kNobody = 65534;
+  static constexpr uid_t kOwner = 4321;
+  static constexpr gid_t kGroup = 4322;
 #endif
 
   const ScratchDir dir;
@@ -72,7 +79,42 @@ TEST_F(CarefulSave, AFileThatTheCallerMayNotWriteIsRefusedAndLeftAsItWas) {
   EXPECT_THAT(dir.list(), ElementsAre("locked"));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A viewer may hold the file open, sharing its reading and writing but not its deletion, so that it can be written but
+// not replaced.
+TEST_F(CarefulSave, AFileThatAViewerHoldsIsWrittenInPlace) {
+  dir.writeText("viewed", "earlier");
+  const platform::File viewer(reinterpret_cast<FileHandle>(CreateFileA(dir.path("viewed").c_str(), GENERIC_READ,
+                                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  ASSERT_TRUE(viewer);
+  ASSERT_EQ(save("viewed"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("viewed"));
+  EXPECT_THAT(dir.list(), ElementsAre("viewed"));
+}
+
+// GetTempFileName takes a folder of at most MAX_PATH - 14 characters, and a file of a full name close to MAX_PATH is
+// in a longer one, so it is written in place. The folder has the longest name that CreateDirectory takes.
+TEST_F(CarefulSave, AFileOfALongNameIsWrittenInPlace) {
+  constexpr size_t kLongestFolder = MAX_PATH - 12;
+  Path full{};
+  const size_t scratch = GetFullPathNameA(dir.path().c_str(), MAX_PATH, full.data(), nullptr);
+  ASSERT_GT(scratch, 0u);
+  ASSERT_LT(scratch + 2, kLongestFolder);
+  const std::string folder(kLongestFolder - scratch - 1, 'f');
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path(folder)));
+  for (const size_t length : {254u, MAX_PATH - 1u}) {
+    const std::string name = folder + "/" + std::string(length - kLongestFolder - 1, 'n');
+    ASSERT_EQ(GetFullPathNameA(dir.path(name).c_str(), MAX_PATH, full.data(), nullptr), length);
+    dir.writeText(name, "earlier");
+    ASSERT_EQ(save(name), DCM_SUCCESS) << length;
+    EXPECT_TRUE(holdsTheSave(name));
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path(folder)), {});
+    EXPECT_EQ(entries, 1) << length;
+    std::filesystem::remove(dir.path(name));
+  }
+}
+#else
 struct stat statusOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
@@ -80,6 +122,35 @@ struct stat statusOf(const std::string& path) {
 }
 
 mode_t permissionsOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
+
+// The value of an extended attribute, or nothing.
+std::string attributeOf(const std::string& path, const std::string& name) {
+  std::string value(XATTR_SIZE_MAX, '\0');
+  value.resize(std::max<ssize_t>(getxattr(path.c_str(), name.c_str(), value.data(), value.size()), 0));
+  return value;
+}
+
+constexpr char kAccessList[] = "system.posix_acl_access";
+constexpr char kDefaultAccessList[] = "system.posix_acl_default";
+constexpr uint16_t kUserEntry = 2;
+constexpr uint16_t kRead = 4, kReadWrite = 6, kReadWriteSearch = 7;
+
+// An access control list in the form that the system keeps it in: a version, then entries of a tag, permissions and an
+// identifier, in the order of their tags. It gives the owner and the mask read and write, the group and others read,
+// and one more user the permissions of the entry of that tag.
+std::string accessList(uint16_t userEntry, uint16_t userPermissions) {
+  constexpr uint16_t kOwnerEntry = 1, kGroupEntry = 4, kMaskEntry = 0x10, kOtherEntry = 0x20;
+  constexpr uint32_t kAnyone = UINT32_MAX, kUser = 1002;
+  std::string list = longWord(2);
+  for (const auto& [tag, permissions, id] : {std::tuple{kOwnerEntry, kReadWrite, kAnyone},
+                                             {userEntry, userPermissions, kUser},
+                                             {kGroupEntry, kRead, kAnyone},
+                                             {kMaskEntry, userPermissions, kAnyone},
+                                             {kOtherEntry, kRead, kAnyone}}) {
+    list += word(tag) + word(permissions) + longWord(id);
+  }
+  return list;
+}
 
 TEST_F(CarefulSave, AFileKeepsItsMode) {
   const mode_t umaskBefore = umask(022);
@@ -103,8 +174,8 @@ TEST_F(CarefulSave, AFileOfAnotherOwnerKeepsItsOwnerGroupAndMode) {
   std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
   groups.resize(static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
   const auto other = std::ranges::find_if(groups, [](gid_t group) { return group != getegid(); });
-  const uid_t owner = superuser ? 4321 : geteuid();
-  const gid_t group = superuser ? 4322 : other != groups.end() ? *other : getegid();
+  const uid_t owner = superuser ? kOwner : geteuid();
+  const gid_t group = superuser ? kGroup : other != groups.end() ? *other : getegid();
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   const std::string path = dir.path("theirs");
   const auto expectKept = [&] {
@@ -128,31 +199,90 @@ TEST_F(CarefulSave, AFileOfAnotherOwnerKeepsItsOwnerGroupAndMode) {
   }
 }
 
-// An access control list that lets one more user write the file, in the form that the system keeps it in: a version,
-// then entries of a tag, permissions and an identifier, in the order of their tags.
-TEST_F(CarefulSave, AFileKeepsItsAccessControlList) {
-  constexpr char kAccessList[] = "system.posix_acl_access";
-  constexpr uint16_t kOwnerEntry = 1, kUserEntry = 2, kGroupEntry = 4, kMaskEntry = 0x10, kOtherEntry = 0x20;
-  constexpr uint16_t kRead = 4, kReadWrite = 6;
-  constexpr uint32_t kAnyone = UINT32_MAX, kUser = 4321;
-  std::string list = longWord(2);
-  for (const auto& [tag, permissions, id] : {std::tuple{kOwnerEntry, kReadWrite, kAnyone},
-                                             {kUserEntry, kReadWrite, kUser},
-                                             {kGroupEntry, kRead, kAnyone},
-                                             {kMaskEntry, kReadWrite, kAnyone},
-                                             {kOtherEntry, kRead, kAnyone}}) {
-    list += word(tag) + word(permissions) + longWord(id);
+// The system clears the set-user-ID and set-group-ID bits when a caller without privilege writes to a file.
+TEST_F(CarefulSave, TheOwnerKeepsTheSetIdBits) {
+  const bool superuser = geteuid() == 0;
+  const std::string path = dir.path("program");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  for (const mode_t mode : {04755u, 02755u, 06750u}) {
+    dir.writeText("program", "earlier");
+    ASSERT_EQ(chown(path.c_str(), superuser ? kOwner : geteuid(), superuser ? kGroup : getegid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(superuser ? saveAs(kOwner, kGroup, "program") : save("program"), DCM_SUCCESS);
+    EXPECT_TRUE(holdsTheSave("program"));
+    EXPECT_EQ(permissionsOf(path), mode) << std::oct << mode;
+    EXPECT_THAT(dir.list(), ElementsAre("program"));
   }
+}
+
+// Extended attributes that another program keeps on the file, whoever saves it, and a file capability, which the
+// system takes away when anyone writes to the file.
+TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
+  const std::vector<std::pair<std::string, std::string>> users = {{"user.checksum", "5d41402abc4b2a76"},
+                                                                  {"user.tag", "review"}};
+  const std::string path = dir.path("tagged");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const auto expectKept = [&](const auto& attributes) {
+    EXPECT_TRUE(holdsTheSave("tagged"));
+    for (const auto& [name, value] : attributes) EXPECT_EQ(attributeOf(path, name), value) << name;
+    EXPECT_THAT(dir.list(), ElementsAre("tagged"));
+  };
+  const auto make = [&](uid_t owner, gid_t group, const auto& attributes) {
+    dir.writeText("tagged", "earlier");
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    for (const auto& [name, value] : attributes)
+      ASSERT_EQ(setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name;
+  };
+
+  make(geteuid(), getegid(), users);
+  ASSERT_EQ(save("tagged"), DCM_SUCCESS);
+  expectKept(users);
+  if (geteuid() != 0) return;
+  make(kOwner, kGroup, users);
+  ASSERT_EQ(saveAs(kOwner, kGroup, "tagged"), DCM_SUCCESS);
+  expectKept(users);
+
+  // Revision 2 of the capability record: its flags, then the permitted and inheritable sets as two words each. The
+  // program may bind the ports below 1024.
+  constexpr uint32_t kRevision2 = 0x02000000, kEffective = 1, kBindService = 1u << 10;
+  const std::vector<std::pair<std::string, std::string>> capability = {
+      {"security.capability",
+       longWord(kRevision2 | kEffective) + longWord(kBindService) + longWord(0) + longWord(0) + longWord(0)}};
+  make(0, 0, capability);
+  ASSERT_EQ(save("tagged"), DCM_SUCCESS);
+  expectKept(capability);
+}
+
+// An access control list that lets one more user write the file, in the form that the system keeps it in.
+TEST_F(CarefulSave, AFileKeepsItsAccessControlList) {
+  const std::string list = accessList(kUserEntry, kReadWrite);
   dir.writeText("shared", "earlier");
   const std::string path = dir.path("shared");
   ASSERT_EQ(setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0), 0)
       << "the file system of the scratch folder keeps no access control lists";
   ASSERT_EQ(save("shared"), DCM_SUCCESS);
   EXPECT_TRUE(holdsTheSave("shared"));
-  std::string kept(list.size() + 1, '\0');
-  kept.resize(std::max<ssize_t>(getxattr(path.c_str(), kAccessList, kept.data(), kept.size()), 0));
-  EXPECT_TRUE(kept == list);
+  EXPECT_TRUE(attributeOf(path, kAccessList) == list);
   EXPECT_THAT(dir.list(), ElementsAre("shared"));
+}
+
+// A file made beside the target takes its folder's default access control list, as every new file there does, and
+// the target's own list, or none, in its place.
+TEST_F(CarefulSave, AFileTakesNoAccessControlListFromItsFolder) {
+  dir.writeText("private", "earlier");
+  const std::string path = dir.path("private");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const std::string inherited = accessList(kUserEntry, kReadWriteSearch);
+  ASSERT_EQ(setxattr(dir.path().c_str(), kDefaultAccessList, inherited.data(), inherited.size(), 0), 0)
+      << "the file system of the scratch folder keeps no access control lists";
+  ASSERT_EQ(save("private"), DCM_SUCCESS);
+  EXPECT_TRUE(holdsTheSave("private"));
+  EXPECT_EQ(getxattr(path.c_str(), kAccessList, nullptr, 0), -1);
+  EXPECT_EQ(permissionsOf(path), 0640u);
+
+  ASSERT_EQ(save("new"), DCM_SUCCESS);
+  EXPECT_NE(getxattr(dir.path("new").c_str(), kAccessList, nullptr, 0), -1);
+  EXPECT_THAT(dir.list(), ElementsAre("new", "private"));
 }
 
 // A link stays a link, every name of a file shows its new bytes, and what is no regular file stays what it was.
