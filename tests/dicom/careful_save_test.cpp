@@ -215,8 +215,8 @@ TEST_F(CarefulSave, TheOwnerKeepsTheSetIdBits) {
   }
 }
 
-// Extended attributes that another program keeps on the file, whoever saves it, and a file capability, which the
-// system takes away when anyone writes to the file.
+// Extended attributes that another program keeps on the file, whoever saves it; a file capability, which the system
+// takes away when anyone writes to the file; and a label that the saver may not give.
 TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
   const std::vector<std::pair<std::string, std::string>> users = {{"user.checksum", "5d41402abc4b2a76"},
                                                                   {"user.tag", "review"}};
@@ -228,6 +228,7 @@ TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
     EXPECT_THAT(dir.list(), ElementsAre("tagged"));
   };
   const auto make = [&](uid_t owner, gid_t group, const auto& attributes) {
+    unlink(path.c_str());
     dir.writeText("tagged", "earlier");
     ASSERT_EQ(chown(path.c_str(), owner, group), 0);
     for (const auto& [name, value] : attributes)
@@ -251,6 +252,14 @@ TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
   make(0, 0, capability);
   ASSERT_EQ(save("tagged"), DCM_SUCCESS);
   expectKept(capability);
+
+  // Only the superuser may give a security label, so the owner's save writes the file in place, which keeps it.
+  const std::vector<std::pair<std::string, std::string>> label = {{"security.vexo-review", "done"}};
+  make(kOwner, kGroup, label);
+  const ino_t earlier = statusOf(path).st_ino;
+  ASSERT_EQ(saveAs(kOwner, kGroup, "tagged"), DCM_SUCCESS);
+  expectKept(label);
+  EXPECT_EQ(statusOf(path).st_ino, earlier);
 }
 
 // An access control list that lets one more user write the file, in the form that the system keeps it in.
