@@ -141,5 +141,34 @@ TEST_F(Encodings, ImplicitVrSavesWhatLoadsAsHeld) {
   }
 }
 
+// Each item of encapsulated Pixel Data has a defined length (DICOM Part 5 section A.4). One that a file gave an
+// undefined length holds elements where a table or a frame belongs, and no save writes it, in any encoding.
+TEST_F(Encodings, AnItemOfPixelDataOfUndefinedLengthIsNotSaved) {
+  const std::string frame = implicitElement(TAG_ITEM, "\xFF\xD8\xFF\xD9");
+  const struct {
+    const char* what;
+    std::string items;
+  } cases[] = {
+      {"an empty offset table", item("") + frame},
+      {"an offset table that holds elements", item(name + sequence(kPrivate, item(name))) + frame},
+      {"a fragment", implicitElement(TAG_ITEM, "") + frame + item(name)},
+  };
+  for (const auto& [what, items] : cases) {
+    SCOPED_TRACE(what);
+    const std::string pixelData =
+        longHeader(TAG_PIXEL_DATA, "OB", DCM_UNDEFINED_LENGTH) + items + implicitHeader(TAG_SEQUENCE_DELIMITER, 0);
+    load(name + sequence(kPrivate, item(pixelData)) + pixelData, UID_JPEG_BASELINE);
+    for (const uint32_t flags : std::to_array<uint32_t>(
+             {0, DCM_SAVE_GROUP_LENGTHS | DCM_SAVE_DEFINED_LENGTHS, DCM_DS_EXPLICIT_LITTLE | kBare})) {
+      expectNothingSaved(flags);
+    }
+    // Within an item as at the top level.
+    dataSet.DeleteElement(dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA));
+    expectNothingSaved(0);
+    dataSet.DeleteElement(dataSet.FindChildElement(nullptr, kPrivate));
+    saveAndLoadAgain(0, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), contentOf(dataSet)); });
+  }
+}
+
 }  // namespace
 }  // namespace vexo::test

@@ -223,14 +223,18 @@ bool isCommandSet(CDicomDataSet& dataSet) {
 }
 
 // Whether a load of the level as a save writes it under `layout` reads every element as the data set holds it. Implicit
-// VR leaves the VR to the dictionary (DICOM Part 5 section 7.1.3): a value of a tag that it gives SQ is read as items,
-// so only an empty one reads back, as an empty sequence; and readers take an undefined length for a sequence only
-// under a tag that it gives SQ or does not know, where a sequence always goes with one. The meta group carries its VR
-// in every file.
+// VR leaves the VR to the dictionary (DICOM Part 5 section 7.1.3). A value of a tag that it gives SQ is read as items,
+// so only an empty one reads back, as an empty sequence. A sequence reads as one under a tag that it gives SQ, and by
+// its undefined length, which the layout gives it there, under one that it does not know; other readers take it for a
+// value under any other tag. The meta group carries its VR in every file. An item of Pixel Data has a defined length
+// (DICOM Part 5 section A.4); one of undefined length, as a file can give one, holds elements where a table or a frame
+// belongs, and with the length of what it holds it would read back as a table or a frame that the data set does not
+// hold.
 bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomElement* first) {
   for (DicomElement* element = first; element; element = element->next) {
     if (layout.omits(*element)) continue;
     const bool container = element->hasUndefinedLength();
+    if (container && element->isItem() && element->parent && element->parent->tag == TAG_PIXEL_DATA) return false;
     const bool typed = layout.encoding().forTag(element->tag).explicitVr || element->isItem() ||
                        (container && element->tag == TAG_PIXEL_DATA);
     if (!typed) {
