@@ -1,6 +1,7 @@
 #include "dicom/io/file_layout.h"
 
 #include "dicom/dataset/data_set.h"
+#include "dicom/tables/dictionary.h"
 #include "dicom/tables/vr_table.h"
 
 namespace vexo {
@@ -15,6 +16,11 @@ bool startsGroup(const DicomElement& element) {
 
 // A VR that readers do not know leaves them guessing the form of its header, so such a value goes as UN.
 bool isWritableVr(uint16_t vr) { return hasLongHeader(vr) || dicomVrTable().Find(vr); }
+
+bool dictionaryGivesSequence(uint32_t tag) {
+  const DicomDictEntry* entry = dicomDictionary().Find(tag);
+  return entry && entry->vr == VR_SQ;
+}
 
 // DICOM Part 5 allows an undefined length only for SQ and for OB Pixel Data.
 uint16_t containerVr(const DicomElement& container) { return container.tag == TAG_PIXEL_DATA ? VR_OB : VR_SQ; }
@@ -44,10 +50,12 @@ bool FileLayout::wantsGroupLength(const DicomElement& element) const {
   return flags_ & DCM_SAVE_GROUP_LENGTHS || (flags_ & DCM_DS_META_HEADER && group == DCM_META_GROUP);
 }
 
-// A defined length would make encapsulated Pixel Data look native.
+// A defined length would make encapsulated Pixel Data look native, and in implicit VR a sequence whose tag the
+// dictionary does not give SQ a value: only an undefined length tells readers that it is a sequence.
 uint32_t FileLayout::containerLength(const DicomElement& container, uint64_t contentSize) const {
-  const bool defined =
-      flags_ & DCM_SAVE_DEFINED_LENGTHS && container.tag != TAG_PIXEL_DATA && contentSize <= DCM_MAX_VALUE_LENGTH;
+  const bool readsAsSequence = container.isItem() || encoding().explicitVr || dictionaryGivesSequence(container.tag);
+  const bool defined = flags_ & DCM_SAVE_DEFINED_LENGTHS && container.tag != TAG_PIXEL_DATA && readsAsSequence &&
+                       contentSize <= DCM_MAX_VALUE_LENGTH;
   return defined ? static_cast<uint32_t>(contentSize) : DCM_UNDEFINED_LENGTH;
 }
 

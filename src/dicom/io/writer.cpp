@@ -173,11 +173,13 @@ bool framesLoadAsHeld(CDicomDataSet& dataSet) {
   return true;
 }
 
-// What a save writes the data set in, and the UID that goes in the file for it where the data set has none.
+// What a save writes the data set in, the flags that it writes it under, and the UID that goes in the file for it where
+// the data set has none.
 struct SavedSyntax {
   uint16_t code = DCM_SUCCESS;
   TransferSyntax syntax{};
   const char* fromFrames = nullptr;
+  uint32_t flags = 0;
 };
 
 // Readers take encapsulated Pixel Data only under a compressed syntax, and native Pixel Data only under another, so a
@@ -207,13 +209,6 @@ SavedSyntax syntaxWritten(const CDicomDataSet& dataSet, uint32_t flags, const ch
   return {.syntax = syntax};
 }
 
-// What a save writes the data set in, or why it writes nothing.
-SavedSyntax savedSyntaxOf(CDicomDataSet& dataSet, uint32_t flags, const char* shownAtLoad) {
-  SavedSyntax saved = syntaxWritten(dataSet, flags, shownAtLoad);
-  if (saved.code == DCM_SUCCESS && !framesLoadAsHeld(dataSet)) saved.code = DCM_BAD_PARAMETER;
-  return saved;
-}
-
 // Whether the data set is a command set: elements of the command group, which come first, and no meta group. Command
 // elements before a meta group are rather what the preamble of a file whose "DICM" was damaged was read as, and such a
 // data set is saved as a file, so that it loads again.
@@ -225,6 +220,42 @@ bool isCommandSet(CDicomDataSet& dataSet) {
     if (groupOf(element->tag) == DCM_META_GROUP) return false;
   }
   return true;
+}
+
+// Whether a load of the level as a save writes it under `layout` reads every element as the data set holds it. Implicit
+// VR leaves the VR to the dictionary (DICOM Part 5 section 7.1.3). A value of a tag that it gives SQ is read as items,
+// so only an empty one reads back, as an empty sequence. A sequence reads as one under a tag that it gives SQ, and by
+// its undefined length, which the layout gives it there, under one that it does not know; other readers take it for a
+// value under any other tag. The meta group carries its VR in every file. An item of Pixel Data has a defined length
+// (DICOM Part 5 section A.4); one of undefined length, as a file can give one, holds elements where a table or a frame
+// belongs, and with the length of what it holds it would read back as a table or a frame that the data set does not
+// hold.
+bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomElement* first) {
+  for (DicomElement* element = first; element; element = element->next) {
+    if (layout.omits(*element)) continue;
+    const bool container = element->hasUndefinedLength();
+    if (container && element->isItem() && element->parent && element->parent->tag == TAG_PIXEL_DATA) return false;
+    const bool typed = layout.encoding().forTag(element->tag).explicitVr || element->isItem() ||
+                       (container && element->tag == TAG_PIXEL_DATA);
+    if (!typed) {
+      const uint16_t vr = dataSet.GetElementVR(element, element->tag, FALSE);
+      if (container ? vr != VR_SQ && vr != VR_UN : vr == VR_SQ && element->hasValue()) return false;
+    }
+    if (container && !levelLoadsAsHeld(dataSet, layout, element->firstChild)) return false;
+  }
+  return true;
+}
+
+// What a save writes the data set in, or why it writes nothing. `own` are the data set's flags.
+SavedSyntax savedSyntaxOf(CDicomDataSet& dataSet, uint32_t flags, uint32_t own, const char* shownAtLoad) {
+  SavedSyntax saved = syntaxWritten(dataSet, flags, shownAtLoad);
+  if (saved.code == DCM_SUCCESS && !framesLoadAsHeld(dataSet)) saved.code = DCM_BAD_PARAMETER;
+  if (saved.code != DCM_SUCCESS) return saved;
+  saved.flags = effectiveFlags(flags, own, saved.syntax, isCommandSet(dataSet));
+  const bool loads = saved.flags != 0 &&
+                     levelLoadsAsHeld(dataSet, FileLayout(saved.flags), dataSet.GetFirstElement(nullptr, TRUE, TRUE));
+  if (!loads) saved.code = DCM_BAD_PARAMETER;
+  return saved;
 }
 
 }  // namespace
@@ -303,11 +334,10 @@ class CDicomDataSet::MetaStandIns {
 };
 
 uint16_t CDicomDataSet::writeFile(DicomStream& stream, uint32_t flags) {
-  const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
+  const SavedSyntax saved = savedSyntaxOf(*this, flags, flags_, syntaxShownAtLoad_);
   if (saved.code != DCM_SUCCESS) return saved.code;
   const uint32_t kind = saved.syntax.kind;
-  flags = effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this));
-  if (flags == 0) return DCM_BAD_PARAMETER;
+  flags = saved.flags;
 
   if (flags & DCM_DS_META_HEADER &&
       !(stream.Write(preamble_.data(), DCM_PREAMBLE_BYTES) && stream.Write(kFileMagic.data(), kFileMagic.size()))) {
@@ -335,9 +365,9 @@ uint16_t CDicomDataSet::SaveStream(DicomStream* stream, uint32_t flags) {
 // Where names need not be those of files, as with the caller's own file callbacks, or the earlier file cannot be
 // replaced as it was (see planSave), it is written in place.
 uint16_t CDicomDataSet::SaveDS(const char* fileName, uint32_t flags) {
-  const SavedSyntax saved = savedSyntaxOf(*this, flags, syntaxShownAtLoad_);
-  if (saved.code != DCM_SUCCESS) return saved.code;
-  if (effectiveFlags(flags, flags_, saved.syntax, isCommandSet(*this)) == 0) return DCM_BAD_PARAMETER;
+  if (const uint16_t code = savedSyntaxOf(*this, flags, flags_, syntaxShownAtLoad_).code; code != DCM_SUCCESS) {
+    return code;
+  }
   const platform::SavePlan plan =
       fileName && DicomStream::namesMeanFiles() ? platform::planSave(fileName, kBesidePrefix) : platform::SavePlan{};
   if (plan.route == platform::SaveRoute::refused) return DCM_OPEN_FAILED;
