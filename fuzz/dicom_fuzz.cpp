@@ -1,5 +1,6 @@
 // Loads any bytes as a data set, uses all that it holds, and saves it again.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
+#include "dicom/tables/dictionary.h"
 #include "dicom/tables/vr_table.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
@@ -178,14 +180,52 @@ std::vector<uint8_t> bytesOf(DicomStream& stream) {
   return bytes;
 }
 
-// Big-endian files hold the meta group in little endian, so their reader takes group 0200 for it.
-bool holdsGroup0200(CDicomDataSet& dataSet) {
+constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
+
+// What the flags leave out of the encoding, a save takes from the data set's own. A compressed syntax is written in
+// explicit VR little endian, also one that the frames show where the data set names none, and one that the library does
+// not know in little endian with the VR that it was read in.
+uint32_t encodingWritten(CDicomDataSet& dataSet, uint32_t flags) {
+  uint16_t own = 0;
+  dataSet.GetInfo(nullptr, &own);
+  const DicomElement* named = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
+  const auto uid = readUid(named);
+  const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
+  const bool fromFrames = (!named || !named->hasValue()) && pixelData && pixelData->hasUndefinedLength();
+  const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
+  if (!syntax.known) return DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS);
+  if (syntax.kind != DCM_COMPRESSION_NONE || fromFrames) return DCM_DS_EXPLICIT_LITTLE;
+  return completedEncoding(flags, own) & kEncodingBits;
+}
+
+// Big-endian files hold the meta group in little endian, whose first bytes begin group 0200 too. Where the meta group
+// may stand, at the top level before any element of a later group, and its length does not say where it ends, a reader
+// takes an element of group 0200 for one of it.
+bool group0200PassesForMeta(CDicomDataSet& dataSet) {
   constexpr uint16_t kSwappedMetaGroup = 0x0200;
-  for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
-       element = dataSet.GetNextElement(element, FALSE, TRUE)) {
-    if (groupOf(element->tag) == kSwappedMetaGroup) return true;
+  for (const DicomElement* element = dataSet.GetFirstElement(nullptr, TRUE, TRUE); element; element = element->next) {
+    if (groupOf(element->tag) > DCM_META_GROUP) return groupOf(element->tag) == kSwappedMetaGroup;
   }
   return false;
+}
+
+// Implicit VR reads every value with the dictionary's VR, so an image attribute that the input gave another one says
+// something else in such a file, and the frames with it.
+bool givesImageAttributesOtherVrs(CDicomDataSet& dataSet) {
+  constexpr uint16_t kImageGroup = groupOf(TAG_SAMPLES_PER_PIXEL);
+  for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
+       element = dataSet.GetNextElement(element, FALSE, TRUE)) {
+    const DicomDictEntry* entry = groupOf(element->tag) == kImageGroup ? dicomDictionary().Find(element->tag) : nullptr;
+    if (entry && entry->vr != element->vr) return true;
+  }
+  return false;
+}
+
+// Whether the bytes are a Part 10 file, whose meta group opens with its length.
+bool opensWithMetaGroupLength(const std::vector<uint8_t>& bytes) {
+  constexpr std::array<uint8_t, 8> kStart = {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00};
+  return bytes.size() >= DCM_PREAMBLE_BYTES + kStart.size() &&
+         std::equal(kStart.begin(), kStart.end(), bytes.begin() + DCM_PREAMBLE_BYTES);
 }
 
 // The stream must live as long as the data set that it was loaded into.
@@ -215,23 +255,10 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
     DicomStream saved;
     saved.Open(nullptr, DCM_STREAM_MEMORY);
     if (dataSet.SaveStream(&saved, flags | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2) == DCM_SUCCESS) {
-      // A compressed syntax is written in explicit VR little endian, also one that the frames show where the data set
-      // names none, and one that the library does not know in little endian with the VR that it was read in.
-      constexpr uint32_t kEncodingBits = DCM_DS_ORDER_BITS | DCM_DS_VR_BITS;
-      const DicomElement* named = dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID);
-      const auto uid = readUid(named);
-      const DicomElement* pixelData = dataSet.FindChildElement(nullptr, TAG_PIXEL_DATA);
-      const bool fromFrames = (!named || !named->hasValue()) && pixelData && pixelData->hasUndefinedLength();
-      const TransferSyntax syntax = transferSyntaxOf(uid ? uid->data() : "");
-      uint16_t own = 0;
-      dataSet.GetInfo(nullptr, &own);
-      const uint32_t encoding = !syntax.known ? DCM_DS_LITTLE_ENDIAN | (own & DCM_DS_VR_BITS)
-                                : syntax.kind == DCM_COMPRESSION_NONE && !fromFrames ? flags & kEncodingBits
-                                                                                     : DCM_DS_EXPLICIT_LITTLE;
-      const uint32_t written = (flags & ~kEncodingBits) | encoding;
+      const uint32_t written = (flags & ~kEncodingBits) | encodingWritten(dataSet, flags);
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
-      const bool ambiguous = written & DCM_DS_BIG_ENDIAN && holdsGroup0200(dataSet);
+      const bool ambiguous = written & DCM_DS_BIG_ENDIAN && group0200PassesForMeta(dataSet);
       // What is saved loads again, and from then on every save gives the same bytes. Input out of tag order can give
       // Pixel Data another VR in the first round, which draws it from the attributes read before it. Implicit VR is
       // left out, as there a value that the input gave a VR against the dictionary is read back with the dictionary's.
@@ -312,9 +339,11 @@ class ScratchFile {
   std::optional<Path> name_;
 };
 
-// A load of what a save wrote holds the frames that the data set held, each of the same bytes.
-void requireFramesOf(CDicomDataSet& dataSet, CDicomDataSet& reloaded, uint16_t loadCode) {
+// A load of what a save wrote holds the frames that the data set held, each of the same bytes, where the file keeps
+// what the data set says of them.
+void requireFramesOf(CDicomDataSet& dataSet, CDicomDataSet& reloaded, uint16_t loadCode, bool sameAttributes) {
   require(loadCode == DCM_SUCCESS);
+  if (!sameAttributes) return;
   uint16_t loaded = 0;
   reloaded.GetInfo(nullptr, &loaded);
   const bool partTen = loaded & DCM_DS_META_HEADER;
@@ -322,7 +351,7 @@ void requireFramesOf(CDicomDataSet& dataSet, CDicomDataSet& reloaded, uint16_t l
 }
 
 // SaveStream into memory and SaveDS into a file write the same bytes, or both fail, and they load again from memory and
-// from the file alike.
+// from the file alike, with the frames that the data set holds.
 void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
   static const ScratchFile file;
   DicomStream saved;
@@ -333,12 +362,18 @@ void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
   require((dataSet.SaveDS(file.name(), flags) == DCM_SUCCESS) == written);
   if (!written) return;
   require(file.bytes() == bytes);
+  const uint32_t encoding = encodingWritten(dataSet, flags);
+  const bool partTen = opensWithMetaGroupLength(bytes);
+  if (encoding & DCM_DS_BIG_ENDIAN && !partTen && group0200PassesForMeta(dataSet)) return;
 
+  // A bare data set does not name its encoding, and its bytes may parse in another one too.
+  const uint32_t loadFlags = partTen ? 0 : encoding | DCM_DS_NO_META_HEADER;
+  const bool sameAttributes = !(encoding & DCM_DS_IMPLICIT_VR) || !givesImageAttributesOtherVrs(dataSet);
   DicomStream stream;
   CDicomDataSet fromMemory;
-  requireFramesOf(dataSet, fromMemory, loadFromMemory(fromMemory, stream, bytes, 0));
+  requireFramesOf(dataSet, fromMemory, loadFromMemory(fromMemory, stream, bytes, loadFlags), sameAttributes);
   CDicomDataSet fromFile;
-  requireFramesOf(dataSet, fromFile, fromFile.LoadDS(file.name(), 0));
+  requireFramesOf(dataSet, fromFile, fromFile.LoadDS(file.name(), loadFlags), sameAttributes);
 }
 
 void exercise(std::span<const uint8_t> input) {
@@ -348,7 +383,9 @@ void exercise(std::span<const uint8_t> input) {
   dataSet.FixOddLengthValues();
   dataSet.ValidateDS(nullptr, 0);
   dataSet.CheckFrames(nullptr, nullptr);
-  saveAndLoadAgain(dataSet, 0);
+  for (const uint32_t encoding : {0, +DCM_DS_IMPLICIT_LITTLE, +DCM_DS_EXPLICIT_BIG}) {
+    saveAndLoadAgain(dataSet, encoding);
+  }
   saveInEachEncoding(dataSet);
 
   CDicomDataSet copy;

@@ -1075,17 +1075,11 @@ TEST_F(DamagedFiles, AValueOfAnUnknownVrIsSavedAsUn) {
   EXPECT_EQ(storedText(dataSet, kPrivate), "ab");
 }
 
-// A file read in part in big endian, whose transfer syntax came after the element where the parse stopped. The reader
-// takes a syntax that the library does not know for little endian, and so a save writes it: a maker's own UID stays,
-// and the file loads again with the same frames. A UID that is no UID is not written, and a save that would write it
-// fails and writes nothing.
+// A file read in part in big endian, whose transfer syntax came after the element where the parse stopped, in the byte
+// order of the rest. The reader takes a syntax that the library does not know for little endian, and so a save writes
+// it: a maker's own UID stays, and the file loads again with the same frames. A UID that is no UID is not written, and
+// a save that would write it fails and writes nothing.
 TEST_F(DamagedFiles, ASaveUnderASyntaxThatTheLibraryDoesNotKnowLoadsAgain) {
-  const auto bigWord = [](uint32_t value) {
-    return std::string{static_cast<char>(value >> 8), static_cast<char>(value)};
-  };
-  const auto bigElement = [&](uint32_t tag, std::string_view vr, const std::string& value) {
-    return bigWord(tag >> 16) + bigWord(tag) + std::string(vr) + bigWord(static_cast<uint32_t>(value.size())) + value;
-  };
   std::string image = bigElement(TAG_SOP_CLASS_UID, "UI", "1.2.840.10008.5.1.4.1.1.7\0"s) +
                       bigElement(TAG_SAMPLES_PER_PIXEL, "US", bigWord(1)) +
                       bigElement(TAG_PHOTOMETRIC_INTERPRETATION, "CS", "MONOCHROME2 ") +
@@ -1103,7 +1097,7 @@ TEST_F(DamagedFiles, ASaveUnderASyntaxThatTheLibraryDoesNotKnowLoadsAgain) {
 
   for (const auto& [uid, isUid] : {std::pair("1.2.826.0.1.3680043.2.1143.8"s, true), {"1.2\x01\x02\x03"s, false}}) {
     SCOPED_TRACE(uid);
-    ASSERT_EQ(load(image + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", uid)), DCM_SUCCESS);
+    ASSERT_EQ(load(image + bigElement(TAG_TRANSFER_SYNTAX_UID, "UI", uid)), DCM_SUCCESS);
     ASSERT_EQ(loadedFlags(), DCM_DS_READ_IN_PART | DCM_DS_NO_META_HEADER | DCM_DS_EXPLICIT_BIG);
     ASSERT_EQ(frames(), expected);
     std::remove(dir.path("out").c_str());

@@ -157,6 +157,53 @@ TEST_F(Files, ABareDataSetWithDicmInAValueLoadsFromItsStart) {
   EXPECT_EQ(shownText(dataSet, dataSet.FindChildElement(nullptr, TAG_PATIENT_NAME)), "Name");
 }
 
+// In big endian, the tag of group 0200 begins with the bytes that open group 0002 in little endian, as the meta group
+// always is. It is read as itself after the end that the meta group's length gives, after an element of another group,
+// and within an item, and so is what a big-endian save writes of it.
+TEST_F(Files, BigEndianGroup0200IsNoMetaElement) {
+  constexpr uint32_t kValue = 0x02000010;
+  constexpr uint32_t kItems = 0x02000020;
+  const std::string syntax = shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", "1.2.840.10008.1.2.2\0"s);
+  const std::string start = std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM";
+  const std::string groupLength = shortElement(0x00020000, "UL", longWord(static_cast<uint32_t>(syntax.size())));
+  const std::string inner = bigElement(kValue, "LO", "inner ");
+  const std::string item = bigWord(0xFFFE) + bigWord(0xE000) + bigLongWord(static_cast<uint32_t>(inner.size())) + inner;
+  const std::string values = bigElement(kValue, "LO", "top ") + bigWord(kItems >> 16) + bigWord(kItems) + "SQ\0\0"s +
+                             bigLongWord(static_cast<uint32_t>(item.size())) + item;
+  const std::string patient = bigElement(TAG_PATIENT_NAME, "PN", "Name");
+
+  const auto expectValues = [&](CDicomDataSet& loaded) {
+    uint16_t flags = 0;
+    loaded.GetInfo(nullptr, &flags);
+    EXPECT_EQ(flags, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_BIG);
+    EXPECT_EQ(storedText(loaded, kValue), "top ");
+    const DicomElement* items = loaded.FindChildElement(nullptr, kItems);
+    ASSERT_THAT(items, NotNull());
+    ASSERT_THAT(items->firstChild, NotNull());
+    EXPECT_EQ(storedText(loaded, loaded.FindChildElement(items->firstChild, kValue)), "inner ");
+  };
+  const auto loadEveryWay = [&](const std::string& file) {
+    dir.writeText("in", file);
+    EXPECT_THAT(dir.run("dcmdump -q in 2>&1"),
+                AllOf(HasSubstr("(0200,0010) LO [top]"), HasSubstr("(0200,0010) LO [inner]")));
+    DicomStream memory;
+    CDicomDataSet fromMemory;
+    ASSERT_EQ(loadFromMemory(fromMemory, memory, file), DCM_SUCCESS);
+    expectValues(fromMemory);
+    ASSERT_EQ(load(file), DCM_SUCCESS);
+    expectValues(dataSet);
+  };
+  const std::string afterAnotherGroup = start + syntax + patient + values;
+  const std::string afterTheGroupLength = start + groupLength + syntax + values;
+  for (const std::string& file : {afterAnotherGroup, afterTheGroupLength}) {
+    SCOPED_TRACE(file.size());
+    loadEveryWay(file);
+  }
+  const std::string saved = savedText(dataSet, DCM_DS_META_HEADER | DCM_DS_EXPLICIT_BIG);
+  ASSERT_THAT(saved, HasSubstr(bigElement(kValue, "LO", "top ") + bigWord(kItems >> 16)));
+  loadEveryWay(saved);
+}
+
 TEST_F(Files, ThePreambleIsTheLastOneThatAFileHad) {
   const std::string first = "First file " + std::string(DCM_PREAMBLE_BYTES - 11, '.');
   ASSERT_EQ(load(first + explicitStart.substr(DCM_PREAMBLE_BYTES) + name), DCM_SUCCESS);

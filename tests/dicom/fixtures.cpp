@@ -123,4 +123,12 @@ std::string fileStart(std::string syntaxUid) {
   return std::string(DCM_PREAMBLE_BYTES, '\0') + "DICM" + shortElement(TAG_TRANSFER_SYNTAX_UID, "UI", syntaxUid);
 }
 
+std::string bigWord(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
+
+std::string bigLongWord(uint32_t value) { return bigWord(value >> 16) + bigWord(value); }
+
+std::string bigElement(uint32_t tag, std::string_view vr, const std::string& value) {
+  return bigWord(tag >> 16) + bigWord(tag) + std::string(vr) + bigWord(static_cast<uint32_t>(value.size())) + value;
+}
+
 }  // namespace vexo::test

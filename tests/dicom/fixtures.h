@@ -46,4 +46,9 @@ std::string shortElement(uint32_t tag, std::string_view vr, const std::string& v
 std::string longHeader(uint32_t tag, std::string_view vr, uint32_t length);
 std::string fileStart(std::string syntaxUid);
 
+// The pieces of a big-endian file, in explicit VR.
+std::string bigWord(uint32_t value);
+std::string bigLongWord(uint32_t value);
+std::string bigElement(uint32_t tag, std::string_view vr, const std::string& value);
+
 }  // namespace vexo::test

@@ -51,12 +51,12 @@ std::array<uint8_t, kLongHeaderBytes> encodeHeader(const ElementHeader& header, 
   return bytes;
 }
 
-uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding) {
+uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding, bool metaGroupOpen) {
   if (stream.remaining() < sizeof(uint16_t)) return DCM_END_OF_DATA;
   std::array<uint8_t, kShortHeaderBytes> bytes{};
   if (!stream.Read(bytes.data(), kShortHeaderBytes)) return DCM_READ_FAILED;
 
-  const bool isMeta = loadLittle<uint16_t>(bytes.data()) == DCM_META_GROUP;
+  const bool isMeta = loadLittle<uint16_t>(bytes.data()) == DCM_META_GROUP && (encoding.littleEndian || metaGroupOpen);
   encoding.littleEndian = encoding.littleEndian || isMeta;
   header.tag = makeTag(load<uint16_t>(bytes.data(), encoding), load<uint16_t>(&bytes[kElementAt], encoding));
   header.vr = loadBig<uint16_t>(&bytes[kVrAt]);

@@ -41,8 +41,11 @@ uint32_t GetHeaderSize(const ElementHeader& header, Encoding encoding);
 // Only the first GetHeaderSize bytes count.
 std::array<uint8_t, kLongHeaderBytes> encodeHeader(const ElementHeader& header, Encoding encoding);
 
-// DCM_END_OF_DATA at the end of the stream. Without explicit VR, the VR is VR_UNDETERMINED.
-uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding);
+// DCM_END_OF_DATA at the end of the stream. Without explicit VR, the VR is VR_UNDETERMINED. A header whose group reads
+// 0002 in little endian is read as the meta group is, in little endian and in explicit VR unless its VR letters name
+// none: in a little endian data set always, as writers put group 0002 in that form wherever it stands; in big endian,
+// where the same bytes begin group 0200, only where `metaGroupOpen` says that the meta group may stand there.
+uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding, bool metaGroupOpen);
 
 // The buffer is in the host's byte order.
 BOOL ReadSwapped(DicomStream& stream, void* buffer, uint32_t length, uint16_t vr, BOOL littleEndian);

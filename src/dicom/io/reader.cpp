@@ -18,6 +18,8 @@ constexpr uint16_t kLoadMode = DCM_STREAM_READ | DCM_STREAM_REDIRECTED | DCM_STR
 constexpr uint32_t kMaxDepth = 128;
 constexpr uint32_t kMaxOddLengths = 50;
 
+constexpr uint32_t kMetaGroupLength = makeTag(DCM_META_GROUP, 0);
+
 // A file that parses only in part still counts as an image when it has Pixel Data and this many elements.
 constexpr uint32_t kMinImageElements = 11;
 
@@ -112,10 +114,11 @@ class CDicomDataSet::Parser {
       const uint64_t left = stream_.remaining();
       if (const uint16_t code = level.depth > 0 ? DCM_SUCCESS : checkVrOfDataSet(level.encoding)) return code;
       ElementHeader header{};
-      uint16_t code = ReadElementHeader(stream_, header, level.encoding);
+      uint16_t code = ReadElementHeader(stream_, header, level.encoding, metaGroupOpen(level, start));
       if (code == DCM_END_OF_DATA && level.delimited) return endedWithin(level);
       if (code == DCM_END_OF_DATA) return level.depth > 0 ? DCM_SUCCESS : endOfDataSet(level.encoding);
       if (code == DCM_READ_FAILED && left < kLongHeaderBytes) return endedWithin(level);
+      if (code == DCM_SUCCESS && level.depth == 0) code = noteMetaGroup(header);
       if (code != DCM_SUCCESS) return code;
       if (level.parentTag == TAG_PIXEL_DATA && header.tag != TAG_ITEM && header.tag != TAG_SEQUENCE_DELIMITER) {
         // Zeros where the next item belongs are bytes that were never written, as a recording that a crash cut short
@@ -201,6 +204,26 @@ class CDicomDataSet::Parser {
     if (const uint16_t code = element ? attachValue(*element, header, valueStart, level) : DCM_SUCCESS) return code;
     if (!stream_.seekTo(valueStart + header.length)) return DCM_SEEK_FAILED;
     return cutShort ? DCM_READ_FAILED : DCM_SUCCESS;
+  }
+
+  // The meta group stands only at the start of the top level: no item holds one, and it ends at the first element of a
+  // later group, or where its length says.
+  bool metaGroupOpen(const Level& level, uint64_t at) const {
+    return level.depth == 0 && !pastMetaGroup_ && at < metaGroupEnd_;
+  }
+
+  // Follows the end of the meta group as the top level's headers come. The stream stays where it is.
+  uint16_t noteMetaGroup(const ElementHeader& header) {
+    pastMetaGroup_ = pastMetaGroup_ || groupOf(header.tag) > DCM_META_GROUP;
+    if (header.tag != kMetaGroupLength || header.length != sizeof(uint32_t) || metaGroupEnd_ != UINT64_MAX) {
+      return DCM_SUCCESS;
+    }
+    const uint64_t valueStart = stream_.Tell();
+    std::array<uint8_t, sizeof(uint32_t)> length{};
+    if (stream_.readAt(valueStart, length.data(), static_cast<uint32_t>(length.size()))) {
+      metaGroupEnd_ = valueStart + length.size() + loadLittle<uint32_t>(length.data());
+    }
+    return stream_.seekTo(valueStart) ? DCM_SUCCESS : DCM_SEEK_FAILED;
   }
 
   // A transfer syntax that the library does not know leaves the VR to the data set's first element.
@@ -313,7 +336,7 @@ class CDicomDataSet::Parser {
   bool opensItem(Encoding encoding) {
     const uint64_t at = stream_.Tell();
     ElementHeader next{};
-    const bool found = ReadElementHeader(stream_, next, encoding) == DCM_SUCCESS &&
+    const bool found = ReadElementHeader(stream_, next, encoding, false) == DCM_SUCCESS &&
                        (next.tag == TAG_ITEM || next.tag == TAG_SEQUENCE_DELIMITER);
     return stream_.seekTo(at) && found;
   }
@@ -323,7 +346,9 @@ class CDicomDataSet::Parser {
   uint32_t flags_;
   bool probesVr_ = false;
   bool bigEndianPixelData_ = false;
-  std::optional<uint32_t> namedKind_;  // the compression of the transfer syntax named, where the library knows it
+  bool pastMetaGroup_ = false;
+  uint64_t metaGroupEnd_ = UINT64_MAX;  // where the meta group's length says that it ends, once read
+  std::optional<uint32_t> namedKind_;   // the compression of the transfer syntax named, where the library knows it
   bool endedEarly_ = false;
   uint32_t openLevels_ = 0;  // elements of undefined length whose delimiter has not come yet
   FragmentsCut cut_;
