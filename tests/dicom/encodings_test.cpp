@@ -141,6 +141,20 @@ TEST_F(Encodings, ImplicitVrSavesWhatLoadsAsHeld) {
   }
 }
 
+// Only the top level holds the meta group, which is in explicit VR little endian in every file. Within an item, an
+// element of its group is one like any other, in the encoding of the rest, and without a group length of its own.
+TEST_F(Encodings, TheGroupOfTheMetaGroupWithinAnItemIsEncodedAsTheRest) {
+  load(name + sequence(TAG_REFERENCED_SERIES_SEQUENCE,
+                       item(longHeader(TAG_FILE_META_INFORMATION_VERSION, "OB", 2) + std::string("\0\1", 2) +
+                            shortElement(TAG_IMPLEMENTATION_VERSION_NAME, "SH", "NAME") + name)));
+  const std::string content = contentOf(dataSet);
+  for (const uint32_t flags : std::to_array<uint32_t>(
+           {DCM_DS_EXPLICIT_BIG, DCM_DS_EXPLICIT_BIG | DCM_SAVE_DEFINED_LENGTHS, DCM_DS_IMPLICIT_LITTLE})) {
+    SCOPED_TRACE(flags);
+    saveAndLoadAgain(flags, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), content); });
+  }
+}
+
 // Each item of encapsulated Pixel Data has a defined length (DICOM Part 5 section A.4). One that a file gave an
 // undefined length holds elements where a table or a frame belongs, and no save writes it, in any encoding.
 TEST_F(Encodings, AnItemOfPixelDataOfUndefinedLengthIsNotSaved) {

@@ -25,15 +25,18 @@ struct ElementHeader {
 struct Encoding {
   bool littleEndian;
   bool explicitVr;
+  bool topLevel = true;  // where the meta group stands
 
   static constexpr Encoding ofFlags(uint32_t flags) {
     return {(flags & DCM_DS_LITTLE_ENDIAN) != 0, (flags & DCM_DS_EXPLICIT_VR) != 0};
   }
 
-  // The meta group is encoded alike in all files.
+  // The meta group is encoded alike in all files. Within an item, an element of its group is one like any other.
   constexpr Encoding forTag(uint32_t tag) const {
-    return groupOf(tag) == DCM_META_GROUP ? Encoding{true, true} : *this;
+    return topLevel && groupOf(tag) == DCM_META_GROUP ? Encoding{true, true} : *this;
   }
+
+  constexpr Encoding withinItems() const { return {littleEndian, explicitVr, false}; }
 };
 
 uint32_t GetHeaderSize(const ElementHeader& header, Encoding encoding);

@@ -47,7 +47,7 @@ bool FileLayout::omits(const DicomElement& element) const {
 bool FileLayout::wantsGroupLength(const DicomElement& element) const {
   const uint16_t group = groupOf(element.tag);
   if (group == DCM_ITEM_GROUP || omits(element) || !startsGroup(element)) return false;
-  return flags_ & DCM_SAVE_GROUP_LENGTHS || (flags_ & DCM_DS_META_HEADER && group == DCM_META_GROUP);
+  return flags_ & DCM_SAVE_GROUP_LENGTHS || (flags_ & DCM_DS_META_HEADER && group == DCM_META_GROUP && !element.parent);
 }
 
 // A defined length would make encapsulated Pixel Data look native, and in implicit VR a sequence whose tag the
@@ -77,11 +77,11 @@ uint64_t FileLayout::sizeOf(const DicomElement& element) const {
   if (omits(element)) return 0;
   if (!element.hasUndefinedLength()) {
     const ElementHeader header = valueHeader(element);
-    return uint64_t{GetHeaderSize(header, encoding())} + header.length;
+    return uint64_t{GetHeaderSize(header, encodingOf(element))} + header.length;
   }
   const uint64_t contentSize = contentSizeOf(element);
   const ElementHeader header{element.tag, containerVr(element), containerLength(element, contentSize)};
-  return GetHeaderSize(header, encoding()) + contentSize +
+  return GetHeaderSize(header, encodingOf(element)) + contentSize +
          (header.length == DCM_UNDEFINED_LENGTH ? kShortHeaderBytes : 0);
 }
 
@@ -116,7 +116,7 @@ uint64_t FileLayout::locateItems(const DicomElement* first, uint64_t position, c
     if (groupLengthBefore(*element)) position += kGroupLengthBytes;
     if (element->isItem()) visit(*element, position);
     const ElementHeader header = headerOf(*element);
-    position += GetHeaderSize(header, encoding());
+    position += GetHeaderSize(header, encodingOf(*element));
     if (element->hasUndefinedLength()) {
       position =
           locateItems(element->firstChild, position, visit) + (lacksOffsetTable(*element) ? kShortHeaderBytes : 0);

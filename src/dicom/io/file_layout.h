@@ -15,6 +15,9 @@ class FileLayout {
   explicit FileLayout(uint32_t flags) : flags_(flags) {}
 
   Encoding encoding() const { return Encoding::ofFlags(flags_); }
+  Encoding encodingOf(const DicomElement& element) const {
+    return element.parent ? encoding().withinItems() : encoding();
+  }
   bool omits(const DicomElement& element) const;
 
   // An undefined length in it means that a delimiter follows the children.

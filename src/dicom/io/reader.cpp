@@ -192,7 +192,7 @@ class CDicomDataSet::Parser {
     if (isContainer) {
       // DICOM Part 5 has the items of a UN sequence in implicit VR little endian, whatever the file's encoding.
       const bool opaque = header.vr == VR_UN && vr == VR_SQ;
-      const Encoding inner = opaque ? Encoding::ofFlags(DCM_DS_IMPLICIT_LITTLE) : level.encoding;
+      const Encoding inner = (opaque ? Encoding::ofFlags(DCM_DS_IMPLICIT_LITTLE) : level.encoding).withinItems();
       if (stream_.Tell() != valueStart && !stream_.seekTo(valueStart)) return DCM_SEEK_FAILED;
       openLevels_ += undefinedLength ? 1 : 0;
       const uint16_t code =
@@ -359,7 +359,8 @@ uint16_t CDicomDataSet::ReadElements(DicomStream* stream, DicomElement* parent, 
   if (!stream || !length || !admits(parent) || (parent && !parent->hasUndefinedLength())) return DCM_BAD_PARAMETER;
   if (frozen_) return DCM_OPERATION_FAILED;
   const uint64_t start = stream->Tell();
-  const Parser::Level level{parent, parent ? parent->tag : 0, true, Encoding::ofFlags(attemptFlags),
+  const Encoding encoding = Encoding::ofFlags(attemptFlags);
+  const Parser::Level level{parent, parent ? parent->tag : 0, true, parent ? encoding.withinItems() : encoding,
                             parent ? tree_.GetDepth(parent) + 1 : 0};
   const uint16_t code = Parser(*this, *stream, attemptFlags).readLevel(level, *length);
   *length = static_cast<uint32_t>(std::min<uint64_t>(stream->Tell() - start, DCM_UNDEFINED_LENGTH));

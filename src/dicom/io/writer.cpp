@@ -82,7 +82,9 @@ class ElementWriter {
     for (const DicomElement* element = first; element; element = element->next) {
       if (layout_.omits(*element)) continue;
       const auto groupLength = layout_.groupLengthBefore(*element);
-      if (groupLength && !writeNumber(makeTag(groupOf(element->tag), 0), *groupLength)) return false;
+      if (groupLength && !writeNumber(makeTag(groupOf(element->tag), 0), *groupLength, layout_.encodingOf(*element))) {
+        return false;
+      }
       if (!(element->hasUndefinedLength() ? writeContainer(*element) : writePlain(*element))) return false;
     }
     return true;
@@ -90,7 +92,7 @@ class ElementWriter {
 
   bool writeContainer(const DicomElement& container) {
     const ElementHeader header = layout_.headerOf(container);
-    if (!output_.WriteElementHeader(header, layout_.encoding())) return false;
+    if (!output_.WriteElementHeader(header, layout_.encodingOf(container))) return false;
     if (FileLayout::lacksOffsetTable(container) &&
         !output_.WriteElementHeader({TAG_ITEM, VR_OB, 0}, layout_.encoding())) {
       return false;
@@ -104,18 +106,18 @@ class ElementWriter {
   bool writePlain(const DicomElement& element) {
     if (isDirectoryOffset(element.tag)) {
       const auto offset = offsetOfRecord(element.directoryKey);
-      return offset && writeNumber(element.tag, *offset);
+      return offset && writeNumber(element.tag, *offset, layout_.encodingOf(element));
     }
     // The header has the even length of the value with its pad byte (DICOM Part 5 section 7.1.1).
     const ElementHeader header = layout_.headerOf(element);
-    const Encoding encoding = layout_.encoding().forTag(element.tag);
+    const Encoding encoding = layout_.encodingOf(element).forTag(element.tag);
     return output_.WriteElementHeader(header, encoding) &&
            output_.writeValue(ValueReader(element), element.length, header.length, vrPadByte(element.vr), header.vr,
                               encoding.littleEndian);
   }
 
-  bool writeNumber(uint32_t tag, uint32_t value) {
-    const Encoding encoding = layout_.encoding().forTag(tag);
+  bool writeNumber(uint32_t tag, uint32_t value, Encoding level) {
+    const Encoding encoding = level.forTag(tag);
     return output_.WriteElementHeader({tag, VR_UL, sizeof value}, encoding) &&
            output_.WriteSwapped(&value, sizeof value, VR_UL, encoding.littleEndian);
   }
@@ -235,7 +237,7 @@ bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomEle
     if (layout.omits(*element)) continue;
     const bool container = element->hasUndefinedLength();
     if (container && element->isItem() && element->parent && element->parent->tag == TAG_PIXEL_DATA) return false;
-    const bool typed = layout.encoding().forTag(element->tag).explicitVr || element->isItem() ||
+    const bool typed = layout.encodingOf(*element).forTag(element->tag).explicitVr || element->isItem() ||
                        (container && element->tag == TAG_PIXEL_DATA);
     if (!typed) {
       const uint16_t vr = dataSet.GetElementVR(element, element->tag, FALSE);
