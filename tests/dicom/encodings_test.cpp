@@ -155,6 +155,16 @@ TEST_F(Encodings, TheGroupOfTheMetaGroupWithinAnItemIsEncodedAsTheRest) {
   }
 }
 
+// In big endian, the tag of group 0200 opens with the bytes that group 0002 has in little endian, the meta group's
+// encoding in every file. A bare data set whose first group is 0200 would be read as a meta group, and is not saved;
+// after a meta group, whose length says where it ends, the group is saved.
+TEST_F(Encodings, ABareBigEndianDataSetIsNotSavedWhereItWouldReadAsAMetaGroup) {
+  load(shortElement(0x02000010, "LO", "top ") + shortElement(0x02000020, "LO", "next"));
+  const std::string content = contentOf(dataSet);
+  expectNothingSaved(DCM_DS_EXPLICIT_BIG | kBare);
+  saveAndLoadAgain(DCM_DS_EXPLICIT_BIG, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), content); });
+}
+
 // Each item of encapsulated Pixel Data has a defined length (DICOM Part 5 section A.4). One that a file gave an
 // undefined length holds elements where a table or a frame belongs, and no save writes it, in any encoding.
 TEST_F(Encodings, AnItemOfPixelDataOfUndefinedLengthIsNotSaved) {

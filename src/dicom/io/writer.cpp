@@ -248,14 +248,31 @@ bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomEle
   return true;
 }
 
+// In big endian, the tag of group 0200 opens with the bytes of group 0002 in little endian, the meta group's encoding
+// in every file. Readers take it for the meta group where that may stand: first at the top level, unless the group
+// length of the meta group said where that ended.
+bool group0200PassesForMeta(CDicomDataSet& dataSet, const FileLayout& layout) {
+  constexpr uint16_t kSwappedMetaGroup = 0x0200;
+  if (layout.encoding().littleEndian) return false;
+  for (const DicomElement* element = dataSet.GetFirstElement(nullptr, TRUE, TRUE); element; element = element->next) {
+    if (layout.omits(*element)) continue;
+    const uint16_t group = groupOf(element->tag);
+    if (group == DCM_META_GROUP && layout.groupLengthBefore(*element)) return false;
+    if (group > DCM_META_GROUP) return group == kSwappedMetaGroup;
+  }
+  return false;
+}
+
 // What a save writes the data set in, or why it writes nothing. `own` are the data set's flags.
 SavedSyntax savedSyntaxOf(CDicomDataSet& dataSet, uint32_t flags, uint32_t own, const char* shownAtLoad) {
   SavedSyntax saved = syntaxWritten(dataSet, flags, shownAtLoad);
   if (saved.code == DCM_SUCCESS && !framesLoadAsHeld(dataSet)) saved.code = DCM_BAD_PARAMETER;
   if (saved.code != DCM_SUCCESS) return saved;
   saved.flags = effectiveFlags(flags, own, saved.syntax, isCommandSet(dataSet));
+  const FileLayout layout(saved.flags);
   const bool loads = saved.flags != 0 &&
-                     levelLoadsAsHeld(dataSet, FileLayout(saved.flags), dataSet.GetFirstElement(nullptr, TRUE, TRUE));
+                     levelLoadsAsHeld(dataSet, layout, dataSet.GetFirstElement(nullptr, TRUE, TRUE)) &&
+                     !group0200PassesForMeta(dataSet, layout);
   if (!loads) saved.code = DCM_BAD_PARAMETER;
   return saved;
 }
