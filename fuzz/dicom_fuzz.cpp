@@ -10,7 +10,6 @@
 #include "dicom/dataset/data_set.h"
 #include "dicom/io/frame_layout.h"
 #include "dicom/pixels/image_info.h"
-#include "dicom/tables/dictionary.h"
 #include "dicom/tables/vr_table.h"
 #include "kernel/bitmap/clone.h"
 #include "kernel/bitmap/overlay_block.h"
@@ -198,25 +197,15 @@ uint32_t encodingWritten(CDicomDataSet& dataSet, uint32_t flags) {
   return completedEncoding(flags, own) & kEncodingBits;
 }
 
-// Big-endian files hold the meta group in little endian, whose first bytes begin group 0200 too. Where the meta group
-// may stand, at the top level before any element of a later group, and its length does not say where it ends, a reader
-// takes an element of group 0200 for one of it.
-bool group0200PassesForMeta(CDicomDataSet& dataSet) {
-  constexpr uint16_t kSwappedMetaGroup = 0x0200;
-  for (const DicomElement* element = dataSet.GetFirstElement(nullptr, TRUE, TRUE); element; element = element->next) {
-    if (groupOf(element->tag) > DCM_META_GROUP) return groupOf(element->tag) == kSwappedMetaGroup;
-  }
-  return false;
-}
-
-// Implicit VR reads every value with the dictionary's VR, so an image attribute that the input gave another one says
-// something else in such a file, and the frames with it.
+// Implicit VR reads every value with the VR that the dictionary gives it, so where the input gave an image attribute
+// another one, the frames that a load of such a file shows follow the dictionary's.
 bool givesImageAttributesOtherVrs(CDicomDataSet& dataSet) {
   constexpr uint16_t kImageGroup = groupOf(TAG_SAMPLES_PER_PIXEL);
   for (DicomElement* element = dataSet.GetFirstElement(nullptr, FALSE, TRUE); element;
        element = dataSet.GetNextElement(element, FALSE, TRUE)) {
-    const DicomDictEntry* entry = groupOf(element->tag) == kImageGroup ? dicomDictionary().Find(element->tag) : nullptr;
-    if (entry && entry->vr != element->vr) return true;
+    if (groupOf(element->tag) == kImageGroup && dataSet.GetElementVR(element, element->tag, FALSE) != element->vr) {
+      return true;
+    }
   }
   return false;
 }
@@ -258,11 +247,10 @@ void saveInEachEncoding(CDicomDataSet& dataSet) {
       const uint32_t written = (flags & ~kEncodingBits) | encodingWritten(dataSet, flags);
       require(saved.size() == dataSet.GetItemsLength(nullptr, written | DCM_SAVE_OMIT_GROUP_2));
       const uint32_t reloadFlags = written | DCM_DS_NO_META_HEADER | DCM_SAVE_OMIT_GROUP_2;
-      const bool ambiguous = written & DCM_DS_BIG_ENDIAN && group0200PassesForMeta(dataSet);
       // What is saved loads again, and from then on every save gives the same bytes. Input out of tag order can give
       // Pixel Data another VR in the first round, which draws it from the attributes read before it. Implicit VR is
       // left out, as there a value that the input gave a VR against the dictionary is read back with the dictionary's.
-      if (written & DCM_DS_EXPLICIT_VR && !ambiguous) {
+      if (written & DCM_DS_EXPLICIT_VR) {
         const std::vector<uint8_t> settled = reloadAndSave(bytesOf(saved), reloadFlags);
         require(reloadAndSave(settled, reloadFlags) == settled);
       }
@@ -364,7 +352,6 @@ void saveAndLoadAgain(CDicomDataSet& dataSet, uint32_t flags) {
   require(file.bytes() == bytes);
   const uint32_t encoding = encodingWritten(dataSet, flags);
   const bool partTen = opensWithMetaGroupLength(bytes);
-  if (encoding & DCM_DS_BIG_ENDIAN && !partTen && group0200PassesForMeta(dataSet)) return;
 
   // A bare data set does not name its encoding, and its bytes may parse in another one too.
   const uint32_t loadFlags = partTen ? 0 : encoding | DCM_DS_NO_META_HEADER;
