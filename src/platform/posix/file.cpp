@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -24,6 +26,10 @@ int native(FileHandle file) { return static_cast<int>(file); }
 constexpr mode_t kReadWriteForAll = 0666;
 constexpr mode_t kOwnerOnly = 0600;
 constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kSetIdBits = S_ISUID | S_ISGID;
+
+// The system's measures of a file's bytes, which it keeps up itself as the bytes change.
+constexpr std::array<std::string_view, 2> kMeasuresOfTheBytes = {"security.ima", "security.evm"};
 
 // Creates a file of a new name, which begins with the first three characters of the prefix, with that mode as the
 // umask leaves it. The file stays open.
@@ -77,9 +83,10 @@ std::optional<std::string> readAttribute(Read read) {
     const ssize_t size = read(nullptr, 0);
     if (size < 0) return std::nullopt;
     std::string bytes(static_cast<size_t>(size), '\0');
+    // With an empty buffer, the second call asks for the size again.
     const ssize_t got = read(bytes.data(), bytes.size());
-    if (got >= 0) return bytes.substr(0, static_cast<size_t>(got));
-    if (errno != ERANGE) return std::nullopt;
+    if (got >= 0 && static_cast<size_t>(got) <= bytes.size()) return bytes.substr(0, static_cast<size_t>(got));
+    if (got < 0 && errno != ERANGE) return std::nullopt;
   }
 }
 
@@ -104,16 +111,20 @@ std::optional<Attributes> attributesOf(List list, Get get) {
   return attributes;
 }
 
-// Gives the open file exactly the extended attributes of the named one. It loses those that it had of its own, as a
-// new file has an access control list from its folder's default one.
+// Gives the open file exactly the extended attributes of the named one, but for the system's measures of its bytes. It
+// loses those that it had of its own, as a new file has an access control list from its folder's default one.
 bool takeAttributes(int file, const char* from) {
-  const auto wanted =
+  auto wanted =
       attributesOf([&](char* buffer, size_t size) { return listxattr(from, buffer, size); },
                    [&](const char* name, char* buffer, size_t size) { return getxattr(from, name, buffer, size); });
-  const auto had =
+  auto had =
       attributesOf([&](char* buffer, size_t size) { return flistxattr(file, buffer, size); },
                    [&](const char* name, char* buffer, size_t size) { return fgetxattr(file, name, buffer, size); });
   if (!wanted || !had) return false;
+  for (const std::string_view measure : kMeasuresOfTheBytes) {
+    wanted->erase(std::string(measure));
+    had->erase(std::string(measure));
+  }
   for (const auto& [name, value] : *had) {
     if (!wanted->contains(name) && fremovexattr(file, name.c_str()) != 0) return false;
   }
@@ -125,16 +136,16 @@ bool takeAttributes(int file, const char* from) {
   return true;
 }
 
-// Gives the open file the owner, group, extended attributes and mode of the named one, whose status that is. False
-// where the file does not have them all then, as where the system clears the set-group-ID bit for a caller outside the
-// group. The owner comes first, as a change of owner clears the set-ID bits and file capabilities, and the mode last,
-// as an access control list sets it too.
-bool takeStatus(int file, const char* from, const struct stat& status) {
+// Gives the open file the owner, group, extended attributes and mode of the named one, whose status that is, the mode
+// less the bits that `kept` leaves out. False where the file does not have them all then. The owner comes first, as a
+// change of owner clears the set-ID bits and file capabilities, and the mode last, as an access control list sets it
+// too.
+bool takeStatus(int file, const char* from, const struct stat& status, mode_t kept) {
+  const mode_t mode = status.st_mode & kept;
   struct stat given {};
-  return fchown(file, status.st_uid, status.st_gid) == 0 && takeAttributes(file, from) &&
-         fchmod(file, status.st_mode & kPermissionBits) == 0 && fstat(file, &given) == 0 &&
-         given.st_uid == status.st_uid && given.st_gid == status.st_gid &&
-         (given.st_mode & kPermissionBits) == (status.st_mode & kPermissionBits);
+  return fchown(file, status.st_uid, status.st_gid) == 0 && takeAttributes(file, from) && fchmod(file, mode) == 0 &&
+         fstat(file, &given) == 0 && given.st_uid == status.st_uid && given.st_gid == status.st_gid &&
+         (given.st_mode & kPermissionBits) == mode;
 }
 
 }  // namespace
@@ -205,7 +216,9 @@ SavePlan planSave(const char* name, const char* prefix) {
   const auto made =
       directory ? createUnique(directory->data(), prefix, plan.replaces ? kOwnerOnly : kReadWriteForAll) : std::nullopt;
   if (!made) return plan;
-  if (plan.replaces && !takeStatus(native(made->second.get()), plan.target.data(), status)) {
+  // The set-ID bits wait for the bytes, so that no half-written file has them.
+  if (plan.replaces &&
+      !takeStatus(native(made->second.get()), plan.target.data(), status, kPermissionBits & ~kSetIdBits)) {
     deleteFile(made->first.data());
     return plan;
   }
@@ -214,13 +227,13 @@ SavePlan planSave(const char* name, const char* prefix) {
   return plan;
 }
 
-// Writing to the file cleared its set-ID bits and file capabilities, unless the caller is privileged.
+// Writing to the file took away its file capabilities, whoever wrote it.
 bool completeSave(const SavePlan& plan) {
   const File file(open(plan.beside.data(), O_RDONLY | O_CLOEXEC));
   if (!file) return false;
   struct stat status {};
   if (plan.replaces && stat(plan.target.data(), &status) == 0 &&
-      !takeStatus(native(file.get()), plan.target.data(), status)) {
+      !takeStatus(native(file.get()), plan.target.data(), status, kPermissionBits)) {
     return false;
   }
   return renameFlushed(file, plan.beside.data(), plan.target.data());
