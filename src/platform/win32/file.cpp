@@ -30,6 +30,14 @@ std::optional<Path> fullPath(const char* name) {
   return full;
 }
 
+// Whether the file may be deleted now, as a replacement deletes it: one that someone holds open without leave to delete
+// it may not, nor one that its security keeps from being deleted.
+bool mayDelete(const char* name) {
+  const File file(
+      reinterpret_cast<FileHandle>(CreateFileA(name, DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)));
+  return static_cast<bool>(file);
+}
+
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
@@ -91,11 +99,8 @@ bool replaceFile(const char* from, const char* to) {
   }
   constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES) return MoveFileExA(from, to, kMoveFlags);
-  // A file that someone holds open without leave to delete it cannot be replaced, and some systems' ReplaceFile leaves
-  // a file of its own beside it when it finds that out.
-  if (!File(reinterpret_cast<FileHandle>(CreateFileA(to, DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)))) {
-    return false;
-  }
+  // Some systems' ReplaceFile leaves a file of its own beside one that it cannot delete.
+  if (!mayDelete(to)) return false;
   // Some systems' ReplaceFile takes only full names.
   const auto replaced = fullPath(to);
   const auto replacement = fullPath(from);
@@ -131,11 +136,8 @@ SavePlan planSave(const char* name, const char* prefix) {
         info.nNumberOfLinks > 1) {
       return plan;
     }
-    // One that a viewer holds open without leave to delete it, or that its security keeps from being deleted, can be
-    // written but not replaced.
-    if (!File(reinterpret_cast<FileHandle>(CreateFileA(name, DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)))) {
-      return plan;
-    }
+    // A viewer may hold it open for writing but not for its deletion, and then it can be written but not replaced.
+    if (!mayDelete(name)) return plan;
   }
   const auto directory = directoryOf(name);
   const auto beside = directory ? createUniqueFile(directory->data(), prefix) : std::nullopt;
