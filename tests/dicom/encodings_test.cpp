@@ -153,6 +153,15 @@ TEST_F(Encodings, TheGroupOfTheMetaGroupWithinAnItemIsEncodedAsTheRest) {
     SCOPED_TRACE(flags);
     saveAndLoadAgain(flags, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), content); });
   }
+
+  // Readers take such an element for one in explicit VR, as the meta group is, where the bytes of its length spell a
+  // VR: here "LT". In implicit VR it is not saved.
+  constexpr uint32_t kLength = 0x544C;
+  load(sequence(TAG_REFERENCED_SERIES_SEQUENCE,
+                item(longHeader(TAG_FILE_META_INFORMATION_VERSION, "OB", kLength) + std::string(kLength, 'x'))));
+  expectNothingSaved(DCM_DS_IMPLICIT_LITTLE);
+  const std::string whole = contentOf(dataSet);
+  saveAndLoadAgain(DCM_DS_EXPLICIT_BIG, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), whole); });
 }
 
 // In big endian, the tag of group 0200 opens with the bytes that group 0002 has in little endian, the meta group's
@@ -162,6 +171,9 @@ TEST_F(Encodings, ABareBigEndianDataSetIsNotSavedWhereItWouldReadAsAMetaGroup) {
   load(shortElement(0x02000010, "LO", "top ") + shortElement(0x02000020, "LO", "next"));
   const std::string content = contentOf(dataSet);
   expectNothingSaved(DCM_DS_EXPLICIT_BIG | kBare);
+  saveAndLoadAgain(DCM_DS_EXPLICIT_BIG, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), content); });
+  // The save makes the meta group of a data set that has none.
+  dataSet.DeleteElement(dataSet.FindChildElement(nullptr, TAG_TRANSFER_SYNTAX_UID));
   saveAndLoadAgain(DCM_DS_EXPLICIT_BIG, [&](CDicomDataSet& loaded) { EXPECT_EQ(contentOf(loaded), content); });
 }
 

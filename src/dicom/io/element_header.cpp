@@ -23,6 +23,8 @@ void store(uint8_t* at, Number value, Encoding encoding) {
   storeLittle<Number>(at, encoding.littleEndian ? value : byteSwapped(value));
 }
 
+bool namesVr(uint16_t letters) { return hasLongHeader(letters) || dicomVrTable().Find(letters); }
+
 bool carriesVr(uint32_t tag, Encoding encoding) {
   return encoding.forTag(tag).explicitVr && tag != TAG_ITEM && !isDelimiter(tag);
 }
@@ -61,7 +63,7 @@ uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding 
   header.tag = makeTag(load<uint16_t>(bytes.data(), encoding), load<uint16_t>(&bytes[kElementAt], encoding));
   header.vr = loadBig<uint16_t>(&bytes[kVrAt]);
   // Some writers give the meta group the implicit VR of the rest.
-  if (isMeta) encoding.explicitVr = hasLongHeader(header.vr) || dicomVrTable().Find(header.vr);
+  if (isMeta) encoding.explicitVr = namesVr(header.vr);
 
   if (header.tag == TAG_ITEM || isDelimiter(header.tag)) {
     header.vr = VR_OB;
@@ -75,6 +77,10 @@ uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding 
     return DCM_READ_FAILED;
   }
   return DCM_SUCCESS;
+}
+
+bool passesForExplicitVr(const ElementHeader& header, Encoding encoding) {
+  return namesVr(loadBig<uint16_t>(&encodeHeader(header, encoding)[kVrAt]));
 }
 
 BOOL ReadSwapped(DicomStream& stream, void* buffer, uint32_t length, uint16_t vr, BOOL littleEndian) {

@@ -46,9 +46,13 @@ std::array<uint8_t, kLongHeaderBytes> encodeHeader(const ElementHeader& header, 
 
 // DCM_END_OF_DATA at the end of the stream. Without explicit VR, the VR is VR_UNDETERMINED. A header whose group reads
 // 0002 in little endian is read as the meta group is, in little endian and in explicit VR unless its VR letters name
-// none: in a little endian data set always, as writers put group 0002 in that form wherever it stands; in big endian,
-// where the same bytes begin group 0200, only where `metaGroupOpen` says that the meta group may stand there.
+// none: in a little endian data set always, as some writers put group 0002 in that form wherever it stands; in big
+// endian, where the same bytes begin group 0200, only where `metaGroupOpen` says that the meta group may stand there.
 uint16_t ReadElementHeader(DicomStream& stream, ElementHeader& header, Encoding encoding, bool metaGroupOpen);
+
+// Whether the bytes of the header where a VR would stand name one, as a reader that takes it for one of the meta group
+// asks (see ReadElementHeader).
+bool passesForExplicitVr(const ElementHeader& header, Encoding encoding);
 
 // The buffer is in the host's byte order.
 BOOL ReadSwapped(DicomStream& stream, void* buffer, uint32_t length, uint16_t vr, BOOL littleEndian);

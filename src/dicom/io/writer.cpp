@@ -228,7 +228,8 @@ bool isCommandSet(CDicomDataSet& dataSet) {
 // VR leaves the VR to the dictionary (DICOM Part 5 section 7.1.3). A value of a tag that it gives SQ is read as items,
 // so only an empty one reads back, as an empty sequence. A sequence reads as one under a tag that it gives SQ, and by
 // its undefined length, which the layout gives it there, under one that it does not know; other readers take it for a
-// value under any other tag. The meta group carries its VR in every file. An item of Pixel Data has a defined length
+// value under any other tag. The meta group carries its VR in every file; readers take an element of its group within
+// an item for one in explicit VR where the bytes of its length spell a VR. An item of Pixel Data has a defined length
 // (DICOM Part 5 section A.4); one of undefined length, as a file can give one, holds elements where a table or a frame
 // belongs, and with the length of what it holds it would read back as a table or a frame that the data set does not
 // hold.
@@ -242,6 +243,8 @@ bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomEle
     if (!typed) {
       const uint16_t vr = dataSet.GetElementVR(element, element->tag, FALSE);
       if (container ? vr != VR_SQ && vr != VR_UN : vr == VR_SQ && element->hasValue()) return false;
+      const bool meta = groupOf(element->tag) == DCM_META_GROUP;
+      if (meta && passesForExplicitVr(layout.headerOf(*element), layout.encodingOf(*element))) return false;
     }
     if (container && !levelLoadsAsHeld(dataSet, layout, element->firstChild)) return false;
   }
@@ -250,10 +253,10 @@ bool levelLoadsAsHeld(CDicomDataSet& dataSet, const FileLayout& layout, DicomEle
 
 // In big endian, the tag of group 0200 opens with the bytes of group 0002 in little endian, the meta group's encoding
 // in every file. Readers take it for the meta group where that may stand: first at the top level, unless the group
-// length of the meta group said where that ended.
-bool group0200PassesForMeta(CDicomDataSet& dataSet, const FileLayout& layout) {
+// length of the meta group said where that ended, as it does in every file with a meta header.
+bool group0200PassesForMeta(CDicomDataSet& dataSet, const FileLayout& layout, uint32_t flags) {
   constexpr uint16_t kSwappedMetaGroup = 0x0200;
-  if (layout.encoding().littleEndian) return false;
+  if (layout.encoding().littleEndian || (flags & DCM_DS_META_HEADER && !(flags & DCM_SAVE_OMIT_GROUP_2))) return false;
   for (const DicomElement* element = dataSet.GetFirstElement(nullptr, TRUE, TRUE); element; element = element->next) {
     if (layout.omits(*element)) continue;
     const uint16_t group = groupOf(element->tag);
@@ -272,7 +275,7 @@ SavedSyntax savedSyntaxOf(CDicomDataSet& dataSet, uint32_t flags, uint32_t own, 
   const FileLayout layout(saved.flags);
   const bool loads = saved.flags != 0 &&
                      levelLoadsAsHeld(dataSet, layout, dataSet.GetFirstElement(nullptr, TRUE, TRUE)) &&
-                     !group0200PassesForMeta(dataSet, layout);
+                     !group0200PassesForMeta(dataSet, layout, saved.flags);
   if (!loads) saved.code = DCM_BAD_PARAMETER;
   return saved;
 }
