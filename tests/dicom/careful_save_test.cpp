@@ -107,8 +107,10 @@ TEST_F(CarefulSave, AFileOfALongNameIsWrittenInPlace) {
     const std::string name = folder + "/" + std::string(length - kLongestFolder - 1, 'n');
     ASSERT_EQ(GetFullPathNameA(dir.path(name).c_str(), MAX_PATH, full.data(), nullptr), length);
     dir.writeText(name, "earlier");
+    const auto earlier = platform::fileIdentity(dir.path(name).c_str());
     ASSERT_EQ(save(name), DCM_SUCCESS) << length;
     EXPECT_TRUE(holdsTheSave(name));
+    EXPECT_EQ(platform::fileIdentity(dir.path(name).c_str()), earlier);
     const auto entries = std::distance(std::filesystem::directory_iterator(dir.path(folder)), {});
     EXPECT_EQ(entries, 1) << length;
     std::filesystem::remove(dir.path(name));
@@ -238,7 +240,7 @@ TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
   make(geteuid(), getegid(), users);
   ASSERT_EQ(save("tagged"), DCM_SUCCESS);
   expectKept(users);
-  if (geteuid() != 0) return;
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser saves as another user";
   make(kOwner, kGroup, users);
   ASSERT_EQ(saveAs(kOwner, kGroup, "tagged"), DCM_SUCCESS);
   expectKept(users);
