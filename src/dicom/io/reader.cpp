@@ -207,7 +207,8 @@ class CDicomDataSet::Parser {
   }
 
   // The meta group stands only at the start of the top level: no item holds one, and it ends at the first element of a
-  // later group, or where its length says.
+  // later group, or where its length says. In big endian, where the bytes after it could open group 0200, the length
+  // is taken at its word, also where it falls short of the group.
   bool metaGroupOpen(const Level& level, uint64_t at) const {
     return level.depth == 0 && !pastMetaGroup_ && at < metaGroupEnd_;
   }
