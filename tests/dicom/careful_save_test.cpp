@@ -240,7 +240,8 @@ TEST_F(CarefulSave, AFileKeepsItsExtendedAttributes) {
   make(geteuid(), getegid(), users);
   ASSERT_EQ(save("tagged"), DCM_SUCCESS);
   expectKept(users);
-  if (geteuid() != 0) GTEST_SKIP() << "only the superuser saves as another user";
+  // The tests run as the superuser, who alone can save as another user and give a file a capability or a label.
+  ASSERT_EQ(geteuid(), 0u) << "saving as the file's owner needs the superuser to become that owner";
   make(kOwner, kGroup, users);
   ASSERT_EQ(saveAs(kOwner, kGroup, "tagged"), DCM_SUCCESS);
   expectKept(users);
